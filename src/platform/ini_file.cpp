@@ -1,0 +1,322 @@
+#include "platform/ini_file.h"
+
+#include "platform/code_page.h"
+#include "platform/locale_formats.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <optional>
+#include <vector>
+
+namespace {
+
+// One physical line of the file: where its text and its line end lie in the raw bytes.
+struct TLine
+{
+    qsizetype start = 0;   // first byte of the text
+    qsizetype length = 0;  // bytes of text, without the line end
+    qsizetype eolLength = 0;
+};
+
+enum class TLineKind { Other, Section, Key };
+
+struct TParsedLine
+{
+    TLineKind kind = TLineKind::Other;
+    QString name;  // section name or key name, trimmed
+    QString value; // value of a key line, trimmed (one pair of surrounding quotes removed)
+};
+
+struct TDocument
+{
+    QByteArray bytes;
+    std::vector<TLine> lines;
+    bool exists = false;
+
+    QString Text(const TLine& l) const
+    {
+        return TCodePage::ToUnicode(QByteArray::fromRawData(bytes.constData() + l.start, l.length));
+    }
+
+    TParsedLine Parse(std::size_t i) const
+    {
+        TParsedLine p;
+        const QString text = Text(lines[i]);
+        const QString t = text.trimmed();
+        if (t.startsWith(QLatin1Char('['))) {
+            const qsizetype close = t.indexOf(QLatin1Char(']'));
+            if (close > 0) {
+                p.kind = TLineKind::Section;
+                p.name = t.mid(1, close - 1).trimmed();
+            }
+            return p;
+        }
+        if (t.startsWith(QLatin1Char(';')))
+            return p;
+        const qsizetype eq = t.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            return p;
+        p.kind = TLineKind::Key;
+        p.name = t.left(eq).trimmed();
+        QString v = t.mid(eq + 1).trimmed();
+        if (v.size() >= 2 && ((v.startsWith(QLatin1Char('"')) && v.endsWith(QLatin1Char('"')))
+                              || (v.startsWith(QLatin1Char('\'')) && v.endsWith(QLatin1Char('\'')))))
+            v = v.mid(1, v.size() - 2);
+        p.value = v;
+        return p;
+    }
+
+    // The range of lines of the first section of that name: [header, end).
+    std::optional<std::pair<std::size_t, std::size_t>> FindSection(const QString& section) const
+    {
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const TParsedLine p = Parse(i);
+            if (p.kind == TLineKind::Section && p.name.compare(section, Qt::CaseInsensitive) == 0) {
+                std::size_t end = i + 1;
+                while (end < lines.size() && Parse(end).kind != TLineKind::Section)
+                    ++end;
+                return std::make_pair(i, end);
+            }
+        }
+        return std::nullopt;
+    }
+
+    std::optional<std::size_t> FindKey(std::pair<std::size_t, std::size_t> range, const QString& key) const
+    {
+        for (std::size_t i = range.first + 1; i < range.second; ++i) {
+            const TParsedLine p = Parse(i);
+            if (p.kind == TLineKind::Key && p.name.compare(key, Qt::CaseInsensitive) == 0)
+                return i;
+        }
+        return std::nullopt;
+    }
+};
+
+TDocument Load(const QString& fileName)
+{
+    TDocument doc;
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return doc;
+    doc.exists = true;
+    doc.bytes = f.readAll();
+    const QByteArray& b = doc.bytes;
+    qsizetype pos = 0;
+    const qsizetype n = b.size();
+    while (pos < n) {
+        TLine line;
+        line.start = pos;
+        qsizetype i = pos;
+        while (i < n && b[i] != '\r' && b[i] != '\n')
+            ++i;
+        line.length = i - pos;
+        if (i < n) {
+            line.eolLength = (b[i] == '\r' && i + 1 < n && b[i + 1] == '\n') ? 2 : 1;
+        }
+        doc.lines.push_back(line);
+        pos = i + line.eolLength;
+    }
+    return doc;
+}
+
+const QByteArray kCrLf("\r\n");
+
+} // namespace
+
+TIniFile::TIniFile(QString fileName)
+    : m_fileName(std::move(fileName))
+{
+}
+
+QString TIniFile::ReadString(const QString& section, const QString& key, const QString& defaultValue) const
+{
+    const TDocument doc = Load(m_fileName);
+    const auto range = doc.FindSection(section);
+    if (!range)
+        return defaultValue;
+    const auto line = doc.FindKey(*range, key);
+    if (!line)
+        return defaultValue;
+    return doc.Parse(*line).value;
+}
+
+int TIniFile::ReadInteger(const QString& section, const QString& key, int defaultValue) const
+{
+    const QString text = ReadString(section, key, QString());
+    if (text.isEmpty())
+        return defaultValue;
+    bool ok = false;
+    int value = 0;
+    if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        value = static_cast<int>(text.mid(2).toUInt(&ok, 16));
+    else if (text.startsWith(QLatin1Char('$')))
+        value = static_cast<int>(text.mid(1).toUInt(&ok, 16));
+    else
+        value = text.toInt(&ok, 10);
+    return ok ? value : defaultValue;
+}
+
+bool TIniFile::ReadBool(const QString& section, const QString& key, bool defaultValue) const
+{
+    return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+QDate TIniFile::ReadDate(const QString& section, const QString& key, const QDate& defaultValue) const
+{
+    const QString text = ReadString(section, key, QString());
+    if (text.isEmpty())
+        return defaultValue;
+    const QDate date = TLocaleFormats::ParseDate(text);
+    return date.isValid() ? date : defaultValue;
+}
+
+bool TIniFile::SectionExists(const QString& section) const
+{
+    return Load(m_fileName).FindSection(section).has_value();
+}
+
+bool TIniFile::ValueExists(const QString& section, const QString& key) const
+{
+    const TDocument doc = Load(m_fileName);
+    const auto range = doc.FindSection(section);
+    return range && doc.FindKey(*range, key).has_value();
+}
+
+QStringList TIniFile::ReadSections() const
+{
+    const TDocument doc = Load(m_fileName);
+    QStringList result;
+    for (std::size_t i = 0; i < doc.lines.size(); ++i) {
+        const TParsedLine p = doc.Parse(i);
+        if (p.kind == TLineKind::Section)
+            result.append(p.name);
+    }
+    return result;
+}
+
+QStringList TIniFile::ReadSectionKeys(const QString& section) const
+{
+    const TDocument doc = Load(m_fileName);
+    QStringList result;
+    const auto range = doc.FindSection(section);
+    if (!range)
+        return result;
+    for (std::size_t i = range->first + 1; i < range->second; ++i) {
+        const TParsedLine p = doc.Parse(i);
+        if (p.kind == TLineKind::Key)
+            result.append(p.name);
+    }
+    return result;
+}
+
+namespace {
+
+bool Commit(const QString& fileName, const QByteArray& bytes, QString* error)
+{
+    QSaveFile out(fileName);
+    if (!out.open(QIODevice::WriteOnly)) {
+        *error = out.errorString();
+        return false;
+    }
+    if (out.write(bytes) != bytes.size()) {
+        *error = out.errorString();
+        out.cancelWriting();
+        return false;
+    }
+    if (!out.commit()) {
+        *error = out.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool TIniFile::WriteString(const QString& section, const QString& key, const QString& value)
+{
+    m_lastError.clear();
+    TDocument doc = Load(m_fileName);
+    QByteArray& b = doc.bytes;
+    const QByteArray keyLine = TCodePage::FromUnicode(key + QLatin1Char('=') + value);
+    const auto range = doc.FindSection(section);
+    if (!range) {
+        QByteArray add;
+        if (!b.isEmpty()) {
+            if (!b.endsWith('\n') && !b.endsWith('\r'))
+                add += kCrLf;
+            add += kCrLf;
+        }
+        add += '[' + TCodePage::FromUnicode(section) + ']' + kCrLf + keyLine + kCrLf;
+        b += add;
+        return Commit(m_fileName, b, &m_lastError);
+    }
+    if (const auto line = doc.FindKey(*range, key)) {
+        const TLine& l = doc.lines[*line];
+        // Keep the key as it is spelled in the file; only the value changes.
+        const QString text = doc.Text(l);
+        const qsizetype eq = text.indexOf(QLatin1Char('='));
+        const QByteArray replacement = TCodePage::FromUnicode(text.left(eq + 1) + value);
+        b.replace(l.start, l.length, replacement);
+        return Commit(m_fileName, b, &m_lastError);
+    }
+    // A new key goes after the last non-blank line of its section.
+    std::size_t last = range->first;
+    for (std::size_t i = range->first + 1; i < range->second; ++i) {
+        if (!doc.Text(doc.lines[i]).trimmed().isEmpty())
+            last = i;
+    }
+    const TLine& l = doc.lines[last];
+    if (l.eolLength == 0) {
+        b.insert(l.start + l.length, kCrLf + keyLine + kCrLf);
+    } else {
+        b.insert(l.start + l.length + l.eolLength, keyLine + kCrLf);
+    }
+    return Commit(m_fileName, b, &m_lastError);
+}
+
+bool TIniFile::WriteInteger(const QString& section, const QString& key, int value)
+{
+    return WriteString(section, key, QString::number(value));
+}
+
+bool TIniFile::WriteBool(const QString& section, const QString& key, bool value)
+{
+    return WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+bool TIniFile::WriteDate(const QString& section, const QString& key, const QDate& value)
+{
+    return WriteString(section, key, value.isValid() ? TLocaleFormats::FormatDate(value) : QString());
+}
+
+bool TIniFile::DeleteKey(const QString& section, const QString& key)
+{
+    m_lastError.clear();
+    TDocument doc = Load(m_fileName);
+    const auto range = doc.FindSection(section);
+    if (!range)
+        return true;
+    const auto line = doc.FindKey(*range, key);
+    if (!line)
+        return true;
+    const TLine& l = doc.lines[*line];
+    doc.bytes.remove(l.start, l.length + l.eolLength);
+    return Commit(m_fileName, doc.bytes, &m_lastError);
+}
+
+bool TIniFile::EraseSection(const QString& section)
+{
+    m_lastError.clear();
+    TDocument doc = Load(m_fileName);
+    const auto range = doc.FindSection(section);
+    if (!range)
+        return true;
+    const TLine& first = doc.lines[range->first];
+    const qsizetype from = first.start;
+    qsizetype to = doc.bytes.size();
+    if (range->second < doc.lines.size())
+        to = doc.lines[range->second].start;
+    doc.bytes.remove(from, to - from);
+    return Commit(m_fileName, doc.bytes, &m_lastError);
+}

@@ -1,0 +1,124 @@
+#include "platform/process_runner.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace {
+
+// Windows paths in the settings use "\"; on this platform the file system wants "/".
+QString LocalPath(QString path)
+{
+#ifndef Q_OS_WIN
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+#endif
+    return path;
+}
+
+bool IsFile(const QString& path)
+{
+    const QFileInfo info(LocalPath(path));
+    return info.exists() && info.isFile();
+}
+
+// Splits arguments the way Windows programs do: blanks separate, double quotes group, a backslash
+// before a quote makes it literal, other backslashes are plain characters.
+QStringList SplitArguments(const QString& text)
+{
+    QStringList args;
+    QString current;
+    bool inQuotes = false;
+    bool any = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\\') && i + 1 < text.size() && text[i + 1] == QLatin1Char('"')) {
+            current += QLatin1Char('"');
+            any = true;
+            ++i;
+        } else if (c == QLatin1Char('"')) {
+            inQuotes = !inQuotes;
+            any = true;
+        } else if ((c == QLatin1Char(' ') || c == QLatin1Char('\t')) && !inQuotes) {
+            if (any)
+                args.append(current);
+            current.clear();
+            any = false;
+        } else {
+            current += c;
+            any = true;
+        }
+    }
+    if (any)
+        args.append(current);
+    return args;
+}
+
+} // namespace
+
+bool TProcessRunner::SplitCommandLine(const QString& commandLine, QString* program, QStringList* arguments)
+{
+    const QString line = commandLine.trimmed();
+    if (line.isEmpty())
+        return false;
+    QString rest;
+    if (line.startsWith(QLatin1Char('"'))) {
+        const qsizetype close = line.indexOf(QLatin1Char('"'), 1);
+        *program = close < 0 ? line.mid(1) : line.mid(1, close - 1);
+        rest = close < 0 ? QString() : line.mid(close + 1);
+    } else {
+        // The longest blank-separated prefix that names an existing file is the program.
+        qsizetype end = -1;
+        for (qsizetype i = line.size(); i > 0; i = line.lastIndexOf(QLatin1Char(' '), i - 1)) {
+            if (i == line.size() || line[i] == QLatin1Char(' ')) {
+                if (IsFile(line.left(i))) {
+                    end = i;
+                    break;
+                }
+            }
+            if (i <= 0)
+                break;
+        }
+        if (end < 0) {
+            end = line.indexOf(QLatin1Char(' '));
+            if (end < 0)
+                end = line.size();
+        }
+        *program = line.left(end);
+        rest = line.mid(end);
+    }
+    *program = LocalPath(*program);
+    *arguments = SplitArguments(rest);
+    return !program->isEmpty();
+}
+
+bool TProcessRunner::RunAndWait(const QString& commandLine, int showWindow, const bool* keepWaiting)
+{
+    Q_UNUSED(showWindow);
+    QString program;
+    QStringList arguments;
+    if (!SplitCommandLine(commandLine, &program, &arguments))
+        return false;
+
+    // Owned by the application object: a process we stop waiting for keeps running, and its object
+    // goes when it ends.
+    auto* process = new QProcess(QCoreApplication::instance());
+    process->setProgram(program);
+    process->setArguments(arguments);
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    process->start();
+    if (!process->waitForStarted(10000)) {
+        delete process;
+        return false;
+    }
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    while (!process->waitForFinished(100)) {
+        if (process->state() == QProcess::NotRunning)
+            break;
+        if (keepWaiting && !*keepWaiting)
+            return true;
+        QCoreApplication::processEvents();
+    }
+    return true;
+}
