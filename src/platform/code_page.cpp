@@ -56,8 +56,13 @@ unsigned char TCodePage::FromUnicode(QChar ch)
 
 QByteArray TCodePage::FromUnicode(const QString& text)
 {
-    QByteArray bytes(text.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < text.size(); ++i)
-        bytes[i] = static_cast<char>(FromUnicode(text[i]));
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        // A character beyond the basic plane is one character: one '?', not two.
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        bytes += static_cast<char>(FromUnicode(text[i]));
+    }
     return bytes;
 }

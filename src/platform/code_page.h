@@ -7,7 +7,8 @@
 class TCodePage
 {
 public:
-    // Characters that Windows-1252 cannot hold become '?'.
+    // Characters that Windows-1252 cannot hold become '?' (one per character, also beyond the
+    // basic plane).
     static QByteArray FromUnicode(const QString& text);
     // The five undefined bytes (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to the control characters of the
     // same value, as Windows does.

@@ -17,7 +17,7 @@ bool SodiumReady()
     return ready;
 }
 
-// Reads the user's key, creating it (mode 0600, folder 0700) on first use.
+// Reads the user's key, creating it (mode 0600, a new folder 0700) on first use.
 bool UserKey(QByteArray* key)
 {
     if (!SodiumReady())
@@ -28,10 +28,13 @@ bool UserKey(QByteArray* key)
         *key = existing.readAll();
         return key->size() == crypto_secretbox_KEYBYTES;
     }
+    // Only a folder made here is closed to others: the key file may be pointed into a shared folder.
     const QString folder = QFileInfo(fileName).absolutePath();
-    if (!QDir().mkpath(folder))
-        return false;
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (!QFileInfo::exists(folder)) {
+        if (!QDir().mkpath(folder))
+            return false;
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
     QByteArray fresh(crypto_secretbox_KEYBYTES, Qt::Uninitialized);
     crypto_secretbox_keygen(reinterpret_cast<unsigned char*>(fresh.data()));
     QSaveFile out(fileName);

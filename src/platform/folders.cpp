@@ -40,7 +40,7 @@ QString TFolders::SpecialFolder(int folderId)
 
 QString TFolders::DataFolder()
 {
-    return CommonAppData() + QDir::toNativeSeparators(QStringLiteral("/Zun/Dravik"));
+    return QDir::toNativeSeparators(QDir::cleanPath(CommonAppData() + QStringLiteral("/Zun/Dravik")));
 }
 
 QString TFolders::UserConfigFolder()

@@ -32,7 +32,9 @@ struct TDocument
 {
     QByteArray bytes;
     std::vector<TLine> lines;
-    bool exists = false;
+    // The file is there but could not be read: a write must fail rather than replace it.
+    bool unreadable = false;
+    QString readError;
 
     QString Text(const TLine& l) const
     {
@@ -97,10 +99,20 @@ TDocument Load(const QString& fileName)
 {
     TDocument doc;
     QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (f.exists()) {
+            doc.unreadable = true;
+            doc.readError = f.errorString();
+        }
         return doc;
-    doc.exists = true;
+    }
     doc.bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        doc.unreadable = true;
+        doc.readError = f.errorString();
+        doc.bytes.clear();
+        return doc;
+    }
     const QByteArray& b = doc.bytes;
     qsizetype pos = 0;
     const qsizetype n = b.size();
@@ -212,6 +224,17 @@ QStringList TIniFile::ReadSectionKeys(const QString& section) const
 
 namespace {
 
+// Loads the file for a change; false (with the error) when it exists but cannot be read.
+bool LoadForWrite(const QString& fileName, TDocument* doc, QString* error)
+{
+    *doc = Load(fileName);
+    if (doc->unreadable) {
+        *error = doc->readError;
+        return false;
+    }
+    return true;
+}
+
 bool Commit(const QString& fileName, const QByteArray& bytes, QString* error)
 {
     QSaveFile out(fileName);
@@ -236,7 +259,9 @@ bool Commit(const QString& fileName, const QByteArray& bytes, QString* error)
 bool TIniFile::WriteString(const QString& section, const QString& key, const QString& value)
 {
     m_lastError.clear();
-    TDocument doc = Load(m_fileName);
+    TDocument doc;
+    if (!LoadForWrite(m_fileName, &doc, &m_lastError))
+        return false;
     QByteArray& b = doc.bytes;
     const QByteArray keyLine = TCodePage::FromUnicode(key + QLatin1Char('=') + value);
     const auto range = doc.FindSection(section);
@@ -293,7 +318,9 @@ bool TIniFile::WriteDate(const QString& section, const QString& key, const QDate
 bool TIniFile::DeleteKey(const QString& section, const QString& key)
 {
     m_lastError.clear();
-    TDocument doc = Load(m_fileName);
+    TDocument doc;
+    if (!LoadForWrite(m_fileName, &doc, &m_lastError))
+        return false;
     const auto range = doc.FindSection(section);
     if (!range)
         return true;
@@ -308,7 +335,9 @@ bool TIniFile::DeleteKey(const QString& section, const QString& key)
 bool TIniFile::EraseSection(const QString& section)
 {
     m_lastError.clear();
-    TDocument doc = Load(m_fileName);
+    TDocument doc;
+    if (!LoadForWrite(m_fileName, &doc, &m_lastError))
+        return false;
     const auto range = doc.FindSection(section);
     if (!range)
         return true;

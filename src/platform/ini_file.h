@@ -18,7 +18,7 @@ public:
     const QString& FileName() const { return m_fileName; }
 
     QString ReadString(const QString& section, const QString& key, const QString& defaultValue) const;
-    // Decimal, or hexadecimal with a "0x" prefix; anything else reads as the default.
+    // Decimal, or hexadecimal with a "0x" (or "$") prefix; anything else reads as the default.
     int ReadInteger(const QString& section, const QString& key, int defaultValue) const;
     // Read as an integer; non-zero is true.
     bool ReadBool(const QString& section, const QString& key, bool defaultValue) const;
@@ -30,7 +30,8 @@ public:
     QStringList ReadSections() const;
     QStringList ReadSectionKeys(const QString& section) const;
 
-    // Each write returns false (with LastError() set) when the file could not be written.
+    // Each write returns false (with LastError() set) when the file could not be written, or
+    // exists but could not be read (it is never replaced by a file made from nothing).
     bool WriteString(const QString& section, const QString& key, const QString& value);
     bool WriteInteger(const QString& section, const QString& key, int value);
     bool WriteBool(const QString& section, const QString& key, bool value); // "1" / "0"

@@ -21,8 +21,11 @@ bool IsFile(const QString& path)
     return info.exists() && info.isFile();
 }
 
-// Splits arguments the way Windows programs do: blanks separate, double quotes group, a backslash
-// before a quote makes it literal, other backslashes are plain characters.
+// Splits arguments the way the C runtime of Windows programs does: blanks and tabs separate outside
+// quotes; 2n backslashes before a quote give n backslashes and the quote opens or closes a quoted
+// part; 2n+1 backslashes before a quote give n backslashes and a literal quote; backslashes before
+// anything else stay as they are; "" inside a quoted part is a literal quote. So "C:\data\\" is
+// the folder C:\data\ and an empty "" is an empty argument.
 QStringList SplitArguments(const QString& text)
 {
     QStringList args;
@@ -31,12 +34,25 @@ QStringList SplitArguments(const QString& text)
     bool any = false;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
-        if (c == QLatin1Char('\\') && i + 1 < text.size() && text[i + 1] == QLatin1Char('"')) {
-            current += QLatin1Char('"');
+        if (c == QLatin1Char('\\')) {
+            qsizetype run = 0;
+            while (i + run < text.size() && text[i + run] == QLatin1Char('\\'))
+                ++run;
+            const bool beforeQuote = i + run < text.size() && text[i + run] == QLatin1Char('"');
+            current += QString(beforeQuote ? run / 2 : run, QLatin1Char('\\'));
             any = true;
-            ++i;
+            i += run - 1;
+            if (beforeQuote && run % 2 == 1) {
+                current += QLatin1Char('"');
+                ++i; // the quote is taken
+            }
         } else if (c == QLatin1Char('"')) {
-            inQuotes = !inQuotes;
+            if (inQuotes && i + 1 < text.size() && text[i + 1] == QLatin1Char('"')) {
+                current += QLatin1Char('"');
+                ++i;
+            } else {
+                inQuotes = !inQuotes;
+            }
             any = true;
         } else if ((c == QLatin1Char(' ') || c == QLatin1Char('\t')) && !inQuotes) {
             if (any)
@@ -99,9 +115,9 @@ bool TProcessRunner::RunAndWait(const QString& commandLine, int showWindow, cons
     if (!SplitCommandLine(commandLine, &program, &arguments))
         return false;
 
-    // Owned by the application object: a process we stop waiting for keeps running, and its object
-    // goes when it ends.
-    auto* process = new QProcess(QCoreApplication::instance());
+    // No parent: a program we stop waiting for must go on running, also after this program ends
+    // (the application object would kill it with its children). The object goes when it ends.
+    auto* process = new QProcess;
     process->setProgram(program);
     process->setArguments(arguments);
     process->setStandardInputFile(QProcess::nullDevice());
@@ -117,8 +133,9 @@ bool TProcessRunner::RunAndWait(const QString& commandLine, int showWindow, cons
         if (process->state() == QProcess::NotRunning)
             break;
         if (keepWaiting && !*keepWaiting)
-            return true;
+            return true; // still running; its object goes when it ends
         QCoreApplication::processEvents();
     }
+    process->deleteLater(); // ended (calling it twice is harmless)
     return true;
 }

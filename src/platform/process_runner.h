@@ -9,14 +9,15 @@ class TProcessRunner
 {
 public:
     // Splits a command line into program and arguments. A quoted first token is the program; an
-    // unquoted program path with blanks is found the way the Windows loader does (the longest
-    // blank-separated prefix that names an existing file); the arguments follow the usual
-    // quoting rules.
+    // unquoted program path with blanks ends at the longest blank-separated prefix that names an
+    // existing file (the first token when none does); the arguments follow the quoting rules of
+    // the C runtime of Windows programs. "\" in the program path becomes "/" here.
     static bool SplitCommandLine(const QString& commandLine, QString* program, QStringList* arguments);
 
-    // Starts the command line detached (it is not killed when the wait stops) and waits for it in
-    // slices of 100 ms. After each slice in which it still runs: when keepWaiting is given and
-    // false, stop waiting; otherwise process pending events and wait again. False only when the
-    // program could not be started. showWindow is kept for the interface (0 = hidden, 1 = normal).
+    // Starts the command line and waits for it in slices of 100 ms. After each slice in which it
+    // still runs: when keepWaiting is given and false, stop waiting; otherwise process pending
+    // events and wait again. A program no longer waited for goes on running, also after this
+    // program ends. False only when the program could not be started. showWindow is kept for the
+    // interface (0 = hidden, 1 = normal); there are no console windows here.
     static bool RunAndWait(const QString& commandLine, int showWindow, const bool* keepWaiting);
 };

@@ -3,6 +3,7 @@
 #include "platform/code_page.h"
 #include "platform/folders.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -81,7 +82,7 @@ QString TRegistry::FileName()
     const QString fromEnv = qEnvironmentVariable("DRAVIK_REGISTRY_FILE");
     if (!fromEnv.isEmpty())
         return fromEnv;
-    return TFolders::CommonAppData() + QStringLiteral("/Zun/registry.ini");
+    return QDir::cleanPath(TFolders::CommonAppData() + QStringLiteral("/Zun/registry.ini"));
 }
 
 bool TRegistry::ReadString(const QString& root, const QString& subKey, const QString& valueName, QString* value)

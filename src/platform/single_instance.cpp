@@ -30,11 +30,40 @@ QString TSingleInstance::ServerName() const
     return name;
 }
 
+bool TSingleInstance::Listen(const QString& name)
+{
+    // No socket options: with them Qt binds in a temporary folder and renames the socket into
+    // place, which would silently take the name from a running copy. The socket file gets the
+    // user's umask, so only the user can connect to it.
+    auto* server = new QLocalServer(this);
+    if (!server->listen(name)) {
+        delete server;
+        return false;
+    }
+    m_server = server;
+    connect(m_server, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket* client = m_server->nextPendingConnection()) {
+            connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
+            const auto readRequest = [this, client] {
+                if (client->bytesAvailable() > 0 && client->readAll().contains("activate"))
+                    emit activationRequested();
+            };
+            connect(client, &QLocalSocket::readyRead, this, readRequest);
+            readRequest(); // what arrived before the connection was made
+        }
+    });
+    return true;
+}
+
 bool TSingleInstance::AnotherInstanceRunning()
 {
     if (m_server)
         return false;
     const QString name = ServerName();
+    // Taking the name first keeps two starts at the same moment from both believing they are first
+    // (a local socket name on Unix can be listened on only once).
+    if (Listen(name))
+        return false;
     {
         QLocalSocket socket;
         socket.connectToServer(name);
@@ -45,23 +74,8 @@ bool TSingleInstance::AnotherInstanceRunning()
             return true;
         }
     }
-    // Nobody answers: a name left by a crashed copy is stale.
+    // The name is taken but nobody answers: it was left by a copy that crashed.
     QLocalServer::removeServer(name);
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(name)) {
-        delete m_server;
-        m_server = nullptr;
-        return false;
-    }
-    connect(m_server, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* client = m_server->nextPendingConnection()) {
-            connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
-            connect(client, &QLocalSocket::readyRead, this, [this, client] {
-                if (client->readAll().contains("activate"))
-                    emit activationRequested();
-            });
-        }
-    });
+    Listen(name);
     return false;
 }

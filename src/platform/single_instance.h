@@ -18,12 +18,15 @@ public:
     // process now holds the name until it ends.
     bool AnotherInstanceRunning();
 
+    // The local socket's name: the program's name, the user and $DRAVIK_INSTANCE_SCOPE.
+    QString ServerName() const;
+
 signals:
     // Another start asked this instance to bring its window to the front.
     void activationRequested();
 
 private:
-    QString ServerName() const;
+    bool Listen(const QString& name);
 
     QString m_name;
     QLocalServer* m_server = nullptr;
