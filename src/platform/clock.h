@@ -4,7 +4,7 @@
 #include <QDateTime>
 
 // The one source of "today" and "now". Values are wall-clock readings as the farm's clock shows
-// them, carried as QDateTime with the UTC spec so that no time-zone or daylight-saving rule ever
+// them, carried as QDateTime labelled Qt::UTC so that no time-zone or daylight-saving rule ever
 // shifts them in arithmetic. Tests fix the clock so that nothing depends on the real date.
 class TClock
 {

@@ -277,6 +277,9 @@ bool TIniFile::WriteString(const QString& section, const QString& key, const QSt
         return Commit(m_fileName, b, &m_lastError);
     }
     if (const auto line = doc.FindKey(*range, key)) {
+        // Writing the value the key already has changes nothing, not even the line's spelling.
+        if (doc.Parse(*line).value == value)
+            return true;
         const TLine& l = doc.lines[*line];
         // Keep the key as it is spelled in the file; only the value changes.
         const QString text = doc.Text(l);

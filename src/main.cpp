@@ -1,0 +1,43 @@
+// The program: one running copy, the settings object, the main window.
+#include "app/globals.h"
+#include "app/start_up.h"
+#include "app/utils.h"
+#include "app/windows/main_window.h"
+#include "app/windows/qt_user_port.h"
+#include "platform/single_instance.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Dravik"));
+    DisableWindowGhosting();
+
+    // A second start asks the first copy to come to the front and ends without showing anything.
+    if (AnotherInstanceRunning(QStringLiteral("Dravik")))
+        return 0;
+
+    TQtUserPort port;
+    TUserPort::SetCurrent(&port);
+    SetTestModeOn(ParseTestMode(QApplication::arguments()));
+
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    TGlobals globals;
+    TGlobals::SetInstance(&globals);
+    const bool created = globals.Create();
+    QApplication::restoreOverrideCursor();
+    if (!created)
+        return 1;
+
+    QApplication::setApplicationDisplayName(QString());
+    TMainWindow window;
+    port.SetMainWindow(&window);
+    if (TSingleInstance* guard = SingleInstanceGuard())
+        QObject::connect(guard, &TSingleInstance::activationRequested, &window, &TMainWindow::BringToFront);
+    window.show();
+    const int result = QApplication::exec();
+    TUserPort::SetCurrent(nullptr);
+    TGlobals::SetInstance(nullptr);
+    return result;
+}
