@@ -1,0 +1,382 @@
+#include "mansys/adis_syntax.h"
+
+#include "app/utils.h"
+#include "mansys/dd_items.h"
+#include "platform/code_page.h"
+#include "platform/day_count.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace {
+
+bool IsDigit(QChar ch)
+{
+    return ch.unicode() >= u'0' && ch.unicode() <= u'9';
+}
+
+// Value of a text made only of decimal digits (at least one). A value must stay exact in a
+// double, so more than 15 significant digits do not convert.
+bool DigitsValue(QStringView text, double* value)
+{
+    if (text.isEmpty())
+        return false;
+    qint64 v = 0;
+    int significant = 0;
+    for (QChar ch : text) {
+        if (!IsDigit(ch))
+            return false;
+        if (v == 0 && ch == QLatin1Char('0'))
+            continue;
+        if (++significant > 15)
+            return false;
+        v = v * 10 + (ch.unicode() - u'0');
+    }
+    *value = static_cast<double>(v);
+    return true;
+}
+
+QString WithoutMissingMarks(const QString& field)
+{
+    QString text = field;
+    text.replace(QLatin1Char('|'), QLatin1Char('?'));
+    return text;
+}
+
+} // namespace
+
+// --- TAdisDefinition -------------------------------------------------------------------------
+
+TAdisDefinition::TAdisDefinition(const QString& line)
+    : m_line(line)
+{
+    qsizetype position = TAdis::kContentPosition;
+    for (qsizetype offset = TAdis::kContentPosition - 1; offset + TAdis::kGroupLength <= m_line.size();
+         offset += TAdis::kGroupLength) {
+        const QStringView group = QStringView(m_line).mid(offset, TAdis::kGroupLength);
+        const int width = TAdis::GroupWidth(group);
+        if (width < 0) {
+            m_widthsValid = false;
+            break;
+        }
+        const QChar decimalsChar = group[10];
+        const int decimals = IsDigit(decimalsChar) ? decimalsChar.unicode() - u'0' : 0;
+        m_groups.append(TGroup{offset, position, width, decimals});
+        position += width;
+    }
+}
+
+QString TAdisDefinition::GroupText(qsizetype index) const
+{
+    if (index < 0 || index >= m_groups.size())
+        return {};
+    return m_line.mid(m_groups[index].offset, TAdis::kGroupLength);
+}
+
+bool TAdisDefinition::Locate(QStringView expectedGroup, TAdisPlace* place) const
+{
+    if (expectedGroup.size() != TAdis::kGroupLength)
+        return false;
+    for (const TGroup& group : m_groups) {
+        if (QStringView(m_line).mid(group.offset, TAdis::kGroupLength) == expectedGroup) {
+            place->position = group.position;
+            place->width = group.width;
+            place->decimals = group.decimals;
+            return true;
+        }
+    }
+    return false;
+}
+
+// --- Lines -----------------------------------------------------------------------------------
+
+TAdisLineCode TAdis::LineCode(QStringView line)
+{
+    if (!line.isEmpty() && line[0] == QLatin1Char('F'))
+        return TAdisLineCode::Failure;
+    if (line.size() < 2)
+        return TAdisLineCode::Short;
+    const char16_t a = line[0].unicode();
+    const char16_t b = line[1].unicode();
+    if (b == u'H') {
+        if (a == u'D')
+            return TAdisLineCode::DH;
+        if (a == u'V')
+            return TAdisLineCode::VH;
+        return TAdisLineCode::Other;
+    }
+    if (b == u'N') {
+        switch (a) {
+        case u'D': return TAdisLineCode::DN;
+        case u'V': return TAdisLineCode::VN;
+        case u'S': return TAdisLineCode::SN;
+        case u'R': return TAdisLineCode::RN;
+        case u'O': return TAdisLineCode::ON;
+        case u'Z': return TAdisLineCode::ZN;
+        default: return TAdisLineCode::Other;
+        }
+    }
+    if (b == u'F') {
+        if (a == u'D')
+            return TAdisLineCode::DF;
+        if (a == u'V')
+            return TAdisLineCode::VF;
+    }
+    return TAdisLineCode::Other;
+}
+
+QString TAdis::LineCodeText(TAdisLineCode code)
+{
+    switch (code) {
+    case TAdisLineCode::DH: return QStringLiteral("DH");
+    case TAdisLineCode::VH: return QStringLiteral("VH");
+    case TAdisLineCode::DN: return QStringLiteral("DN");
+    case TAdisLineCode::VN: return QStringLiteral("VN");
+    case TAdisLineCode::SN: return QStringLiteral("SN");
+    case TAdisLineCode::RN: return QStringLiteral("RN");
+    case TAdisLineCode::ON: return QStringLiteral("ON");
+    case TAdisLineCode::ZN: return QStringLiteral("ZN");
+    case TAdisLineCode::DF: return QStringLiteral("DF");
+    case TAdisLineCode::VF: return QStringLiteral("VF");
+    case TAdisLineCode::Failure:
+    case TAdisLineCode::Other:
+    case TAdisLineCode::Short:
+        break;
+    }
+    return {};
+}
+
+int TAdis::EntityNumber(QStringView line)
+{
+    if (line.size() < kContentPosition - 1)
+        return -1;
+    int number = 0;
+    for (QChar ch : line.mid(kEntityPosition - 1, 6)) {
+        if (!IsDigit(ch))
+            return -1;
+        number = number * 10 + (ch.unicode() - u'0');
+    }
+    return number;
+}
+
+QString TAdis::EntityNumberText(int entityNumber)
+{
+    return PadLeftZeros(QString::number(entityNumber), 6);
+}
+
+// --- Element groups --------------------------------------------------------------------------
+
+QString TAdis::ElementGroup(int elementNumber, int width, int decimals)
+{
+    if (elementNumber < 0)
+        return {};
+    return PadLeftZeros(QString::number(elementNumber), 8) + PadLeftZeros(QString::number(width), 2)
+        + PadLeftZeros(QString::number(decimals), 1);
+}
+
+int TAdis::GroupWidth(QStringView group)
+{
+    if (group.size() < 10 || !IsDigit(group[8]) || !IsDigit(group[9]))
+        return -1;
+    return (group[8].unicode() - u'0') * 10 + (group[9].unicode() - u'0');
+}
+
+// --- Values ----------------------------------------------------------------------------------
+
+bool TAdis::IsAllMissing(QStringView text)
+{
+    for (QChar ch : text) {
+        if (ch != QLatin1Char('?') && ch != QLatin1Char('|'))
+            return false;
+    }
+    return true;
+}
+
+TAdisValue TAdis::DecodeField(TElementKind kind, const QString& field, int decimals)
+{
+    TAdisValue result;
+    switch (kind) {
+    case TElementKind::Text:
+        if (!IsAllMissing(field))
+            result.text = WithoutMissingMarks(field);
+        return result;
+    case TElementKind::SeNumber:
+        if (!IsAllMissing(field)) {
+            result.text = WithoutMissingMarks(field);
+            // The herd number is sometimes sent without its country prefix. A blank field
+            // holds no number to prefix.
+            if (!TrimSpaces(result.text).isEmpty() && !result.text.contains(QStringLiteral("SE")))
+                result.text.prepend(QStringLiteral("SE"));
+        }
+        return result;
+    case TElementKind::NumericText:
+        result.text = LeadingNumberText(field);
+        return result;
+    case TElementKind::Sex:
+        result.value = TDDItems::SexCode(field);
+        return result;
+    case TElementKind::Date:
+    case TElementKind::Integer:
+    case TElementKind::Decimal:
+    case TElementKind::DecimalZeroMissing:
+    case TElementKind::Code:
+        break;
+    }
+
+    const QString trimmed = TrimSpaces(field);
+    if (kind == TElementKind::Date) {
+        // Exactly "yyyymmdd" and a real calendar date.
+        double digits = 0;
+        if (trimmed.size() != 8 || !DigitsValue(trimmed, &digits))
+            return result;
+        const QDate date(QStringView(trimmed).left(4).toInt(), QStringView(trimmed).mid(4, 2).toInt(),
+                         QStringView(trimmed).mid(6, 2).toInt());
+        if (date.isValid())
+            result.value = DayCount::FromDate(date);
+        return result;
+    }
+
+    double number = 0;
+    if (!DigitsValue(trimmed, &number))
+        return result;
+    switch (kind) {
+    case TElementKind::Integer:
+        result.value = number;
+        break;
+    case TElementKind::Code:
+        if (number != 0)
+            result.value = number;
+        break;
+    case TElementKind::Decimal:
+    case TElementKind::DecimalZeroMissing: {
+        double divisor = 1;
+        for (int i = 0; i < decimals; ++i)
+            divisor *= 10;
+        result.value = RoundToDecimals(decimals, number / divisor);
+        break;
+    }
+    default:
+        break;
+    }
+    return result;
+}
+
+TAdisValue TAdis::ReadField(const QString& line, const TAdisPlace& place, TElementKind kind)
+{
+    if (place.position <= 0)
+        return {};
+    const qsizetype start = place.position - 1;
+    const qsizetype end = start + place.width; // one past the field, 0-based
+    if (line.size() >= end)
+        return DecodeField(kind, line.mid(start, place.width), place.decimals);
+
+    // The line ends inside the field (or before it).
+    TAdisValue result;
+    switch (kind) {
+    case TElementKind::Text:
+    case TElementKind::SeNumber:
+        return DecodeField(kind, start < line.size() ? line.mid(start) : QString(), place.decimals);
+    case TElementKind::Sex:
+        result.value = 255;
+        return result;
+    default:
+        return result;
+    }
+}
+
+// --- Writing ---------------------------------------------------------------------------------
+
+QString TAdis::TextField(const QString& text, int width)
+{
+    return PadRight(text, width);
+}
+
+QString TAdis::DateField(const QDate& date)
+{
+    if (!date.isValid())
+        return RepeatChar(QLatin1Char('?'), 8);
+    return date.toString(QStringLiteral("yyyyMMdd"));
+}
+
+QString TAdis::SearchCriterion(const QString& group, const QString& lower, const QString& upper)
+{
+    const int width = qMax(GroupWidth(group), 0);
+    return group + PadRight(lower, width) + PadRight(upper, width);
+}
+
+QString TAdis::ErrorDefinitionLine(const QString& definitionLine)
+{
+    return QStringLiteral("DF") + definitionLine.mid(2);
+}
+
+QString TAdis::ErrorValueLine(const QString& valueLine)
+{
+    return QStringLiteral("VF") + valueLine.mid(2);
+}
+
+// --- Files -----------------------------------------------------------------------------------
+
+QByteArray TAdis::EncodeLines(const QStringList& lines)
+{
+    QByteArray bytes;
+    qsizetype size = 0;
+    for (const QString& line : lines)
+        size += line.size() + 2;
+    bytes.reserve(size);
+    for (const QString& line : lines) {
+        bytes += TCodePage::FromUnicode(line);
+        bytes += "\r\n";
+    }
+    return bytes;
+}
+
+QStringList TAdis::SplitLines(const QByteArray& bytes)
+{
+    QStringList lines;
+    const qsizetype n = bytes.size();
+    qsizetype start = 0;
+    qsizetype i = 0;
+    while (i < n) {
+        const char ch = bytes[i];
+        if (ch == '\r' || ch == '\n') {
+            lines.append(TCodePage::ToUnicode(bytes.mid(start, i - start)));
+            if (ch == '\r' && i + 1 < n && bytes[i + 1] == '\n')
+                ++i;
+            start = i + 1;
+        }
+        ++i;
+    }
+    if (start < n)
+        lines.append(TCodePage::ToUnicode(bytes.mid(start)));
+    return lines;
+}
+
+bool TAdis::WriteLines(const QString& path, const QStringList& lines, QString* error)
+{
+    QSaveFile file(path);
+    const QByteArray bytes = EncodeLines(lines);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool TAdis::ReadLines(const QString& path, QStringList* lines, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    *lines = SplitLines(bytes);
+    return true;
+}

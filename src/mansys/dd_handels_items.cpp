@@ -1,0 +1,348 @@
+#include "mansys/dd_handels_items.h"
+
+#include "app/utils.h"
+#include "platform/clock.h"
+#include "platform/day_count.h"
+
+#include <cmath>
+
+namespace {
+
+// Elements whose text may arrive with the country prefix in lower case ("se-123456-0789").
+bool TakesUpperCasePrefix(int elementNumber)
+{
+    switch (elementNumber) {
+    case 900080: case 900082: case 900083:          // birth identities
+    case 50181: case 50182: case 50183: case 50184: // herd numbers
+        return true;
+    default:
+        return false;
+    }
+}
+
+void UpperCasePrefix(QString& text)
+{
+    const qsizetype at = text.indexOf(QStringLiteral("se"), 0, Qt::CaseInsensitive);
+    if (at >= 0)
+        text.replace(at, 2, QStringLiteral("SE"));
+}
+
+} // namespace
+
+TDDHandelsItems::TDDHandelsItems(int entityNumber, quint8 entityKind, std::initializer_list<TElementSetup> elements,
+                                 TDDElement searchElement)
+    : m_entityNumber(entityNumber)
+    , m_entityKind(entityKind)
+{
+    m_elements.reserve(static_cast<qsizetype>(elements.size()));
+    for (const TElementSetup& setup : elements) {
+        const TDDCatalogueEntry& entry = TDDItems::Entry(setup.entry);
+        TDDElementItem item;
+        item.entry = setup.entry;
+        item.width = entry.width;
+        item.decimals = entry.decimals;
+        item.kind = entry.kind;
+        item.requested = setup.requested;
+        item.fieldName = setup.fieldName ? QString::fromUtf16(setup.fieldName) : QString();
+        m_elements.append(item);
+    }
+    if (searchElement != TDDElement::Count)
+        m_searchIndex = IndexOf(searchElement);
+}
+
+// --- Elements --------------------------------------------------------------------------------
+
+int TDDHandelsItems::IndexOf(TDDElement entry) const
+{
+    for (qsizetype i = 0; i < m_elements.size(); ++i) {
+        if (m_elements[i].entry == entry)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int TDDHandelsItems::IndexOfNumber(int elementNumber) const
+{
+    if (elementNumber < 0)
+        return -1;
+    for (qsizetype i = 0; i < m_elements.size(); ++i) {
+        if (TDDItems::ElementNumber(m_elements[i].entry) == elementNumber)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int TDDHandelsItems::IndexOfField(const QString& fieldName) const
+{
+    if (IsBlank(fieldName))
+        return -1;
+    for (qsizetype i = 0; i < m_elements.size(); ++i) {
+        if (m_elements[i].fieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+QString TDDHandelsItems::SearchGroup() const
+{
+    if (m_searchIndex < 0)
+        return {};
+    return TDDItems::ElementGroup(m_elements[m_searchIndex].entry);
+}
+
+TDDElementItem* TDDHandelsItems::Find(TDDElement entry)
+{
+    const int index = IndexOf(entry);
+    return index >= 0 ? &m_elements[index] : nullptr;
+}
+
+// --- Definition ------------------------------------------------------------------------------
+
+void TDDHandelsItems::NoteValueLine(qsizetype lineIndex)
+{
+    if (m_firstValueLine < 0)
+        m_firstValueLine = lineIndex;
+}
+
+void TDDHandelsItems::Reset()
+{
+    m_definitionLine.clear();
+    m_firstValueLine = -1;
+    m_definitionLineIndex = -1;
+    ClearCounts();
+}
+
+void TDDHandelsItems::ResolvePositions(const QString& line, bool* widthsValid)
+{
+    const TAdisDefinition definition(line);
+    for (TDDElementItem& element : m_elements) {
+        const TDDCatalogueEntry& entry = TDDItems::Entry(element.entry);
+        TAdisPlace place;
+        if (definition.Locate(TDDItems::ElementGroup(element.entry), &place)) {
+            element.position = place.position;
+            element.width = place.width;
+            element.decimals = place.decimals;
+        } else {
+            element.position = 0;
+            element.width = entry.width;
+            element.decimals = entry.decimals;
+        }
+    }
+    *widthsValid = definition.WidthsValid();
+}
+
+bool TDDHandelsItems::SetDefinition(const QString& line, qsizetype lineIndex, bool resolve)
+{
+    // A later definition of the same entity replaces only the text that error lines repeat.
+    m_definitionLine = line;
+    if (m_definitionLineIndex >= 0)
+        return false;
+    if (resolve) {
+        bool widthsValid = true;
+        ResolvePositions(line, &widthsValid);
+        if (!widthsValid)
+            return false;
+    }
+    m_definitionLineIndex = lineIndex;
+    return true;
+}
+
+QString TDDHandelsItems::DefinitionGroups()
+{
+    QString groups = EntityNumberText();
+    for (const TDDElementItem& element : m_elements) {
+        if (element.requested)
+            groups += TDDItems::ElementGroup(element.entry);
+    }
+    const QString line = QStringLiteral("DN") + groups;
+    m_definitionLine = line;
+    if (m_definitionLineIndex < 0) {
+        bool widthsValid = true;
+        ResolvePositions(line, &widthsValid);
+    }
+    return groups;
+}
+
+// --- Reading ---------------------------------------------------------------------------------
+
+bool TDDHandelsItems::ReadValueLine(const QString& line)
+{
+    m_errorText.clear();
+    m_status = dsOk;
+
+    // "|" is another mark of a missing value.
+    QString copy = line;
+    copy.replace(QLatin1Char('|'), QLatin1Char('?'));
+    if (ConsistsOf(copy.mid(TAdis::kContentPosition - 1), QLatin1Char('?'))) {
+        m_status = dsAllMissing;
+        return false;
+    }
+
+    if (m_definitionLine.isEmpty()) {
+        m_status = dsRejected;
+        return false;
+    }
+
+    for (TDDElementItem& element : m_elements) {
+        element.status = dsOk;
+        TAdisPlace place{element.position, element.width, element.decimals};
+        TAdisValue value;
+        const int number = TDDItems::ElementNumber(element.entry);
+        if (TakesUpperCasePrefix(number) && place.position > 0) {
+            // The prefix is put right before decoding, so that an SE number sent as
+            // "se123456" is not taken for a number without prefix.
+            QString field = copy.mid(place.position - 1, place.width);
+            UpperCasePrefix(field);
+            value = TAdis::ReadField(field, TAdisPlace{1, place.width, place.decimals}, element.kind);
+        } else {
+            value = TAdis::ReadField(copy, place, element.kind);
+        }
+        element.value = value.value;
+        element.textValue = value.text;
+    }
+
+    Validate();
+    return !RejectsStatus(m_status);
+}
+
+int TDDHandelsItems::SerialNumber() const
+{
+    const int index = IndexOf(TDDElement::SerialNumber);
+    if (index < 0 || !m_elements[index].IsSet())
+        return -1;
+    return static_cast<int>(std::lround(m_elements[index].value));
+}
+
+QString TDDHandelsItems::BirthId() const
+{
+    const int index = IndexOf(TDDElement::BirthId);
+    return index >= 0 ? m_elements[index].textValue : QString();
+}
+
+double TDDHandelsItems::KeyDate() const
+{
+    return m_searchIndex >= 0 ? m_elements[m_searchIndex].value : -1.0;
+}
+
+QDate TDDHandelsItems::KeyDateValue() const
+{
+    const double value = KeyDate();
+    return value > 0 ? DayCount::ToDate(value) : QDate();
+}
+
+QVariant TDDHandelsItems::ImportValue(int index) const
+{
+    if (index < 0 || index >= m_elements.size())
+        return {};
+    const TDDElementItem& element = m_elements[index];
+    switch (element.kind) {
+    case TElementKind::Text:
+    case TElementKind::SeNumber:
+    case TElementKind::NumericText:
+        return element.textValue;
+    case TElementKind::Date:
+        return element.IsSet() ? QVariant(DayCount::ToDate(element.value)) : QVariant();
+    case TElementKind::Decimal:
+    case TElementKind::DecimalZeroMissing:
+        return element.IsSet() ? QVariant(element.value) : QVariant();
+    case TElementKind::Integer:
+    case TElementKind::Code:
+    case TElementKind::Sex:
+        break;
+    }
+    return element.IsSet() ? QVariant(static_cast<qlonglong>(std::llround(element.value))) : QVariant();
+}
+
+QVariant TDDHandelsItems::ImportValue(const QString& fieldName) const
+{
+    return ImportValue(IndexOfField(fieldName));
+}
+
+// --- Checks ----------------------------------------------------------------------------------
+
+void TDDHandelsItems::BeginChecks()
+{
+    m_errorText.clear();
+    m_status = dsOk;
+    for (TDDElementItem& element : m_elements)
+        element.status = dsOk;
+}
+
+void TDDHandelsItems::Fail(TDDElementItem* element, const QString& message, quint8 status)
+{
+    if (element)
+        element->status = status;
+    if (m_status == dsOk)
+        m_status = status;
+    if (m_errorText.isEmpty())
+        m_errorText = message;
+}
+
+bool TDDHandelsItems::CheckPresent(TDDElement entry, const QString& message, quint8 status)
+{
+    TDDElementItem* element = Find(entry);
+    if (element && element->value > 0)
+        return true;
+    Fail(element, message, status);
+    return false;
+}
+
+bool TDDHandelsItems::CheckFilled(TDDElement entry, const QString& message, quint8 status)
+{
+    TDDElementItem* element = Find(entry);
+    if (element && !IsBlank(element->textValue))
+        return true;
+    Fail(element, message, status);
+    return false;
+}
+
+bool TDDHandelsItems::CheckIdentity(TDDElement entry, const QString& message, quint8 status)
+{
+    TDDElementItem* element = Find(entry);
+    QString normalised;
+    if (element && TDDItems::NormaliseBirthId(element->textValue, &normalised)) {
+        element->textValue = normalised;
+        return true;
+    }
+    Fail(element, message, status);
+    return false;
+}
+
+bool TDDHandelsItems::CheckSerial(TDDElement entry, const QString& message, quint8 status)
+{
+    TDDElementItem* element = Find(entry);
+    if (element && element->value > 0 && element->value < 10000)
+        return true;
+    Fail(element, message, status);
+    return false;
+}
+
+bool TDDHandelsItems::CheckDepartureKindListed(TDDElement entry, const QString& message, quint8 status)
+{
+    TDDElementItem* element = Find(entry);
+    if (element && element->IsSet() && TDDItems::DepartureKindSelectable(static_cast<int>(std::lround(element->value))))
+        return true;
+    Fail(element, message, status);
+    return false;
+}
+
+bool TDDHandelsItems::CheckNotAfterToday(TDDElement entry, const QString& message, quint8 status)
+{
+    TDDElementItem* element = Find(entry);
+    if (!element)
+        return true; // no date, nothing in the future
+    // A date of today passes, whatever the time of day.
+    if (element->value <= DayCount::FromDate(TClock::Today()))
+        return true;
+    Fail(element, message, status);
+    return false;
+}
+
+quint8 TDDHandelsItems::ValidateIdentityAndSerial(const QString& identityMessage, const QString& serialMessage)
+{
+    BeginChecks();
+    CheckIdentity(TDDElement::BirthId, identityMessage, dsRejected);
+    if (!serialMessage.isEmpty())
+        CheckSerial(TDDElement::SerialNumber, serialMessage, dsRejected);
+    return m_status;
+}
