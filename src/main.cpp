@@ -2,7 +2,7 @@
 #include "app/globals.h"
 #include "app/start_up.h"
 #include "app/utils.h"
-#include "app/windows/main_window.h"
+#include "app/windows/main_form.h"
 #include "app/windows/qt_user_port.h"
 #include "platform/single_instance.h"
 
@@ -31,10 +31,11 @@ int main(int argc, char** argv)
         return 1;
 
     QApplication::setApplicationDisplayName(QString());
-    TMainWindow window;
+    TMainForm window;
+    window.setWindowTitle(TMainForm::CaptionText(TestModeOn()));
     port.SetMainWindow(&window);
     if (TSingleInstance* guard = SingleInstanceGuard())
-        QObject::connect(guard, &TSingleInstance::activationRequested, &window, &TMainWindow::BringToFront);
+        QObject::connect(guard, &TSingleInstance::activationRequested, &window, &TMainForm::BringToFront);
     window.show();
     const int result = QApplication::exec();
     TUserPort::SetCurrent(nullptr);

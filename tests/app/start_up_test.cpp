@@ -1,5 +1,5 @@
 #include "app/start_up.h"
-#include "app/windows/main_window.h"
+#include "app/windows/main_form.h"
 
 #include "support/qt_print.h"
 
@@ -28,12 +28,10 @@ TEST(StartUp, TestModeOnlyForOneSlashTestArgument)
 TEST(StartUp, WindowCaptionAndVersionLabel)
 {
     for (bool testMode : {false, true}) {
-        SetTestModeOn(testMode);
-        TMainWindow window;
-        EXPECT_EQ(window.windowTitle(), testMode ? QStringLiteral("Dravik (TEST-MODE) ") : QStringLiteral("Dravik"));
+        TMainForm window;
+        EXPECT_EQ(TMainForm::CaptionText(testMode), testMode ? QStringLiteral("Dravik (TEST-MODE) ") : QStringLiteral("Dravik"));
         auto* label = window.findChild<QLabel*>(QStringLiteral("lblVersion"));
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->text(), QStringLiteral("Version 1.00 (1.0.0.0)"));
     }
-    SetTestModeOn(false);
 }

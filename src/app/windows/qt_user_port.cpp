@@ -1,17 +1,16 @@
 #include "app/windows/qt_user_port.h"
 
+#include "ui_support/dlg_show_strlist.h"
+#include "ui_support/error_form.h"
+
 #include <QApplication>
 #include <QDesktopServices>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
-#include <QVBoxLayout>
 
 QString TQtUserPort::Caption(TMsgDlgType kind)
 {
@@ -79,26 +78,16 @@ QString TQtUserPort::ChooseSaveFile(const QString& title, const QString& propose
 
 void TQtUserPort::ShowTextWindow(const TTextWindowContent& content)
 {
-    QDialog dialog(m_mainWindow.data());
-    dialog.setWindowTitle(content.caption);
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* memo = new QPlainTextEdit(&dialog);
-    memo->setReadOnly(true);
-    memo->setPlainText(content.lines.join(QLatin1Char('\n')));
-    layout->addWidget(memo);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout->addWidget(buttons);
-    dialog.resize(640, 480);
-    dialog.exec();
+    TErrorForm form(m_mainWindow.data());
+    form.SetContent(content);
+    form.exec();
 }
 
 void TQtUserPort::ShowListWindow(const TListWindowContent& content)
 {
-    TTextWindowContent text;
-    text.caption = content.caption;
-    text.lines = content.lines;
-    ShowTextWindow(text);
+    TDlgShowStrlist dialog(m_mainWindow.data());
+    dialog.SetContent(content);
+    dialog.exec();
 }
 
 void TQtUserPort::SetBusy(bool busy)

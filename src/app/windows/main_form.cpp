@@ -1,0 +1,611 @@
+#include "app/windows/main_form.h"
+
+#include "app/globals.h"
+#include "app/user_port.h"
+#include "ui_support/date_edit.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTableView>
+#include <QToolButton>
+
+namespace {
+
+constexpr int kClientWidth = 940;
+constexpr int kClientHeight = 650;
+constexpr int kHeaderHeight = 59;
+constexpr int kButtonBarHeight = 41;
+
+QLabel* Label(const QString& text, QWidget* parent, const QRect& geometry)
+{
+    auto* label = new QLabel(text, parent);
+    label->setGeometry(geometry);
+    return label;
+}
+
+QFrame* Group(QWidget* parent, const QString& name, const QRect& geometry)
+{
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(name);
+    frame->setFrameShape(QFrame::StyledPanel);
+    frame->setFrameShadow(QFrame::Sunken);
+    frame->setGeometry(geometry);
+    return frame;
+}
+
+QToolButton* ToolButton(QWidget* parent, const QString& name, const QString& text, const QString& hint = QString())
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setText(text);
+    button->setToolTip(hint.isEmpty() ? text : hint);
+    button->setAutoRaise(true);
+    return button;
+}
+
+// The program's logo, drawn: a milk-can silhouette and the program's name.
+QPixmap Logo()
+{
+    QPixmap pixmap(320, 150);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor green(46, 125, 50);
+    p.setPen(Qt::NoPen);
+    p.setBrush(green);
+    p.drawRoundedRect(QRectF(20, 40, 56, 90), 10, 10);
+    p.drawRoundedRect(QRectF(32, 22, 32, 24), 6, 6);
+    p.setBrush(QColor(232, 245, 233));
+    p.drawRect(QRectF(30, 70, 36, 10));
+    QFont font(QStringLiteral("Sans Serif"), 40, QFont::Bold);
+    p.setFont(font);
+    p.setPen(green);
+    p.drawText(QRectF(92, 30, 228, 100), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Dravik"));
+    return pixmap;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Rack view
+
+TRackView::TRackView(QWidget* parent)
+    : QFrame(parent)
+{
+    setObjectName(QStringLiteral("pnlScan"));
+    setAutoFillBackground(true);
+
+    // The current sample's details.
+    const char* const captions[] = {"Löpnr:", "Datum:", "Tid:", "Avkastning:", "Avk 24 tim:", "Föreg streckkod:"};
+    const char* const names[] = {"edtScanCowId", "edtScanDate", "edtScanTime", "edtScanYield", "edtScanAverage",
+                                 "edtScanPrevBarCode"};
+    int x = 20;
+    for (int i = 0; i < 6; ++i) {
+        const int width = i == 5 ? 110 : 90;
+        auto* caption = Label(QString::fromUtf8(captions[i]), this, QRect(x, 6, width, 16));
+        if (i == 4)
+            m_avgCaption = caption;
+        auto* box = new QLineEdit(this);
+        box->setObjectName(QLatin1String(names[i]));
+        box->setReadOnly(true);
+        box->setFocusPolicy(Qt::NoFocus);
+        box->setGeometry(x, 22, width - 8, 22);
+        x += width + 6;
+    }
+
+    // The legend.
+    struct TLegend { const char* text; QColor colour; };
+    const TLegend legend[] = {{"Tom plats utan provkopp", EmptyPlaceColour()},
+                              {"Markerad tom provkopp", MarkedEmptyColour()},
+                              {"Streckkodsläst provkopp", ReadColour()}};
+    for (int i = 0; i < 3; ++i) {
+        auto* square = new QLabel(this);
+        square->setObjectName(QStringLiteral("shpLegend") + QString::number(i + 1));
+        square->setGeometry(720, 6 + i * 16, 12, 12);
+        square->setAutoFillBackground(true);
+        QPalette pal = square->palette();
+        pal.setColor(QPalette::Window, legend[i].colour);
+        square->setPalette(pal);
+        square->setFrameShape(QFrame::Box);
+        Label(QString::fromUtf8(legend[i].text), this, QRect(738, 3 + i * 16, 190, 16));
+    }
+
+    // Milking unit, rack and position in large type.
+    QFont big = font();
+    big.setPointSize(14);
+    big.setBold(true);
+    auto makeBig = [&](const QString& text, int left, int width, const QString& name) {
+        auto* label = Label(text, this, QRect(left, 56, width, 28));
+        label->setFont(big);
+        if (!name.isEmpty())
+            label->setObjectName(name);
+        return label;
+    };
+    makeBig(QStringLiteral("Mjölkningsenhet:"), 120, 200, QString());
+    m_unit = makeBig(QString(), 322, 50, QStringLiteral("lblScanUnit"));
+    makeBig(QStringLiteral("Kassett:"), 400, 100, QString());
+    m_rack = makeBig(QString(), 500, 50, QStringLiteral("lblScanRack"));
+    makeBig(QStringLiteral("Position:"), 580, 110, QString());
+    m_position = makeBig(QString(), 690, 50, QStringLiteral("lblScanPosition"));
+
+    // The 60 squares: 69 x 69, 70 apart, 6 rows of 10. Panel1 is the first square of the top row
+    // counted from the right, as the window was laid out; the numbering puts position 1 top left.
+    const int left = 120;
+    const int top = 92;
+    QFont numberFont = font();
+    numberFont.setPointSize(12);
+    numberFont.setBold(true);
+    for (int row = 0; row < 6; ++row) {
+        for (int fromRight = 0; fromRight < 10; ++fromRight) {
+            auto* square = new QLabel(this);
+            square->setObjectName(QStringLiteral("Panel") + QString::number(row * 10 + fromRight + 1));
+            square->setGeometry(left + (9 - fromRight) * 70, top + row * 70, 69, 69);
+            square->setAlignment(Qt::AlignCenter);
+            square->setFrameShape(QFrame::Panel);
+            square->setFrameShadow(QFrame::Raised);
+            square->setAutoFillBackground(true);
+            square->setFont(numberFont);
+            square->installEventFilter(this);
+            m_squares.append(square);
+        }
+    }
+    auto* prev = new QToolButton(this);
+    prev->setObjectName(QStringLiteral("sbnPrevRack"));
+    prev->setText(QStringLiteral("<"));
+    prev->setGeometry(60, top + 175, 40, 69);
+    auto* next = new QToolButton(this);
+    next->setObjectName(QStringLiteral("sbnNextRack"));
+    next->setText(QStringLiteral(">"));
+    next->setGeometry(left + 10 * 70 + 20, top + 175, 40, 69);
+}
+
+void TRackView::NumberRackPositions()
+{
+    for (QLabel* square : m_squares) {
+        const int index = static_cast<int>(m_squares.indexOf(square));
+        const int row = index / 10;
+        const int fromRight = index % 10;
+        const int position = row * 10 + (9 - fromRight) + 1;
+        square->setProperty("position", position);
+        square->setText(QString::number(position));
+    }
+}
+
+QLabel* TRackView::PositionSquare(int position) const
+{
+    for (QLabel* square : m_squares) {
+        if (square->property("position").toInt() == position)
+            return square;
+    }
+    return nullptr;
+}
+
+void TRackView::SetPositionColour(int position, const QColor& colour)
+{
+    if (QLabel* square = PositionSquare(position)) {
+        QPalette pal = square->palette();
+        pal.setColor(QPalette::Window, colour);
+        // Numbers stay readable on dark squares.
+        pal.setColor(QPalette::WindowText, colour.lightness() < 100 ? Qt::white : Qt::black);
+        square->setPalette(pal);
+    }
+}
+
+QColor TRackView::PositionColour(int position) const
+{
+    const QLabel* square = PositionSquare(position);
+    return square ? square->palette().color(QPalette::Window) : QColor();
+}
+
+void TRackView::SetSevenDayMode(bool on)
+{
+    m_avgCaption->setText(on ? QStringLiteral("Avk 7 dygn:") : QStringLiteral("Avk 24 tim:"));
+}
+
+void TRackView::SetRackCaption(int milkingUnit, int rack, int position)
+{
+    m_unit->setText(QString::number(milkingUnit));
+    m_rack->setText(QString::number(rack));
+    m_position->setText(position > 0 ? QString::number(position) : QString());
+}
+
+bool TRackView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress) {
+        if (auto* square = qobject_cast<QLabel*>(watched); square && m_squares.contains(square)) {
+            emit positionClicked(square->property("position").toInt());
+            return true;
+        }
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Main window
+
+TMainForm::TMainForm(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                          | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    // The window's controls are laid out for a small dialog font.
+    QFont small = font();
+    small.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                       QStringLiteral("DejaVu Sans Condensed")});
+    small.setPointSize(8);
+    setFont(small);
+    // The width is fixed; the height may grow, and the work area grows with it.
+    setFixedWidth(kClientWidth);
+    setMinimumHeight(kClientHeight);
+    resize(kClientWidth, kClientHeight);
+
+    auto* header = new QWidget(this);
+    header->setObjectName(QStringLiteral("pnlHeader"));
+    header->setGeometry(0, 0, kClientWidth, kHeaderHeight);
+    BuildHeader(header);
+
+    auto* area = new QWidget(this);
+    area->setObjectName(QStringLiteral("pnlWork"));
+    area->setGeometry(0, kHeaderHeight, kClientWidth, kClientHeight - kHeaderHeight - kButtonBarHeight);
+    BuildWorkArea(area);
+
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("pnlButtons"));
+    bar->setGeometry(0, kClientHeight - kButtonBarHeight, kClientWidth, kButtonBarHeight);
+    BuildButtonBar(bar);
+
+    // Key preview: the window sees every key before the focused control.
+    qApp->installEventFilter(this);
+    ShowWorkPanel(TWorkPanel::None);
+}
+
+TMainForm::~TMainForm()
+{
+    qApp->removeEventFilter(this);
+}
+
+void TMainForm::BuildHeader(QWidget* header)
+{
+    // Herd identity.
+    QFrame* herd = Group(header, QStringLiteral("gbxHerd"), QRect(2, 2, 126, 55));
+    Label(QStringLiteral("Besättningsnummer:"), herd, QRect(6, 5, 118, 16));
+    edtIdFor = new QLineEdit(herd);
+    edtIdFor->setObjectName(QStringLiteral("edtIdFor"));
+    edtIdFor->setMaxLength(2);
+    edtIdFor->setGeometry(6, 25, 28, 22);
+    Label(QStringLiteral("-"), herd, QRect(38, 28, 8, 16));
+    edtIdBes = new QLineEdit(herd);
+    edtIdBes->setObjectName(QStringLiteral("edtIdBes"));
+    edtIdBes->setMaxLength(6);
+    edtIdBes->setGeometry(48, 25, 66, 22);
+
+    // Kind of test milking.
+    QFrame* kind = Group(header, QStringLiteral("gbxKind"), QRect(130, 2, 142, 55));
+    rbnScan = new QRadioButton(QStringLiteral("Ordinarie provning"), kind);
+    rbnScan->setObjectName(QStringLiteral("rbnScan"));
+    rbnScan->setGeometry(6, 6, 134, 20);
+    rbnScan->setChecked(true);
+    rbnNoScan = new QRadioButton(QStringLiteral("Provning utan analys"), kind);
+    rbnNoScan->setObjectName(QStringLiteral("rbnNoScan"));
+    rbnNoScan->setGeometry(6, 29, 134, 20);
+
+    // Order of scanning.
+    QFrame* order = Group(header, QStringLiteral("gbxScanOrder"), QRect(274, 2, 112, 55));
+    Label(QStringLiteral("Skanna övriga kor:"), order, QRect(6, 5, 104, 16));
+    rbnScanBefore = new QRadioButton(QStringLiteral("Före"), order);
+    rbnScanBefore->setObjectName(QStringLiteral("rbnScanBefore"));
+    rbnScanBefore->setGeometry(6, 27, 50, 20);
+    rbnScanBefore->setChecked(true);
+    rbnScanAfter = new QRadioButton(QStringLiteral("Efter"), order);
+    rbnScanAfter->setObjectName(QStringLiteral("rbnScanAfter"));
+    rbnScanAfter->setGeometry(56, 27, 54, 20);
+
+    // Test date.
+    QFrame* date = Group(header, QStringLiteral("gbxTestDate"), QRect(388, 2, 276, 55));
+    Label(QStringLiteral("Provmjölkningsdatum:"), date, QRect(8, 5, 124, 16));
+    daeTestDate = new TDateEdit(date);
+    daeTestDate->setObjectName(QStringLiteral("daeTestDate"));
+    daeTestDate->setGeometry(8, 25, 100, 22);
+    chbNoAnalyzesLastMonth = new QCheckBox(QStringLiteral("Föregående månad =\nprovningsfri"), date);
+    chbNoAnalyzesLastMonth->setObjectName(QStringLiteral("chbNoAnalyzesLastMonth"));
+    chbNoAnalyzesLastMonth->setGeometry(126, 8, 148, 40);
+
+    // Home consumption: the first and the last month with their kilograms.
+    QFrame* home = Group(header, QStringLiteral("gbxHomeConsumption"), QRect(666, 2, 272, 55));
+    Label(QStringLiteral("Hemmaförbrukning:"), home, QRect(6, 5, 108, 16));
+    QStringList months{QString()};
+    for (int m = 1; m <= 12; ++m)
+        months.append(QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0')));
+    auto makePair = [&](const QString& monthName, const QString& hint, const QString& kgName, int top) {
+        Label(QStringLiteral("Månad:"), home, QRect(114, top + 3, 36, 16));
+        auto* month = new QComboBox(home);
+        month->setObjectName(monthName);
+        month->addItems(months);
+        month->setCurrentIndex(-1);
+        month->setToolTip(hint);
+        month->setGeometry(150, top, 48, 22);
+        month->setEnabled(false);
+        Label(QStringLiteral("Kg:"), home, QRect(202, top + 3, 20, 16));
+        auto* kg = new QLineEdit(home);
+        kg->setObjectName(kgName);
+        kg->setMaxLength(5);
+        kg->setGeometry(222, top, 44, 22);
+        kg->setEnabled(false);
+        return std::make_pair(month, kg);
+    };
+    std::tie(cboHfMan1, edtHfKg1) = makePair(QStringLiteral("cboHfMan1"), QStringLiteral("Första månad"),
+                                             QStringLiteral("edtHfKg1"), 4);
+    std::tie(cboHfMan2, edtHfKg2) = makePair(QStringLiteral("cboHfMan2"), QStringLiteral("Sista månad"),
+                                             QStringLiteral("edtHfKg2"), 29);
+
+    // The herd and kilogram boxes take digits only.
+    for (QLineEdit* box : {edtIdFor, edtIdBes, edtHfKg1, edtHfKg2})
+        box->installEventFilter(this);
+}
+
+void TMainForm::BuildWorkArea(QWidget* area)
+{
+    auto* logo = new QLabel(area);
+    logo->setObjectName(QStringLiteral("imgLogo"));
+    logo->setPixmap(Logo());
+    logo->setAlignment(Qt::AlignCenter);
+    logo->setGeometry(0, 150, area->width(), 160);
+    lblVersion = new QLabel(VersionText(), area);
+    lblVersion->setObjectName(QStringLiteral("lblVersion"));
+    lblVersion->setAlignment(Qt::AlignCenter);
+    lblVersion->setGeometry(0, 320, area->width(), 20);
+
+    pnlScan = new TRackView(area);
+    pnlScan->setGeometry(0, 0, area->width(), area->height());
+    pnlScan->NumberRackPositions();
+
+    pnlGrid = new QFrame(area);
+    pnlGrid->setObjectName(QStringLiteral("pnlGrid"));
+    pnlGrid->setGeometry(0, 0, area->width(), area->height());
+    pnlGrid->setAutoFillBackground(true);
+    BuildGridPanel(pnlGrid);
+}
+
+void TMainForm::BuildGridPanel(QFrame* grid)
+{
+    const int width = grid->width();
+    const int height = grid->height();
+    auto* toolbar = new QFrame(grid);
+    toolbar->setObjectName(QStringLiteral("tlbGrid"));
+    toolbar->setGeometry(0, 0, width, 30);
+    sbnFind = ToolButton(toolbar, QStringLiteral("sbnFind"), QStringLiteral("Sök"));
+    sbnSort = ToolButton(toolbar, QStringLiteral("sbnSort"), QStringLiteral("Sortera"));
+    nvgFirst = ToolButton(toolbar, QStringLiteral("nvgFirst"), QStringLiteral("|◀"), QStringLiteral("Första raden"));
+    nvgPrior = ToolButton(toolbar, QStringLiteral("nvgPrior"), QStringLiteral("◀"), QStringLiteral("Föregående rad"));
+    nvgNext = ToolButton(toolbar, QStringLiteral("nvgNext"), QStringLiteral("▶"), QStringLiteral("Nästa rad"));
+    nvgLast = ToolButton(toolbar, QStringLiteral("nvgLast"), QStringLiteral("▶|"), QStringLiteral("Sista raden"));
+    sbnAddRow = ToolButton(toolbar, QStringLiteral("sbnAddRow"), QStringLiteral("Lägg till rad"));
+    sbnDeleteRow = ToolButton(toolbar, QStringLiteral("sbnDeleteRow"), QStringLiteral("Ta bort rad"));
+    sbnAddTankSample = ToolButton(toolbar, QStringLiteral("sbnAddTankSample"), QStringLiteral("Tankprov"));
+    sbnReadBarCode = ToolButton(toolbar, QStringLiteral("sbnReadBarCode"), QStringLiteral("Läs streckkoder"));
+    sbnReadBarCode->setCheckable(true);
+    sbnEraseBarCode = ToolButton(toolbar, QStringLiteral("sbnEraseBarCode"), QStringLiteral("Ta bort streckkod"));
+    sbnImportKk = ToolButton(toolbar, QStringLiteral("sbnImportKk"), QStringLiteral("Kontrollera mot kokontrollen"));
+    sbnHighlightEditColumns =
+        ToolButton(toolbar, QStringLiteral("sbnHighlightEditColumns"), QStringLiteral("Markera inmatningsfält"));
+    sbnHighlightEditColumns->setCheckable(true);
+    sbnCalculationDetails =
+        ToolButton(toolbar, QStringLiteral("sbnCalculationDetails"), QStringLiteral("Underlag avk 24 t"));
+    sbnCalculationDetails->setCheckable(true);
+    toolbar->setStyleSheet(QStringLiteral("QToolButton { padding: 1px 2px; }"));
+    int x = 2;
+    for (QToolButton* b : {sbnFind, sbnSort, nvgFirst, nvgPrior, nvgNext, nvgLast, sbnAddRow, sbnDeleteRow,
+                           sbnAddTankSample, sbnReadBarCode, sbnEraseBarCode, sbnImportKk, sbnHighlightEditColumns,
+                           sbnCalculationDetails}) {
+        const int w = b->fontMetrics().horizontalAdvance(b->text()) + 9;
+        b->setGeometry(x, 3, w, 24);
+        x += w + ((b == sbnSort || b == nvgLast || b == sbnDeleteRow) ? 5 : 0);
+    }
+
+    const int barHeight = 26;
+    dbgData = new QTableView(grid);
+    dbgData->setObjectName(QStringLiteral("dbgData"));
+    dbgData->setGeometry(0, 30, width, height - 30 - barHeight);
+    dbgData->verticalHeader()->setDefaultSectionSize(20);
+    dbgData->setSelectionBehavior(QAbstractItemView::SelectItems);
+    dbgMilkings = new QTableView(grid);
+    dbgMilkings->setObjectName(QStringLiteral("dbgMilkings"));
+    dbgMilkings->setGeometry(dbgData->geometry());
+    dbgMilkings->verticalHeader()->setDefaultSectionSize(20);
+    dbgMilkings->hide();
+
+    auto makeBar = [&](const QString& name) {
+        auto* bar = new QFrame(grid);
+        bar->setObjectName(name);
+        bar->setFrameShape(QFrame::StyledPanel);
+        bar->setGeometry(0, height - barHeight, width, barHeight);
+        return bar;
+    };
+    pnlGridScanSummary = makeBar(QStringLiteral("pnlGridScanSummary"));
+    pnlGridNoScanSummary = makeBar(QStringLiteral("pnlGridNoScanSummary"));
+    pnlGridDetailCalculation = makeBar(QStringLiteral("pnlGridDetailCalculation"));
+    lblDetailCalculation = Label(QString(), pnlGridDetailCalculation, QRect(6, 4, width - 12, 18));
+    lblDetailCalculation->setObjectName(QStringLiteral("lblDetailCalculation"));
+
+    // Hidden helpers of the grid: the barcode box sits left of the visible area.
+    edtBarCode = new QLineEdit(grid);
+    edtBarCode->setObjectName(QStringLiteral("edtBarCode"));
+    edtBarCode->setGeometry(-80, 0, 80, 22);
+    dbcCode1 = new QComboBox(grid);
+    dbcCode1->setObjectName(QStringLiteral("dbcCode1"));
+    dbcCode1->hide();
+    dbcCode2 = new QComboBox(grid);
+    dbcCode2->setObjectName(QStringLiteral("dbcCode2"));
+    dbcCode2->hide();
+    ShowSummaryBar(TSummaryBar::Scan);
+}
+
+void TMainForm::BuildButtonBar(QWidget* bar)
+{
+    auto* line = new QFrame(bar);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    line->setGeometry(0, 0, bar->width(), 2);
+    pnlInfo = new QLabel(bar);
+    pnlInfo->setObjectName(QStringLiteral("pnlInfo"));
+    QFont bold = pnlInfo->font();
+    bold.setBold(true);
+    pnlInfo->setFont(bold);
+    pnlInfo->setGeometry(8, 6, 430, 30);
+    pnlInfo->setWordWrap(true);
+    auto makeButton = [&](const QString& name, const QString& text, int left) {
+        auto* button = new QPushButton(text, bar);
+        button->setObjectName(name);
+        button->setGeometry(left, 8, 86, 26);
+        return button;
+    };
+    btnFake = makeButton(QStringLiteral("btnFake"), QStringLiteral("Simulera"), 460);
+    btnFake->hide();
+    btnHelp = makeButton(QStringLiteral("btnHelp"), QStringLiteral("&Hjälp"), 560);
+    btnBack = makeButton(QStringLiteral("btnBack"), QStringLiteral("< &Tillbaka"), 660);
+    btnBack->setEnabled(false);
+    btnNext = makeButton(QStringLiteral("btnNext"), QStringLiteral("&Nästa >"), 748);
+    btnNext->setDefault(true);
+    btnNext->setAutoDefault(true);
+    btnClose = makeButton(QStringLiteral("btnClose"), QStringLiteral("&Stäng"), 846);
+    connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
+}
+
+QString TMainForm::VersionText()
+{
+    return QStringLiteral("Version ") + TGlobals::GetProductVersion() + QStringLiteral(" (")
+        + GetVersionNumber(QString(), QStringLiteral("%d.%d.%d.%d")) + QLatin1Char(')');
+}
+
+QString TMainForm::CaptionText(bool testMode)
+{
+    QString caption = QStringLiteral("Dravik");
+    if (testMode)
+        caption += QStringLiteral(" (TEST-MODE) ");
+    return caption;
+}
+
+void TMainForm::ShowWorkPanel(TWorkPanel panel)
+{
+    m_workPanel = panel;
+    pnlScan->setVisible(panel == TWorkPanel::Scan);
+    pnlGrid->setVisible(panel == TWorkPanel::Grid);
+}
+
+QFrame* TMainForm::SummaryBar(TSummaryBar bar) const
+{
+    switch (bar) {
+    case TSummaryBar::Scan: return pnlGridScanSummary;
+    case TSummaryBar::NoScan: return pnlGridNoScanSummary;
+    case TSummaryBar::DetailCalculation: return pnlGridDetailCalculation;
+    }
+    return nullptr;
+}
+
+void TMainForm::ShowSummaryBar(TSummaryBar bar)
+{
+    for (TSummaryBar b : {TSummaryBar::Scan, TSummaryBar::NoScan, TSummaryBar::DetailCalculation})
+        SummaryBar(b)->setVisible(b == bar);
+}
+
+void TMainForm::SetSummary(TSummaryBar bar, const QList<QPair<QString, int>>& counts)
+{
+    QFrame* frame = SummaryBar(bar);
+    const QList<QLabel*> old = frame->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+    qDeleteAll(old);
+    int x = 6;
+    for (const auto& [label, count] : counts) {
+        auto* text = new QLabel(label + QLatin1Char(' ') + QString::number(count), frame);
+        text->setObjectName(QStringLiteral("lblSummary") + QString::number(frame->children().size()));
+        text->adjustSize();
+        text->move(x, 5);
+        text->show();
+        x += text->width() + 18;
+    }
+}
+
+void TMainForm::SetInstruction(const QString& text)
+{
+    pnlInfo->setText(text);
+}
+
+QString TMainForm::Instruction() const
+{
+    return pnlInfo->text();
+}
+
+void TMainForm::SetListModel(QAbstractItemModel* model)
+{
+    dbgData->setModel(model);
+}
+
+void TMainForm::SetMilkingsModel(QAbstractItemModel* model)
+{
+    dbgMilkings->setModel(model);
+}
+
+void TMainForm::BringToFront()
+{
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        auto* widget = qobject_cast<QWidget*>(watched);
+        // Key preview: only keys on their way to a control of this window, once per key.
+        if (m_keyPreview && widget && widget->window() == this && widget == QApplication::focusWidget()) {
+            if (m_keyPreview(key))
+                return true;
+        }
+        // Digits and control characters only in the herd and kilogram boxes; others beep.
+        if (watched == edtIdFor || watched == edtIdBes || watched == edtHfKg1 || watched == edtHfKg2) {
+            const QString text = key->text();
+            if (!text.isEmpty() && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+                const QChar c = text.front();
+                if (!c.isDigit() && c.category() != QChar::Other_Control) {
+                    TUserPort::Current().Beep();
+                    return true;
+                }
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    if (m_closeQuery && !m_closeQuery()) {
+        event->ignore();
+        return;
+    }
+    if (m_onClose)
+        m_onClose();
+    event->accept();
+}
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_centred) {
+        m_centred = true;
+        if (QScreen* screen = this->screen()) {
+            const QRect available = screen->availableGeometry();
+            move(available.center() - rect().center());
+        }
+    }
+}

@@ -1,0 +1,162 @@
+#pragma once
+
+#include <QColor>
+#include <QFrame>
+#include <QList>
+#include <QPair>
+#include <QWidget>
+
+#include <functional>
+
+class QAbstractItemModel;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTableView;
+class QToolButton;
+class TDateEdit;
+
+// The rack view: one rack of 60 sample positions at a time, with the current sample's details and
+// the legend. The squares are laid out 10 to a row; NumberRackPositions gives them their numbers.
+class TRackView : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit TRackView(QWidget* parent = nullptr);
+
+    static constexpr int PositionCount = 60;
+
+    // Position 1 at the top left, increasing to the right and downwards (51-60 in the bottom row).
+    void NumberRackPositions();
+    // The square that shows a position (1..60).
+    QLabel* PositionSquare(int position) const;
+    void SetPositionColour(int position, const QColor& colour);
+    QColor PositionColour(int position) const;
+    // "Avk 24 tim:" or, in 7-day mode, "Avk 7 dygn:".
+    void SetSevenDayMode(bool on);
+    void SetRackCaption(int milkingUnit, int rack, int position);
+
+    static QColor EmptyPlaceColour() { return Qt::black; }
+    static QColor MarkedEmptyColour() { return QColor(0, 128, 128); } // teal
+    static QColor ReadColour() { return Qt::red; }
+    static QColor NotReadColour() { return Qt::white; }
+    static QColor TooManyColour() { return Qt::gray; }
+
+signals:
+    void positionClicked(int position);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QList<QLabel*> m_squares; // in window order (row by row, the first of each row at the right)
+    QLabel* m_avgCaption = nullptr;
+    QLabel* m_unit = nullptr;
+    QLabel* m_rack = nullptr;
+    QLabel* m_position = nullptr;
+};
+
+// The main window: the header of the test milking, the work area (rack view, grid panel or the logo
+// alone) and the button bar. It renders what the test-milking logic tells it and forwards the
+// user's actions; it holds no test-milking rules itself.
+class TMainForm : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    enum class TWorkPanel { None, Scan, Grid };
+    enum class TSummaryBar { Scan, NoScan, DetailCalculation };
+
+    void ShowWorkPanel(TWorkPanel panel);
+    TWorkPanel WorkPanel() const { return m_workPanel; }
+    void ShowSummaryBar(TSummaryBar bar);
+    // Label/count pairs of a summary bar, in its order.
+    void SetSummary(TSummaryBar bar, const QList<QPair<QString, int>>& counts);
+    void SetInstruction(const QString& text);
+    QString Instruction() const;
+    void SetListModel(QAbstractItemModel* model);
+    void SetMilkingsModel(QAbstractItemModel* model);
+
+    // "Version " + product version + " (" + file version + ")".
+    static QString VersionText();
+    // The application title, followed by " (TEST-MODE) " in test mode.
+    static QString CaptionText(bool testMode);
+
+    void BringToFront();
+
+    // Keys reach this hook before the focused control (the barcode reader types into the window);
+    // returning true swallows the key.
+    void SetKeyPreview(std::function<bool(QKeyEvent*)> hook) { m_keyPreview = std::move(hook); }
+    // Asked before the window closes; false keeps it open. Then onClose runs.
+    void SetCloseQuery(std::function<bool()> hook) { m_closeQuery = std::move(hook); }
+    void SetOnClose(std::function<void()> hook) { m_onClose = std::move(hook); }
+
+    // The controls, named as in the test-milking rules.
+    QLineEdit* edtIdFor = nullptr;
+    QLineEdit* edtIdBes = nullptr;
+    QRadioButton* rbnScan = nullptr;
+    QRadioButton* rbnNoScan = nullptr;
+    QRadioButton* rbnScanBefore = nullptr;
+    QRadioButton* rbnScanAfter = nullptr;
+    TDateEdit* daeTestDate = nullptr;
+    QCheckBox* chbNoAnalyzesLastMonth = nullptr;
+    QComboBox* cboHfMan1 = nullptr;
+    QComboBox* cboHfMan2 = nullptr;
+    QLineEdit* edtHfKg1 = nullptr;
+    QLineEdit* edtHfKg2 = nullptr;
+    QLabel* lblVersion = nullptr;
+    QLabel* pnlInfo = nullptr;
+    QPushButton* btnFake = nullptr;
+    QPushButton* btnHelp = nullptr;
+    QPushButton* btnBack = nullptr;
+    QPushButton* btnNext = nullptr;
+    QPushButton* btnClose = nullptr;
+    TRackView* pnlScan = nullptr;
+    QFrame* pnlGrid = nullptr;
+    QTableView* dbgData = nullptr;
+    QTableView* dbgMilkings = nullptr;
+    QLineEdit* edtBarCode = nullptr;
+    QComboBox* dbcCode1 = nullptr;
+    QComboBox* dbcCode2 = nullptr;
+    QToolButton* sbnFind = nullptr;
+    QToolButton* sbnSort = nullptr;
+    QToolButton* nvgFirst = nullptr;
+    QToolButton* nvgPrior = nullptr;
+    QToolButton* nvgNext = nullptr;
+    QToolButton* nvgLast = nullptr;
+    QToolButton* sbnAddRow = nullptr;
+    QToolButton* sbnDeleteRow = nullptr;
+    QToolButton* sbnAddTankSample = nullptr;
+    QToolButton* sbnReadBarCode = nullptr;
+    QToolButton* sbnEraseBarCode = nullptr;
+    QToolButton* sbnImportKk = nullptr;
+    QToolButton* sbnHighlightEditColumns = nullptr;
+    QToolButton* sbnCalculationDetails = nullptr;
+    QFrame* pnlGridScanSummary = nullptr;
+    QFrame* pnlGridNoScanSummary = nullptr;
+    QFrame* pnlGridDetailCalculation = nullptr;
+    QLabel* lblDetailCalculation = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void BuildHeader(QWidget* header);
+    void BuildWorkArea(QWidget* area);
+    void BuildGridPanel(QFrame* grid);
+    void BuildButtonBar(QWidget* bar);
+    QFrame* SummaryBar(TSummaryBar bar) const;
+
+    TWorkPanel m_workPanel = TWorkPanel::None;
+    std::function<bool(QKeyEvent*)> m_keyPreview;
+    std::function<bool()> m_closeQuery;
+    std::function<void()> m_onClose;
+    bool m_centred = false;
+};
