@@ -22,6 +22,10 @@ struct TTextWindowContent
     QStringList lines;
     QString fontFamily;       // empty: the window's default font
     int fontPointSize = 0;    // 0: the window's default size
+    // The removed-samples list: with erasedShown it stands in a second memo in place of `lines`,
+    // and saving writes it instead of them.
+    QStringList erasedLines;
+    bool erasedShown = false;
 };
 
 // What the list window (a printable list of lines) shows.
@@ -29,6 +33,11 @@ struct TListWindowContent
 {
     QString caption;
     QStringList lines;
+    QString fontFamily;       // empty: the window's default font
+    int fontPointSize = 0;    // 0: the window's default size
+    int width = 0;            // 0: the window's default size
+    int height = 0;
+    bool bothScrollBars = false; // horizontal scroll bar too, lines not wrapped
 };
 
 class TUserPort
