@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QDate>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+// What the main window shows, as the test-milking logic tells it. The window implements this; tests
+// use the real window or a recording stand-in.
+
+enum class TWorkPanel { None, Scan, Grid };
+
+// The header of a test milking, as its controls hold it.
+struct THeaderValues
+{
+    QString forNr;               // association number as typed
+    QString besNr;               // herd number as typed
+    int testMilkingMode = 0;     // 0 ordinary, 1 without analysis
+    int scanOrder = 1;           // 0 "Före", 1 "Efter"
+    QDate testDate;              // invalid: the box is empty
+    bool noAnalyzesLastMonth = false;
+    int hfMan1 = -1;             // item index of the first month, -1 none
+    QString hfKg1;
+    int hfMan2 = -1;
+    QString hfKg2;
+    bool highlightEditColumns = false;
+};
+
+// Enabling and visibility of the window's panels and buttons for a step.
+struct TPanelState
+{
+    TWorkPanel workPanel = TWorkPanel::None;
+    bool kindEnabled = true;       // the kind radio buttons
+    bool scanOrderEnabled = true;  // "Före" / "Efter"
+    bool fakeVisible = false;      // "Simulera"
+    bool backEnabled = false;
+    bool nextEnabled = true;
+    bool rackButtonsVisible = false;
+    bool withoutAnalysisSummary = false; // which summary bar
+};
+
+class TMainView
+{
+public:
+    virtual ~TMainView() = default;
+    virtual void SetCaption(const QString& caption) = 0;
+    virtual void SetVersionText(const QString& text) = 0;
+    virtual void SetInstruction(const QString& text) = 0;
+    virtual void ShowPanels(const TPanelState& state) = 0;
+    virtual void ShowHeader(const THeaderValues& header) = 0;
+    virtual THeaderValues ReadHeader() const = 0;
+    virtual void ShowSummary(bool withoutAnalysis, const QList<QPair<QString, int>>& counts) = 0;
+    // The two home-consumption groups (month and kilograms).
+    virtual void SetHomeConsumptionEnabled(bool first, bool second) = 0;
+    // The window is to close (after the close question was answered).
+    virtual void Close() = 0;
+};

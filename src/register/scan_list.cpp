@@ -1,0 +1,159 @@
+#include "register/scan_list.h"
+
+#include "app/user_port.h"
+#include "platform/locale_formats.h"
+#include "register/text_columns.h"
+
+#include <QDate>
+#include <QHash>
+#include <QTime>
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+using TextColumns::Left;
+using TextColumns::Number;
+using TextColumns::Right;
+
+namespace {
+
+bool SamePlace(const TScanSample& a, const TScanSample& b)
+{
+    return a.milkingUnit == b.milkingUnit && a.rack == b.rack && a.position == b.position;
+}
+
+// "Löpnr:%4s Mjölkningar:%1u"
+QString CountLine(const TScanSample& s)
+{
+    return u"Löpnr:"_s + Right(s.cowNumber, 4) + u" Mjölkningar:"_s + Number(s.sampleCount, 1);
+}
+
+// "Löpnr:%4s Datum:%-10s Tid:%-8s Enhet:%5u Kassett:%1u Position:%2u"
+QString RemovedLine(const TScanSample& s)
+{
+    return u"Löpnr:"_s + Right(s.cowNumber, 4) + u" Datum:"_s + Left(s.date, 10) + u" Tid:"_s + Left(s.startTime, 8)
+        + u" Enhet:"_s + Number(s.milkingUnit, 5) + u" Kassett:"_s + Number(s.rack, 1) + u" Position:"_s
+        + Number(s.position, 2);
+}
+
+} // namespace
+
+void SortByWorkingOrder(TScanList& scanList)
+{
+    // The dates and times are parsed once per sample, not once per comparison.
+    struct TKey
+    {
+        qint64 day;
+        int msecs;
+        qsizetype index;
+    };
+    std::vector<TKey> keys;
+    keys.reserve(static_cast<std::size_t>(scanList.size()));
+    for (qsizetype i = 0; i < scanList.size(); ++i) {
+        const QDate d = TLocaleFormats::ParseDate(scanList[i].date);
+        const QTime t = TLocaleFormats::ParseTime(scanList[i].startTime);
+        keys.push_back({d.isValid() ? d.toJulianDay() : std::numeric_limits<qint64>::min(),
+                        t.isValid() ? t.msecsSinceStartOfDay() : -1, i});
+    }
+    std::stable_sort(keys.begin(), keys.end(), [&](const TKey& ka, const TKey& kb) {
+        const TScanSample& a = scanList[ka.index];
+        const TScanSample& b = scanList[kb.index];
+        if (a.milkingUnit != b.milkingUnit)
+            return a.milkingUnit < b.milkingUnit;
+        if (a.rack != b.rack)
+            return a.rack < b.rack;
+        if (a.position != b.position)
+            return a.position < b.position;
+        if (ka.day != kb.day)
+            return ka.day < kb.day;
+        return ka.msecs < kb.msecs;
+    });
+    TScanList sorted;
+    sorted.reserve(scanList.size());
+    for (const TKey& k : keys)
+        sorted.append(std::move(scanList[k.index]));
+    scanList = std::move(sorted);
+}
+
+void SortByCow(TScanList& scanList)
+{
+    std::stable_sort(scanList.begin(), scanList.end(), [](const TScanSample& a, const TScanSample& b) {
+        const int c = QString::compare(a.cowNumber, b.cowNumber);
+        if (c != 0)
+            return c < 0;
+        if (a.milkingUnit != b.milkingUnit)
+            return a.milkingUnit < b.milkingUnit;
+        if (a.rack != b.rack)
+            return a.rack < b.rack;
+        return a.position < b.position;
+    });
+}
+
+void CountSamplesPerCow(TScanList& scanList)
+{
+    QHash<QString, qint32> counts;
+    for (const TScanSample& s : std::as_const(scanList))
+        ++counts[s.cowNumber];
+    for (TScanSample& s : scanList)
+        s.sampleCount = counts.value(s.cowNumber);
+}
+
+TRestartDuplicates RemoveRestartDuplicates(TScanList& scanList, QStringList& log, bool testMode)
+{
+    TRestartDuplicates result;
+    SortByWorkingOrder(scanList);
+
+    // A restart shows as a position that does not advance within one rack.
+    for (qsizetype i = 1; i < scanList.size() && !result.restartFound; ++i) {
+        const TScanSample& before = scanList[i - 1];
+        const TScanSample& s = scanList[i];
+        result.restartFound = s.milkingUnit == before.milkingUnit && s.rack == before.rack && s.position <= before.position;
+    }
+    if (!result.restartFound)
+        return result;
+
+    // From the end backwards: p is the latest sample of the place being looked at; every earlier
+    // sample of the same place is a vial the restart made obsolete.
+    QStringList found;
+    qsizetype p = scanList.size() - 1;
+    for (qsizetype q = p - 1; q >= 0; --q) {
+        if (!SamePlace(scanList[q], scanList[p])) {
+            p = q;
+            continue;
+        }
+        found.append(RemovedLine(scanList[q]));
+        const QString cow = scanList[q].cowNumber;
+        for (TScanSample& s : scanList) {
+            if (s.cowNumber != cow)
+                continue;
+            --s.sampleCount;
+            if (testMode)
+                log.append(CountLine(s));
+        }
+        scanList.removeAt(q);
+        --p; // the reference sample moved up by one
+    }
+    std::reverse(found.begin(), found.end());
+    result.erasedLines = found;
+    if (testMode) {
+        for (const TScanSample& s : std::as_const(scanList))
+            result.erasedLines.append(CountLine(s));
+    }
+
+    if (!result.erasedLines.isEmpty()) {
+        TTextWindowContent content;
+        content.caption = QStringLiteral("Dubbelprov som tagits bort efter omstartad provning");
+        content.saveFileName = QStringLiteral("Borttagna prov");
+        content.lines = log;
+        content.erasedLines = result.erasedLines;
+        content.erasedShown = true;
+        TUserPort::Current().ShowTextWindow(content);
+    }
+
+    SortByCow(scanList);
+    CountSamplesPerCow(scanList);
+    SortByWorkingOrder(scanList);
+    return result;
+}

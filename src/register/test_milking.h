@@ -1,0 +1,155 @@
+#pragma once
+
+#include "dataset/cursor.h"
+#include "register/scan_list.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class TTable;
+
+// One count of a summary bar under the grid: the label and the number.
+struct TSummaryCount
+{
+    int kind = 0; // 1..8, see TTestMilking::SummaryFilter
+    QString label;
+    int count = 0;
+};
+
+// The counts of the summary bar that a test milking shows: `pnlGridScanSummary` for an ordinary
+// test milking, `pnlGridNoScanSummary` for one without analysis.
+struct TSummary
+{
+    bool withoutAnalysis = false;
+    QList<TSummaryCount> counts; // in the bar's order
+
+    // Label/count pairs in the bar's order, as the main window shows them.
+    QList<QPair<QString, int>> LabelCounts() const;
+    // The count of a kind; -1 when the bar does not show that kind.
+    int CountOf(int kind) const;
+};
+
+// Every table of one test milking and the work on them as a whole: the milking list `cdsData` (one
+// row per sample vial, per cow added by hand or by the checks, and at most two tank samples),
+// the individual milkings `cdsMilkings` (detail of the list by `CowId`), the import tables of the
+// management-system fetch, the cow-recording tables, and the in-memory scan list with its racks.
+// The list survives a restart as "data.xml" and the body-condition scores as "bcsdata.xml" in the
+// data folder.
+//
+// Each table is reached through its main cursor, named as the table; other parts make their own
+// cursors on the same data (CloneCursor) and may append, edit and delete rows.
+class TTestMilking
+{
+public:
+    // CowId of the two tank samples (shown "T1" and "T2"); cows are 1..9999.
+    static constexpr int TankSample1 = 10001;
+    static constexpr int TankSample2 = 10002;
+    static constexpr int MaxCowId = 9999;
+
+    TTestMilking();
+    ~TTestMilking();
+    TTestMilking(const TTestMilking&) = delete;
+    TTestMilking& operator=(const TTestMilking&) = delete;
+
+    // --- Tables (main cursors) ----------------------------------------------------------------------
+    TCursor cdsData;      // the milking list; order "Primary" until built or loaded, then "LastId"
+    TCursor cdsMilkings;  // individual milkings, following cdsData's current CowId
+    TCursor cdsImpMlk;    // imported milkings (7-day averages and individual milkings)
+    TCursor cdsImpSinSj;  // imported dryings-off
+    TCursor cdsImpUtg;    // imported departures
+    TCursor cdsImpHull;   // imported body-condition scores
+    TCursor cdsImpKk;     // the herd's cow-recording data
+    TCursor cdsUpdateKk;  // the cows the cow-recording check adds
+    // The rows of the list that still wait for a vial barcode, in "LastId" order (barcodes are read
+    // into them in this order).
+    TCursor PendingBarcodeView;
+
+    // The table definitions (each call makes a new, empty table).
+    static std::shared_ptr<TTable> CreateDataTable();
+    static std::shared_ptr<TTable> CreateMilkingsTable();
+    static std::shared_ptr<TTable> CreateImpKkTable();
+    static std::shared_ptr<TTable> CreateUpdateKkTable();
+
+    // The filter of PendingBarcodeView.
+    static QString PendingBarcodeFilter();
+    // Gives PendingBarcodeView its order and filter anew and puts it on its first row.
+    void CreatePendingBarcodeView();
+
+    // "Avk 7 d" in 7-day mode, "Avk 24 t" otherwise, as the label of AverageYield.
+    void SetAverageYieldLabel(bool sevenDayMode);
+
+    // --- Row identities -------------------------------------------------------------------------------
+    // 1 for an empty list, otherwise the largest LastId plus 1 (the current row does not move).
+    int NextLastId();
+    // 10001 while no row has it, else 10002 while no row has that, else -1 (no more tank samples).
+    int NextTankSampleId();
+    // Assigns a tank sample's CowId (10001 or 10002) to the cursor's open row: the field's maximum
+    // is raised for this one assignment and set back afterwards. Other values get the field's
+    // ordinary check.
+    static void AssignTankSampleCowId(TCursor& cursor, int cowId);
+    // "T1" / "T2" for the tank samples, the number otherwise, empty for no value.
+    static QString CowLabel(const TValue& cowId);
+
+    // --- Files --------------------------------------------------------------------------------------
+    static QString DataFolder();
+    static QString MilkingListFileName(); // "data.xml" in the data folder
+    static QString BcsDataFileName();     // "bcsdata.xml" in the data folder
+
+    // Writes a list that has rows to "data.xml", atomically (a failed write keeps the previous
+    // file). False only when writing failed; an empty list writes nothing and keeps an older file.
+    bool SaveMilkingList();
+    // Replaces the list with "data.xml": ordered by "LastId", PendingBarcodeView created anew.
+    // True when the list then has rows. A missing file gives false and leaves the list as it was;
+    // an unreadable one gives false and leaves the list empty.
+    bool LoadMilkingList();
+    // Moves "data.xml" to "data.001" after moving the older generations up ("data.003" is
+    // deleted). True when "data.xml" existed and was moved; false otherwise and on any error.
+    bool RotateMilkingListBackup();
+    // Writes cdsImpHull to "bcsdata.xml" (atomically) when it has rows; true when written.
+    bool SaveBcsData();
+    // Reads "bcsdata.xml" into cdsImpHull when it exists, then orders it by "IDLOPNR"; true when
+    // it has rows.
+    bool LoadBcsData();
+    // Deletes "bcsdata.xml"; true when a file was deleted.
+    bool DeleteBcsData();
+
+    // The same for any file name; they raise EDatabaseError with the reason. Loading leaves the
+    // list empty on failure.
+    void SaveMilkingListFile(const QString& fileName) const;
+    void LoadMilkingListFile(const QString& fileName);
+
+    // Empties cdsImpMlk, cdsImpSinSj, cdsImpUtg, cdsImpKk, cdsImpHull, cdsData and cdsMilkings.
+    void ClearAllTables();
+
+    // --- Summary counts -------------------------------------------------------------------------------
+    // The number of distinct CowId values among the list's rows that pass the filter.
+    int CountDistinctCows(const QString& filter);
+    // The number of the list's rows that pass the filter.
+    int CountRows(const QString& filter);
+    // The filter of a summary count kind 1..8; empty for any other kind.
+    static QString SummaryFilter(int kind);
+    // The counts of the bar of an ordinary test milking or of one without analysis.
+    TSummary SummaryCounts(bool withoutAnalysis);
+
+    // --- Scan list ------------------------------------------------------------------------------------
+    // Null while no scan list has been built.
+    TScanList* ScanList() { return m_scanList ? &*m_scanList : nullptr; }
+    const TScanList* ScanList() const { return m_scanList ? &*m_scanList : nullptr; }
+    TRackList& RackList() { return m_rackList; }
+    const TRackList& RackList() const { return m_rackList; }
+    // Frees the previous scan list and racks and starts an empty scan list.
+    TScanList& NewScanList();
+    // Frees the scan list and the racks (no scan list exists afterwards).
+    void FreeScanList();
+
+private:
+    void SetNewRowDefaults(TCursor& cursor);
+
+    TCursor m_lastIds; // the list ordered by LastId, for NextLastId
+    std::optional<TScanList> m_scanList;
+    TRackList m_rackList;
+};

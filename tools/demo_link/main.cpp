@@ -1,0 +1,122 @@
+// dravik-demo-link: a management system's link program for tests and for trying Dravik out.
+//
+//   dravik-demo-link -f REQUEST -o ANSWER -l LOG
+//
+// The options may be written in any letter case ("-F"), and the letter may stand apart from the
+// dash ("- o"), as the management-system presets write them. Paths come without quotes, so a path
+// runs up to the next option, blanks included. It reads the ADIS request, answers
+// it from the demo herd (demo_herd.h) and writes a short log. Without "-o" the answer goes where
+// the request's "ON" line says.
+//
+// The herd: the file named by DRAVIK_DEMO_HERD_FILE, else "demo_herd.ini" beside the program when
+// it exists (keys cows, units, seed, herd), then the variables DRAVIK_DEMO_COWS, DRAVIK_DEMO_UNITS,
+// DRAVIK_DEMO_SEED and DRAVIK_DEMO_HERD. Defaults: 60 cows, 2 milking units.
+//
+// Exit code 0 when the answer was written, 1 otherwise (the reason in the log and on stderr),
+// 2 on bad usage.
+
+#include "demo_herd.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <iostream>
+
+namespace {
+
+void WriteLog(const QString& path, const QStringList& lines)
+{
+    if (path.isEmpty())
+        return;
+    QString error;
+    WriteDemoLines(path, lines, &error); // a log that cannot be written does not fail the answer
+}
+
+int Fail(const QString& logPath, QStringList log, const QString& reason)
+{
+    log << QStringLiteral("Error: ") + reason;
+    WriteLog(logPath, log);
+    std::cerr << "dravik-demo-link: " << reason.toStdString() << std::endl;
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = QCoreApplication::arguments();
+    args.removeFirst();
+
+    // A path given without quotes may hold blanks: it runs up to the next option.
+    const auto optionAt = [&](qsizetype i, qsizetype* used) -> QString {
+        QString option = args[i];
+        *used = 1;
+        if (option == QLatin1String("-") && i + 1 < args.size()) {
+            option += args[i + 1];
+            *used = 2;
+        }
+        option = option.toLower();
+        return option == QLatin1String("-f") || option == QLatin1String("-o") || option == QLatin1String("-l") ? option
+                                                                                                               : QString();
+    };
+    QString requestPath;
+    QString answerPath;
+    QString logPath;
+    for (qsizetype i = 0; i < args.size();) {
+        qsizetype used = 0;
+        const QString option = optionAt(i, &used);
+        if (option.isEmpty()) {
+            std::cerr << "usage: dravik-demo-link -f REQUEST -o ANSWER -l LOG" << std::endl;
+            return 2;
+        }
+        i += used;
+        QStringList parts;
+        while (i < args.size() && optionAt(i, &used).isEmpty())
+            parts << args[i++];
+        QString& target = option == QLatin1String("-f") ? requestPath : option == QLatin1String("-o") ? answerPath : logPath;
+        target = parts.join(QLatin1Char(' '));
+    }
+    if (requestPath.isEmpty()) {
+        std::cerr << "usage: dravik-demo-link -f REQUEST -o ANSWER -l LOG" << std::endl;
+        return 2;
+    }
+
+    QStringList log{QStringLiteral("Dravik demo link program"), QStringLiteral("Request: ") + requestPath};
+
+    TDemoHerdConfig config;
+    QString error;
+    QString herdFile = qEnvironmentVariable("DRAVIK_DEMO_HERD_FILE");
+    if (herdFile.isEmpty()) {
+        const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("demo_herd.ini"));
+        if (QFileInfo(beside).isFile())
+            herdFile = beside;
+    }
+    if (!herdFile.isEmpty()) {
+        log << QStringLiteral("Herd file: ") + herdFile;
+        if (!config.ReadFile(herdFile, &error))
+            return Fail(logPath, log, error);
+    }
+    if (!config.ReadEnvironment(&error))
+        return Fail(logPath, log, error);
+
+    QStringList requestLines;
+    if (!ReadDemoLines(requestPath, &requestLines, &error))
+        return Fail(logPath, log, error);
+    TDemoRequest request;
+    if (!TDemoRequest::Parse(requestLines, &request, &error))
+        return Fail(logPath, log, error);
+    if (answerPath.isEmpty())
+        answerPath = request.answerPath;
+    if (answerPath.isEmpty())
+        return Fail(logPath, log, QStringLiteral("no answer file: neither -o nor an ON line"));
+    log << QStringLiteral("Answer: ") + answerPath;
+
+    const QStringList answer = TDemoHerd(config).Answer(request, &log);
+    if (!WriteDemoLines(answerPath, answer, &error))
+        return Fail(logPath, log, error);
+    log << QStringLiteral("Done: %1 lines written").arg(answer.size());
+    WriteLog(logPath, log);
+    return 0;
+}
