@@ -31,8 +31,7 @@ int main(int argc, char** argv)
         return 1;
 
     QApplication::setApplicationDisplayName(QString());
-    TMainForm window;
-    window.setWindowTitle(TMainForm::CaptionText(TestModeOn()));
+    TMainForm window(globals, TestModeOn());
     port.SetMainWindow(&window);
     if (TSingleInstance* guard = SingleInstanceGuard())
         QObject::connect(guard, &TSingleInstance::activationRequested, &window, &TMainForm::BringToFront);

@@ -1,11 +1,22 @@
-// Renders the program's windows to PNG files for review (offscreen platform, QWidget::grab).
+// Renders the program's windows to PNG files for review (offscreen platform, QWidget::grab):
+// the main window at a fresh start, the rack view, the main window resumed with a small saved list,
+// the calendar popup and the text window with the start-up news.
 // Usage: dravik-screenshots OUTPUT_FOLDER
 #include "app/globals.h"
+#include "app/start_news.h"
 #include "app/windows/main_form.h"
+#include "dataset/cursor.h"
+#include "platform/clock.h"
+#include "register/main_controller.h"
+#include "register/test_milking.h"
+#include "ui_support/date_edit.h"
+#include "ui_support/error_form.h"
+#include "ui_support/frm_cal_pop.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <iostream>
 
@@ -14,11 +25,45 @@ namespace {
 bool Save(QWidget& widget, const QString& folder, const QString& name)
 {
     widget.show();
-    QApplication::processEvents();
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
     const QString path = folder + QLatin1Char('/') + name;
     const bool ok = widget.grab().save(path);
     std::cout << (ok ? "wrote " : "FAILED ") << path.toStdString() << std::endl;
     return ok;
+}
+
+// A small list as a resumed test milking has it: cows from the racks, one added by hand, a tank sample.
+void WriteSmallList()
+{
+    TTestMilking tm;
+    struct TRow { int cow; double unit; int rack; int pos; double yield; double avg; int barcode; };
+    const TRow rows[] = {{12, 1, 101, 1, 11.4, 31.2, 1234567}, {27, 1, 101, 2, 9.8, 28.6, 1234574},
+                         {33, 1, 101, 3, 13.1, 35.0, 1234581}, {41, 2, 201, 1, 8.2, 24.9, 1234598},
+                         {58, 2, 201, 2, 12.7, 33.3, 0}};
+    for (const TRow& r : rows) {
+        tm.cdsData.Append();
+        tm.cdsData.Field(QStringLiteral("CowId")).SetInteger(r.cow);
+        tm.cdsData.Field(QStringLiteral("StartDate")).SetDate(QDate(2026, 12, 13));
+        tm.cdsData.Field(QStringLiteral("StartTime")).SetTime(QTime(6, 12 + r.pos, 0));
+        tm.cdsData.Field(QStringLiteral("MilkingUnit")).SetFloat(r.unit);
+        tm.cdsData.Field(QStringLiteral("Rack")).SetInteger(r.rack);
+        tm.cdsData.Field(QStringLiteral("Position")).SetInteger(r.pos);
+        tm.cdsData.Field(QStringLiteral("Yield")).SetFloat(r.yield);
+        tm.cdsData.Field(QStringLiteral("AverageYield")).SetFloat(r.avg);
+        tm.cdsData.Field(QStringLiteral("Milkings")).SetInteger(1);
+        if (r.barcode)
+            tm.cdsData.Field(QStringLiteral("BarCode")).SetInteger(r.barcode);
+        tm.cdsData.Post();
+    }
+    tm.cdsData.Append();
+    tm.cdsData.Field(QStringLiteral("CowId")).SetInteger(77);
+    tm.cdsData.Field(QStringLiteral("Notes")).SetText(QStringLiteral("+"));
+    tm.cdsData.Post();
+    tm.cdsData.Append();
+    TTestMilking::AssignTankSampleCowId(tm.cdsData, TTestMilking::TankSample1);
+    tm.cdsData.Post();
+    tm.SaveMilkingList();
 }
 
 } // namespace
@@ -34,21 +79,55 @@ int main(int argc, char** argv)
     }
     const QString out = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(out);
-    // A world of its own, so that no real settings are touched.
+    // A world of its own, so that no real settings are touched; the windows' own messages and the
+    // news go to the silent user port.
     QTemporaryDir world;
     qputenv("DRAVIK_COMMON_APPDATA", world.path().toLocal8Bit());
+    qputenv("DRAVIK_KEY_FILE", (world.path() + QStringLiteral("/key")).toLocal8Bit());
     QDir().mkpath(world.path() + QStringLiteral("/Zun/Dravik"));
+    TClock::SetFixed(QDate(2026, 12, 14));
 
     bool ok = true;
     {
-        TMainForm form;
-        form.setWindowTitle(TMainForm::CaptionText(false));
-        form.SetInstruction(QStringLiteral("Ange grundläggande uppgifter"));
+        TGlobals globals;
+        globals.Create();
+        TMainForm form(globals, false);
         ok &= Save(form, out, QStringLiteral("main_fresh.png"));
-        form.ShowWorkPanel(TMainForm::TWorkPanel::Scan);
+        form.ShowWorkPanel(TWorkPanel::Scan);
+        form.pnlScan->SetRackCaption(1, 101, 3);
+        for (int p = 1; p <= 60; ++p)
+            form.pnlScan->SetPositionColour(p, p <= 44 ? (p % 9 == 0 ? TRackView::MarkedEmptyColour()
+                                                                      : p < 3 ? TRackView::ReadColour()
+                                                                              : TRackView::NotReadColour())
+                                                       : TRackView::EmptyPlaceColour());
         ok &= Save(form, out, QStringLiteral("main_rack.png"));
-        form.ShowWorkPanel(TMainForm::TWorkPanel::Grid);
-        ok &= Save(form, out, QStringLiteral("main_grid.png"));
+        form.hide();
+    }
+    {
+        TGlobals globals;
+        globals.Create();
+        globals.ForNr = 7;
+        globals.BesNr = 12345;
+        globals.ScanOrder = 1;
+        globals.TestDate = QDate(2026, 12, 13);
+        globals.Save(true);
+        WriteSmallList();
+        TMainForm form(globals, false);
+        ok &= Save(form, out, QStringLiteral("main_resumed.png"));
+
+        TfrmCalPop calendar(form.daeTestDate);
+        ok &= Save(calendar, out, QStringLiteral("calendar.png"));
+        form.hide();
+    }
+    {
+        TErrorForm news;
+        TTextWindowContent content;
+        content.caption = QStringLiteral("Information");
+        content.lines = StartNewsLines(QStringLiteral("Dravik"));
+        content.fontFamily = QStringLiteral("MS Sans Serif");
+        content.fontPointSize = 8;
+        news.SetContent(content);
+        ok &= Save(news, out, QStringLiteral("text_window.png"));
     }
     return ok ? 0 : 1;
 }

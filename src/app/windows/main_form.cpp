@@ -1,6 +1,8 @@
 #include "app/windows/main_form.h"
 
 #include "app/globals.h"
+#include "dataset/table_model.h"
+#include "register/main_controller.h"
 #include "app/user_port.h"
 #include "ui_support/date_edit.h"
 
@@ -17,6 +19,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -233,7 +236,7 @@ bool TRackView::eventFilter(QObject* watched, QEvent* event)
 // ---------------------------------------------------------------------------------------------
 // Main window
 
-TMainForm::TMainForm(QWidget* parent)
+TMainForm::TMainForm(TGlobals& globals, bool testMode, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                           | Qt::WindowCloseButtonHint)
 {
@@ -267,11 +270,152 @@ TMainForm::TMainForm(QWidget* parent)
     // Key preview: the window sees every key before the focused control.
     qApp->installEventFilter(this);
     ShowWorkPanel(TWorkPanel::None);
+
+    m_controller = std::make_unique<TMainController>(globals, *this, testMode);
+    m_listModel = new TTableModel(m_controller->TestMilking().cdsData, this);
+    dbgData->setModel(m_listModel);
+    m_milkingsModel = new TTableModel(m_controller->TestMilking().cdsMilkings, this);
+    dbgMilkings->setModel(m_milkingsModel);
+    for (auto [view, model] : {std::pair{dbgData, m_listModel}, std::pair{dbgMilkings, m_milkingsModel}}) {
+        const auto fit = [view, model] {
+            // Column widths follow the fields' display widths (in characters).
+            const int charWidth = view->fontMetrics().averageCharWidth();
+            for (int c = 0; c < model->columnCount(); ++c) {
+                const int chars = model->headerData(c, Qt::Horizontal, TTableModel::DisplayWidthRole).toInt();
+                const int title = view->fontMetrics().horizontalAdvance(model->headerData(c, Qt::Horizontal).toString());
+                view->setColumnWidth(c, qMax(chars * charWidth, title) + 10);
+            }
+        };
+        connect(model, &QAbstractItemModel::modelReset, view, fit);
+        fit();
+    }
+    ConnectControls();
+    m_controller->FormCreate();
 }
 
 TMainForm::~TMainForm()
 {
     qApp->removeEventFilter(this);
+    // The models watch cursors of the controller's tables: they go first.
+    delete m_listModel;
+    delete m_milkingsModel;
+}
+
+void TMainForm::ConnectControls()
+{
+    // Next and Back first take the focus, so that an open grid edit is finished.
+    connect(btnNext, &QPushButton::clicked, this, [this] {
+        btnNext->setFocus();
+        m_controller->NextClick();
+    });
+    connect(btnBack, &QPushButton::clicked, this, [this] {
+        btnBack->setFocus();
+        m_controller->BackClick();
+    });
+    connect(btnHelp, &QPushButton::clicked, this, [this] { m_controller->HelpClick(); });
+    connect(daeTestDate, &TDateEdit::OnDateChange, this, [this] {
+        if (!m_showingHeader)
+            m_controller->UpdateHomeConsumption();
+    });
+    connect(daeTestDate, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (!m_showingHeader && text.isEmpty())
+            m_controller->UpdateHomeConsumption();
+    });
+    connect(chbNoAnalyzesLastMonth, &QCheckBox::clicked, this, [this] { m_controller->UpdateHomeConsumption(); });
+    connect(rbnScan, &QRadioButton::clicked, this, &TMainForm::KindClicked);
+    connect(rbnNoScan, &QRadioButton::clicked, this, &TMainForm::KindClicked);
+}
+
+void TMainForm::KindClicked()
+{
+    // A test without analysis scans the other cows afterwards; the order is chosen only in an
+    // ordinary test while no work panel is shown.
+    if (rbnNoScan->isChecked() && rbnScanBefore->isChecked())
+        rbnScanAfter->setChecked(true);
+    const bool choosable = rbnScan->isChecked() && !m_workPanelShown;
+    rbnScanBefore->setEnabled(choosable);
+    rbnScanAfter->setEnabled(choosable);
+}
+
+void TMainForm::SetCaption(const QString& caption)
+{
+    setWindowTitle(caption);
+}
+
+void TMainForm::SetVersionText(const QString& text)
+{
+    lblVersion->setText(text);
+}
+
+void TMainForm::ShowPanels(const TPanelState& state)
+{
+    ShowWorkPanel(state.workPanel);
+    m_workPanelShown = state.workPanel != TWorkPanel::None;
+    rbnScan->setEnabled(state.kindEnabled);
+    rbnNoScan->setEnabled(state.kindEnabled);
+    KindClicked();
+    btnFake->setVisible(state.fakeVisible);
+    btnBack->setEnabled(state.backEnabled);
+    btnNext->setEnabled(state.nextEnabled);
+    for (const char* name : {"sbnPrevRack", "sbnNextRack"}) {
+        if (auto* b = pnlScan->findChild<QToolButton*>(QLatin1String(name)))
+            b->setVisible(state.rackButtonsVisible);
+    }
+    ShowSummaryBar(state.withoutAnalysisSummary ? TSummaryBar::NoScan : TSummaryBar::Scan);
+}
+
+void TMainForm::ShowHeader(const THeaderValues& h)
+{
+    m_showingHeader = true;
+    edtIdFor->setText(h.forNr);
+    edtIdBes->setText(h.besNr);
+    (h.testMilkingMode == 1 ? rbnNoScan : rbnScan)->setChecked(true);
+    (h.scanOrder == 0 ? rbnScanBefore : rbnScanAfter)->setChecked(true);
+    if (h.testDate.isValid())
+        daeTestDate->SetDate(h.testDate);
+    else
+        daeTestDate->clear();
+    chbNoAnalyzesLastMonth->setChecked(h.noAnalyzesLastMonth);
+    cboHfMan1->setCurrentIndex(h.hfMan1);
+    edtHfKg1->setText(h.hfKg1);
+    cboHfMan2->setCurrentIndex(h.hfMan2);
+    edtHfKg2->setText(h.hfKg2);
+    sbnHighlightEditColumns->setChecked(h.highlightEditColumns);
+    m_showingHeader = false;
+}
+
+THeaderValues TMainForm::ReadHeader() const
+{
+    THeaderValues h;
+    h.forNr = edtIdFor->text();
+    h.besNr = edtIdBes->text();
+    h.testMilkingMode = rbnNoScan->isChecked() ? 1 : 0;
+    h.scanOrder = rbnScanBefore->isChecked() ? 0 : 1;
+    h.testDate = daeTestDate->text().isEmpty() ? QDate() : daeTestDate->Date();
+    h.noAnalyzesLastMonth = chbNoAnalyzesLastMonth->isChecked();
+    h.hfMan1 = cboHfMan1->currentIndex();
+    h.hfKg1 = edtHfKg1->text();
+    h.hfMan2 = cboHfMan2->currentIndex();
+    h.hfKg2 = edtHfKg2->text();
+    h.highlightEditColumns = sbnHighlightEditColumns->isChecked();
+    return h;
+}
+
+void TMainForm::ShowSummary(bool withoutAnalysis, const QList<QPair<QString, int>>& counts)
+{
+    SetSummary(withoutAnalysis ? TSummaryBar::NoScan : TSummaryBar::Scan, counts);
+}
+
+void TMainForm::SetHomeConsumptionEnabled(bool first, bool second)
+{
+    cboHfMan1->setEnabled(first);
+    edtHfKg1->setEnabled(first);
+    cboHfMan2->setEnabled(second);
+    edtHfKg2->setEnabled(second);
+    for (QLabel* l : m_homeLabels1)
+        l->setEnabled(first);
+    for (QLabel* l : m_homeLabels2)
+        l->setEnabled(second);
 }
 
 void TMainForm::BuildHeader(QWidget* header)
@@ -327,7 +471,8 @@ void TMainForm::BuildHeader(QWidget* header)
     for (int m = 1; m <= 12; ++m)
         months.append(QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0')));
     auto makePair = [&](const QString& monthName, const QString& hint, const QString& kgName, int top) {
-        Label(QStringLiteral("Månad:"), home, QRect(114, top + 3, 36, 16));
+        QList<QLabel*>& labels = top < 20 ? m_homeLabels1 : m_homeLabels2;
+        labels.append(Label(QStringLiteral("Månad:"), home, QRect(114, top + 3, 36, 16)));
         auto* month = new QComboBox(home);
         month->setObjectName(monthName);
         month->addItems(months);
@@ -335,7 +480,9 @@ void TMainForm::BuildHeader(QWidget* header)
         month->setToolTip(hint);
         month->setGeometry(150, top, 48, 22);
         month->setEnabled(false);
-        Label(QStringLiteral("Kg:"), home, QRect(202, top + 3, 20, 16));
+        labels.append(Label(QStringLiteral("Kg:"), home, QRect(202, top + 3, 20, 16)));
+        for (QLabel* l : labels)
+            l->setEnabled(false);
         auto* kg = new QLineEdit(home);
         kg->setObjectName(kgName);
         kg->setMaxLength(5);
@@ -360,7 +507,7 @@ void TMainForm::BuildWorkArea(QWidget* area)
     logo->setPixmap(Logo());
     logo->setAlignment(Qt::AlignCenter);
     logo->setGeometry(0, 150, area->width(), 160);
-    lblVersion = new QLabel(VersionText(), area);
+    lblVersion = new QLabel(area);
     lblVersion->setObjectName(QStringLiteral("lblVersion"));
     lblVersion->setAlignment(Qt::AlignCenter);
     lblVersion->setGeometry(0, 320, area->width(), 20);
@@ -479,20 +626,9 @@ void TMainForm::BuildButtonBar(QWidget* bar)
     btnNext->setAutoDefault(true);
     btnClose = makeButton(QStringLiteral("btnClose"), QStringLiteral("&Stäng"), 846);
     connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
-}
-
-QString TMainForm::VersionText()
-{
-    return QStringLiteral("Version ") + TGlobals::GetProductVersion() + QStringLiteral(" (")
-        + GetVersionNumber(QString(), QStringLiteral("%d.%d.%d.%d")) + QLatin1Char(')');
-}
-
-QString TMainForm::CaptionText(bool testMode)
-{
-    QString caption = QStringLiteral("Dravik");
-    if (testMode)
-        caption += QStringLiteral(" (TEST-MODE) ");
-    return caption;
+    btnHelp->setAutoDefault(false);
+    btnBack->setAutoDefault(false);
+    btnClose->setAutoDefault(false);
 }
 
 void TMainForm::ShowWorkPanel(TWorkPanel panel)
@@ -589,12 +725,11 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
-    if (m_closeQuery && !m_closeQuery()) {
+    if (!m_controller->FormCloseQuery()) {
         event->ignore();
         return;
     }
-    if (m_onClose)
-        m_onClose();
+    m_controller->FormClose();
     event->accept();
 }
 
@@ -607,5 +742,10 @@ void TMainForm::showEvent(QShowEvent* event)
             const QRect available = screen->availableGeometry();
             move(available.center() - rect().center());
         }
+    }
+    if (!m_activated) {
+        m_activated = true;
+        // After the window is on screen: the news and the resumption may show windows of their own.
+        QTimer::singleShot(0, this, [this] { m_controller->FormActivate(TGlobals::GetProductVersion()); });
     }
 }

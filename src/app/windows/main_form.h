@@ -1,5 +1,7 @@
 #pragma once
 
+#include "register/main_view.h"
+
 #include <QColor>
 #include <QFrame>
 #include <QList>
@@ -7,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QAbstractItemModel;
 class QCheckBox;
@@ -18,6 +21,9 @@ class QRadioButton;
 class QTableView;
 class QToolButton;
 class TDateEdit;
+class TGlobals;
+class TMainController;
+class TTableModel;
 
 // The rack view: one rack of 60 sample positions at a time, with the current sample's details and
 // the legend. The squares are laid out 10 to a row; NumberRackPositions gives them their numbers.
@@ -62,39 +68,43 @@ private:
 // The main window: the header of the test milking, the work area (rack view, grid panel or the logo
 // alone) and the button bar. It renders what the test-milking logic tells it and forwards the
 // user's actions; it holds no test-milking rules itself.
-class TMainForm : public QWidget
+class TMainForm : public QWidget, public TMainView
 {
     Q_OBJECT
 public:
-    explicit TMainForm(QWidget* parent = nullptr);
+    TMainForm(TGlobals& globals, bool testMode, QWidget* parent = nullptr);
     ~TMainForm() override;
 
-    enum class TWorkPanel { None, Scan, Grid };
     enum class TSummaryBar { Scan, NoScan, DetailCalculation };
+
+    TMainController& Controller() { return *m_controller; }
+
+    // TMainView
+    void SetCaption(const QString& caption) override;
+    void SetVersionText(const QString& text) override;
+    void ShowPanels(const TPanelState& state) override;
+    void ShowHeader(const THeaderValues& header) override;
+    THeaderValues ReadHeader() const override;
+    void ShowSummary(bool withoutAnalysis, const QList<QPair<QString, int>>& counts) override;
+    void SetHomeConsumptionEnabled(bool first, bool second) override;
+    void Close() override { close(); }
 
     void ShowWorkPanel(TWorkPanel panel);
     TWorkPanel WorkPanel() const { return m_workPanel; }
     void ShowSummaryBar(TSummaryBar bar);
     // Label/count pairs of a summary bar, in its order.
     void SetSummary(TSummaryBar bar, const QList<QPair<QString, int>>& counts);
-    void SetInstruction(const QString& text);
+    void SetInstruction(const QString& text) override;
     QString Instruction() const;
     void SetListModel(QAbstractItemModel* model);
     void SetMilkingsModel(QAbstractItemModel* model);
 
-    // "Version " + product version + " (" + file version + ")".
-    static QString VersionText();
-    // The application title, followed by " (TEST-MODE) " in test mode.
-    static QString CaptionText(bool testMode);
 
     void BringToFront();
 
     // Keys reach this hook before the focused control (the barcode reader types into the window);
     // returning true swallows the key.
     void SetKeyPreview(std::function<bool(QKeyEvent*)> hook) { m_keyPreview = std::move(hook); }
-    // Asked before the window closes; false keeps it open. Then onClose runs.
-    void SetCloseQuery(std::function<bool()> hook) { m_closeQuery = std::move(hook); }
-    void SetOnClose(std::function<void()> hook) { m_onClose = std::move(hook); }
 
     // The controls, named as in the test-milking rules.
     QLineEdit* edtIdFor = nullptr;
@@ -153,10 +163,18 @@ private:
     void BuildGridPanel(QFrame* grid);
     void BuildButtonBar(QWidget* bar);
     QFrame* SummaryBar(TSummaryBar bar) const;
+    void ConnectControls();
+    void KindClicked();
 
     TWorkPanel m_workPanel = TWorkPanel::None;
     std::function<bool(QKeyEvent*)> m_keyPreview;
-    std::function<bool()> m_closeQuery;
-    std::function<void()> m_onClose;
     bool m_centred = false;
+    bool m_activated = false;
+    bool m_showingHeader = false;
+    bool m_workPanelShown = false;
+    QList<QLabel*> m_homeLabels1;
+    QList<QLabel*> m_homeLabels2;
+    std::unique_ptr<TMainController> m_controller;
+    TTableModel* m_listModel = nullptr;
+    TTableModel* m_milkingsModel = nullptr;
 };
