@@ -254,3 +254,24 @@ TEST(MainForm, ASecondStartEndsAtOnce)
     first.waitForFinished();
     qunsetenv("DRAVIK_INSTANCE_SCOPE");
 }
+
+TEST(MainForm, RackPositionsAreNumberedFromTheTopLeft)
+{
+    TFormFixture f;
+    TMainForm form(f.globals, false);
+    TRackView* rack = form.pnlScan;
+    struct TCase { int position; int row; int column; };
+    for (const TCase& c : {TCase{1, 0, 0}, TCase{10, 0, 9}, TCase{11, 1, 0}, TCase{51, 5, 0}, TCase{60, 5, 9}}) {
+        QLabel* square = rack->PositionSquare(c.position);
+        ASSERT_NE(square, nullptr) << c.position;
+        EXPECT_EQ(square->text(), QString::number(c.position));
+        EXPECT_EQ(square->size(), QSize(69, 69));
+        const QLabel* first = rack->PositionSquare(1);
+        EXPECT_EQ(square->x() - first->x(), c.column * 70) << c.position;
+        EXPECT_EQ(square->y() - first->y(), c.row * 70) << c.position;
+    }
+    // The window's own order puts the first square of each row at the right.
+    EXPECT_EQ(rack->findChild<QLabel*>(QStringLiteral("Panel1")), rack->PositionSquare(10));
+    rack->SetPositionColour(7, TRackView::MarkedEmptyColour());
+    EXPECT_EQ(rack->PositionColour(7), QColor(0, 128, 128));
+}
