@@ -1,5 +1,7 @@
 #include "dataset_bench_data.h"
 
+#include "register/test_milking.h"
+
 #include <QDate>
 #include <QTime>
 
@@ -58,33 +60,8 @@ std::shared_ptr<TTable> MakeImportedMilkings(int rows, int cows)
 
 std::shared_ptr<TTable> MakeBenchMilkingList(int rows)
 {
-    auto t = std::make_shared<TTable>(u"cdsData"_s);
-    t->AddField(u"CowId"_s, TFieldType::Integer).SetRequired(true).SetRange(1, 9999).SetDisplayLabel(u"Löpnr"_s).SetDisplayWidth(4);
-    t->AddField(u"StartDate"_s, TFieldType::Date).SetDisplayLabel(u"Startdatum"_s).SetDisplayWidth(9);
-    t->AddField(u"StartTime"_s, TFieldType::Time).SetDisplayLabel(u"Starttid"_s).SetDisplayWidth(8);
-    t->AddField(u"Duration"_s, TFieldType::Time).SetDisplayLabel(u"Tid"_s).SetDisplayWidth(5).SetDisplayFormat(u"nn:ss"_s);
-    t->AddField(u"MilkingUnit"_s, TFieldType::Float).SetDisplayLabel(u"Enhet"_s).SetDisplayWidth(5);
-    t->AddField(u"Rack"_s, TFieldType::Integer).SetDisplayLabel(u"Kassett"_s).SetDisplayWidth(6);
-    t->AddField(u"Position"_s, TFieldType::Integer).SetDisplayLabel(u"Position"_s).SetDisplayWidth(6);
-    t->AddField(u"Yield"_s, TFieldType::Float).SetMaxValue(99.9).SetDisplayFormat(u"#0.0"_s);
-    t->AddField(u"AverageYield"_s, TFieldType::Float).SetMaxValue(99.9).SetDisplayFormat(u"#0.0"_s);
-    t->AddField(u"MilkingStatus"_s, TFieldType::Integer);
-    t->AddField(u"Milkings"_s, TFieldType::Integer);
-    t->AddField(u"BarCode"_s, TFieldType::Integer);
-    t->AddField(u"Code1"_s, TFieldType::Integer);
-    t->AddField(u"Code1Date"_s, TFieldType::Date);
-    t->AddField(u"Code2"_s, TFieldType::Integer);
-    t->AddField(u"Notes"_s, TFieldType::Text, 50);
-    t->AddField(u"LastId"_s, TFieldType::Integer).SetVisible(false);
-    t->AddField(u"Info"_s, TFieldType::Text, 255).SetVisible(false);
-    t->AddField(u"EndTime"_s, TFieldType::Time).SetVisible(false);
-    t->AddField(u"TooManyMilkings"_s, TFieldType::Boolean).SetVisible(false);
-    t->AddField(u"Reclamed"_s, TFieldType::Boolean).SetVisible(false);
-    t->AddField(u"Empty"_s, TFieldType::Boolean).SetVisible(false);
-    t->AddField(u"Imported"_s, TFieldType::Boolean).SetVisible(false);
-    t->AddIndex({ u"Primary"_s, u"LastId;MilkingUnit;Rack;Position;CowId"_s, QString(), true });
-    t->AddIndex({ u"CowId"_s, u"CowId"_s });
-    t->AddIndex({ u"BarCode"_s, u"BarCode"_s });
+    // The milking list exactly as the program defines it.
+    auto t = TTestMilking::CreateDataTable();
 
     std::mt19937 random(15);
     std::vector<std::vector<TValue>> data;
