@@ -2,7 +2,6 @@
 
 #include "app/globals.h"
 #include "app/utils.h"
-#include "dataset/cursor.h"
 #include "dataset/database_error.h"
 #include "dataset/table.h"
 #include "mansys/adis_scan.h"
@@ -15,7 +14,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <QHashFunctions>
+
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -50,18 +52,88 @@ int StoredIndex(int kind)
     return -1;
 }
 
-TValue ToValue(const QVariant& value)
+// The value of an element as its column receives it: text kinds their text; dates, decimals and
+// integer, code and sex elements their value (integers rounded); null when unset.
+TValue ImportValue(const TDDElementItem& element)
 {
-    if (value.isNull())
-        return {};
-    switch (value.typeId()) {
-    case QMetaType::QString: return TValue::FromText(value.toString());
-    case QMetaType::QDate: return TValue::FromDate(value.toDate());
-    case QMetaType::Double: return TValue::FromFloat(value.toDouble());
-    case QMetaType::LongLong: return TValue::FromInteger(value.toLongLong());
-    default: return {};
+    switch (element.kind) {
+    case TElementKind::Text:
+    case TElementKind::SeNumber:
+    case TElementKind::NumericText:
+        return TValue::FromText(element.textValue);
+    case TElementKind::Date:
+        return element.IsSet() ? TValue::FromDate(DayCount::ToDate(element.value)) : TValue();
+    case TElementKind::Decimal:
+    case TElementKind::DecimalZeroMissing:
+        return element.IsSet() ? TValue::FromFloat(element.value) : TValue();
+    case TElementKind::Integer:
+    case TElementKind::Code:
+    case TElementKind::Sex:
+        break;
     }
+    return element.IsSet() ? TValue::FromInteger(std::llround(element.value)) : TValue();
 }
+
+// The first and the last row of a chain of rows that share a search hash, by that hash: open
+// addressing in one array, so that a look-up or an insertion allocates nothing.
+class TChainMap
+{
+public:
+    struct TChain
+    {
+        std::size_t hash = 0;
+        int first = -1; // -1: a free slot
+        int last = -1;
+    };
+
+    TChain* Find(std::size_t hash)
+    {
+        if (m_slots.empty())
+            return nullptr;
+        for (std::size_t i = hash & m_mask;; i = (i + 1) & m_mask) {
+            TChain& slot = m_slots[i];
+            if (slot.first < 0)
+                return nullptr;
+            if (slot.hash == hash)
+                return &slot;
+        }
+    }
+    // The chain of the hash, a new empty one when there is none.
+    TChain& Get(std::size_t hash)
+    {
+        if (TChain* chain = Find(hash))
+            return *chain;
+        if ((m_used + 1) * 2 > m_slots.size())
+            Grow();
+        ++m_used;
+        for (std::size_t i = hash & m_mask;; i = (i + 1) & m_mask) {
+            if (m_slots[i].first < 0) {
+                m_slots[i].hash = hash;
+                return m_slots[i];
+            }
+        }
+    }
+
+private:
+    void Grow()
+    {
+        std::vector<TChain> old = std::move(m_slots);
+        m_slots.assign(std::max<std::size_t>(64, old.size() * 2), TChain{});
+        m_mask = m_slots.size() - 1;
+        for (const TChain& chain : old) {
+            if (chain.first < 0)
+                continue;
+            std::size_t i = chain.hash & m_mask;
+            while (m_slots[i].first >= 0)
+                i = (i + 1) & m_mask;
+            m_slots[i] = chain;
+        }
+    }
+
+    std::vector<TChain> m_slots;
+    std::size_t m_mask = 0;
+    std::size_t m_used = 0;
+};
 
 // Clears a flag when the scope ends, also by an error.
 class TFlagGuard
@@ -90,14 +162,25 @@ TImportTableSet TImportTableSet::Create()
             ImportTables::CreateImpHull()};
 }
 
-// Where the records of one stored entity go, and the cursor that finds an equal row: ordered by
-// the columns the equal-row search compares (the serial number last, because a 7-day average may
-// come without one), so that the search is a binary search and not a pass over the table.
+// The rows an import builds for one table, in the order they are stored. They are handed to the
+// table at once when the whole answer has been read: one change for everybody who shows the
+// table instead of one per record.
+struct TManSys::TStaging
+{
+    std::shared_ptr<TTable> table;
+    std::vector<std::vector<TValue>> rows;
+    std::vector<bool> live; // false: replaced by a later record
+    std::vector<int> next;  // the next row of the same search chain, -1 for none
+};
+
+// Where the records of one stored entity go, and the look-up of an equal row: the rows of the
+// entity chained by a hash of the columns the search compares (all but the serial number, which
+// a 7-day average may lack), so that finding an equal row costs a hash look-up and never a pass
+// over the table. The chains keep table order; the values themselves are compared on the way.
 struct TManSys::TStoreTarget
 {
     int kind = 0;
-    std::shared_ptr<TTable> table;
-    std::unique_ptr<TCursor> cursor;
+    TStaging* staging = nullptr;
     bool hasDate = false; // the search compares the key date
     bool hasTime = false; // ... and the milking time (individual milkings)
     int kindField = -1;
@@ -105,8 +188,11 @@ struct TManSys::TStoreTarget
     int serialField = -1;
     int importField = -1;
     int errorField = -1;
-    int dateField = -1;       // the column holding the key date
+    int dateField = -1;  // the column holding the key date
+    int timeField = -1;
+    int scoreField = -1;
     std::vector<int> columns; // per element of the handler: its column, -1 for none
+    TChainMap chains;
 };
 
 // --- Construction -------------------------------------------------------------------------------
@@ -408,6 +494,7 @@ bool TManSys::ImportAnswerFile(const QString& path, TImportTableSet& tables)
 
         if (m_answerAccepted) {
             PrepareTargets(tables);
+            m_lastBirthIdKnown = false;
             const int maximum = static_cast<int>(m_valueLineCount);
             int position = 0;
             Progress(0, maximum);
@@ -423,10 +510,9 @@ bool TManSys::ImportAnswerFile(const QString& path, TImportTableSet& tables)
                     ++m_importedCounts[static_cast<std::size_t>(index)];
             }
             Progress(0, maximum);
-            m_targets = {};
+            SetSamplePositions(*m_staging[2]);
+            PublishRows();
         }
-
-        SetSamplePositions(tables.impMlk);
 
         // The error file takes the place of the request.
         QStringList errorFile;
@@ -437,6 +523,7 @@ bool TManSys::ImportAnswerFile(const QString& path, TImportTableSet& tables)
         failed = true;
     }
     m_targets = {};
+    m_staging = {};
     if (failed) {
         ShowMessageDialog(QStringLiteral("Fel vid inläsning av fil"), TMsgDlgType::Error, TMsgDlgBtn::OK);
         return false;
@@ -529,34 +616,41 @@ void TManSys::AddIdentityError(const TDDHandelsItems& handler)
 
 void TManSys::PrepareTargets(TImportTableSet& tables)
 {
+    const std::shared_ptr<TTable> staged[] = {tables.impUtg, tables.impSinSj, tables.impMlk, tables.impHull};
+    for (std::size_t i = 0; i < m_staging.size(); ++i) {
+        m_staging[i] = std::make_unique<TStaging>();
+        m_staging[i]->table = staged[i];
+    }
     for (std::size_t i = 0; i < kStoredKinds.size(); ++i) {
         const int kind = kStoredKinds[i];
         auto target = std::make_unique<TStoreTarget>();
         target->kind = kind;
         QString dateColumn = QStringLiteral("DAHAND");
         switch (kind) {
-        case kdDeparture: target->table = tables.impUtg; break;
-        case kdDryOff: target->table = tables.impSinSj; break;
-        case kdBodyCondition: target->table = tables.impHull; break;
+        case kdDeparture: target->staging = m_staging[0].get(); break;
+        case kdDryOff: target->staging = m_staging[1].get(); break;
+        case kdBodyCondition: target->staging = m_staging[3].get(); break;
         case kdAverage7Days:
-            target->table = tables.impMlk;
+            target->staging = m_staging[2].get();
             dateColumn = QStringLiteral("DAMJLKN");
             break;
         default: // individual milkings
-            target->table = tables.impMlk;
+            target->staging = m_staging[2].get();
             dateColumn = QStringLiteral("DAMJLKN");
             target->hasTime = true;
             break;
         }
         // A 7-day average replaces the cow's earlier one whatever its date.
         target->hasDate = kind != kdAverage7Days;
-        TTable& table = *target->table;
+        const TTable& table = *target->staging->table;
         target->kindField = table.FindField(QStringLiteral("KDHANDTYP"));
         target->identityField = table.FindField(QStringLiteral("IDFODID"));
         target->serialField = table.FindField(QStringLiteral("IDLOPNR"));
         target->importField = table.FindField(QStringLiteral("DAIMPORT"));
         target->errorField = table.FindField(QStringLiteral("FELTEXT"));
         target->dateField = table.FindField(dateColumn);
+        target->timeField = table.FindField(QStringLiteral("TIMJLKN"));
+        target->scoreField = table.FindField(QStringLiteral("KDHULL"));
 
         const TDDHandelsItems& handler = *m_handlers.ByKind(kind);
         target->columns.assign(static_cast<std::size_t>(handler.Elements().size()), -1);
@@ -565,16 +659,6 @@ void TManSys::PrepareTargets(TImportTableSet& tables)
             if (!name.isEmpty())
                 target->columns[static_cast<std::size_t>(e)] = table.FindField(name);
         }
-
-        QString order = QStringLiteral("KDHANDTYP;IDFODID");
-        if (target->hasDate)
-            order += QLatin1Char(';') + dateColumn;
-        if (target->hasTime)
-            order += QStringLiteral(";TIMJLKN");
-        order += QStringLiteral(";IDLOPNR");
-        target->cursor = std::make_unique<TCursor>(target->table);
-        target->cursor->SetReadOnlyChecks(false);
-        target->cursor->SetIndexFieldNames(order);
         m_targets[i] = std::move(target);
     }
 }
@@ -587,120 +671,184 @@ TManSys::TStoreTarget* TManSys::TargetOf(int kind)
 
 void TManSys::StoreRecord(TDDHandelsItems& handler)
 {
-    if (handler.Validate() == dsRejected)
-        return;
-    TStoreTarget* target = TargetOf(handler.EntityKind());
-    if (!target)
+    // ReadValueLine ran the entity's checks on exactly these values; running them again would
+    // give the same status.
+    if (handler.Status() == dsRejected)
         return;
     const int kind = handler.EntityKind();
+    TStoreTarget* target = TargetOf(kind);
+    if (!target)
+        return;
+    TStaging& staging = *target->staging;
 
     // The identity is compared in the form rows are stored with: normalised. Departures and
     // body-condition scores are normalised by their checks already; dryings-off, milkings and
     // 7-day averages arrive as read (a 16-character field with blanks or a check digit), which
     // would never equal a stored identity.
-    QString identity;
-    const bool hasIdentity = TDDItems::NormaliseBirthId(handler.BirthId(), &identity);
+    // An answer lists a cow's records together: the last identity is remembered.
+    const QString birthId = handler.BirthId();
+    if (!m_lastBirthIdKnown || birthId != m_lastBirthId) {
+        m_lastBirthId = birthId;
+        m_lastBirthIdKnown = true;
+        m_lastIdentity.clear();
+        m_lastIdentityValid = TDDItems::NormaliseBirthId(birthId, &m_lastIdentity);
+    }
+    const QString identity = m_lastIdentity;
+    const bool hasIdentity = m_lastIdentityValid;
     const int serial = handler.SerialNumber();
     const double keyDate = handler.KeyDate();
 
     // An empty column equals nothing: a record without usable identity or key date has no equal.
-    bool found = false;
-    TCursor& cursor = *target->cursor;
+    TSearchKey key;
+    int equal = -1;
     if (hasIdentity && (!target->hasDate || keyDate > 0)) {
-        std::vector<TValue> key{TValue::FromInteger(kind), TValue::FromText(identity)};
+        key.identity = identity;
         if (target->hasDate)
-            key.push_back(TValue::FromDate(DayCount::ToDate(keyDate)));
+            key.date = DayCount::ToDate(keyDate);
         if (target->hasTime) {
+            // The milking time as the column keeps it.
             const int time = handler.IndexOf(TDDElement::MilkingTime);
-            key.push_back(TValue::FromText(time >= 0 ? handler.Element(time).textValue : QString()));
+            key.time = staging.table->Field(target->timeField)
+                           .Convert(TValue::FromText(time >= 0 ? handler.Element(time).textValue : QString()))
+                           .TextRef();
         }
-        if (serial != -1)
-            key.push_back(TValue::FromInteger(serial));
-        found = cursor.FindKey(key);
+        key.hash = qHashMulti(0, key.identity, key.date.toJulianDay(), key.time);
+        key.valid = true;
+        const TChainMap::TChain* chain = target->chains.Find(key.hash);
+        // The first row in table order; the serial number counts when the record has one.
+        for (int row = chain ? chain->first : -1; row >= 0;
+             row = staging.next[static_cast<std::size_t>(row)]) {
+            if (!staging.live[static_cast<std::size_t>(row)])
+                continue;
+            const std::vector<TValue>& values = staging.rows[static_cast<std::size_t>(row)];
+            const TValue& stored = values[static_cast<std::size_t>(target->serialField)];
+            if (values[static_cast<std::size_t>(target->identityField)].TextRef() == key.identity
+                && (!target->hasDate || values[static_cast<std::size_t>(target->dateField)].AsDate() == key.date)
+                && (!target->hasTime || values[static_cast<std::size_t>(target->timeField)].TextRef() == key.time)
+                && (serial == -1 || (!stored.IsNull() && stored.AsFloat() == serial))) {
+                equal = row;
+                break;
+            }
+        }
     }
 
-    if (!found) {
+    if (equal < 0) {
         handler.AddStored();
-        AppendRecord(handler, *target, hasIdentity ? identity : QString());
+        StageRow(handler, *target, hasIdentity ? identity : QString(), key);
         return;
     }
 
+    const std::vector<TValue>& old = staging.rows[static_cast<std::size_t>(equal)];
     bool replace = false;
     if (kind == kdBodyCondition) {
         // A record without score cannot be stored; it must not remove the score already there.
         const int score = handler.IndexOf(TDDElement::BodyConditionScore);
         const TDDElementItem* element = score >= 0 ? &handler.Element(score) : nullptr;
-        const TValue stored = cursor.Value(QStringLiteral("KDHULL"));
+        const TValue& stored = old[static_cast<std::size_t>(target->scoreField)];
         replace = element && element->IsSet() && (stored.IsNull() || stored.AsFloat() != element->value);
     } else if (kind == kdAverage7Days) {
-        const TValue stored = cursor.Value(target->dateField);
+        const TValue& stored = old[static_cast<std::size_t>(target->dateField)];
         replace = keyDate > 0 && !stored.IsNull() && DayCount::ToDate(keyDate) >= stored.AsDate();
     }
     if (!replace) {
         handler.AddDuplicate();
         return;
     }
-    // The newer record takes the place of the older one. The old row goes only once the new one
-    // is stored, so that a record that cannot be stored loses nothing.
-    const TCursor::TBookmark old = cursor.Bookmark();
+    // The newer record takes the place of the older one: the older row goes once the newer one
+    // could be stored, so that a record the table refuses loses nothing.
     handler.AddStored();
-    if (AppendRecord(handler, *target, identity) && cursor.GotoBookmark(old))
-        cursor.Delete();
+    if (StageRow(handler, *target, identity, key))
+        staging.live[static_cast<std::size_t>(equal)] = false;
 }
 
-bool TManSys::AppendRecord(TDDHandelsItems& handler, TStoreTarget& target, const QString& identity)
+bool TManSys::StageRow(TDDHandelsItems& handler, TStoreTarget& target, const QString& identity, const TSearchKey& key)
 {
-    TCursor& cursor = *target.cursor;
+    TStaging& staging = *target.staging;
+    const TTable& table = *staging.table;
+    std::vector<TValue> row(static_cast<std::size_t>(table.FieldCount()));
+    // As a post through a cursor would: each value converted to its column and checked against its
+    // range, then the required columns.
+    const auto put = [&](int column, const TValue& value) {
+        if (column < 0 || table.Field(column).IsCalculated())
+            return;
+        const TField& field = table.Field(column);
+        TValue converted = value.IsNull() ? TValue() : field.Convert(value);
+        field.CheckRange(converted);
+        row[static_cast<std::size_t>(column)] = std::move(converted);
+    };
     try {
-        cursor.Append();
-        cursor.Field(target.kindField).SetInteger(handler.EntityKind());
-        cursor.Field(target.importField).SetDate(m_today);
+        put(target.kindField, TValue::FromInteger(handler.EntityKind()));
+        put(target.importField, TValue::FromDate(m_today));
         if (!identity.isEmpty())
-            cursor.Field(target.identityField).SetString(identity);
+            put(target.identityField, TValue::FromText(identity));
         const int serial = handler.SerialNumber();
         if (serial >= 0)
-            cursor.Field(target.serialField).SetInteger(serial);
+            put(target.serialField, TValue::FromInteger(serial));
         if (!IsBlank(handler.ErrorText()) || handler.Status() != dsOk)
-            cursor.Field(target.errorField).SetString(handler.ErrorText());
+            put(target.errorField, TValue::FromText(handler.ErrorText()));
         for (int e = 2; e <= handler.HighestElementIndex(); ++e) {
             const int column = target.columns[static_cast<std::size_t>(e)];
             if (column >= 0)
-                cursor.Field(column).SetValue(ToValue(handler.ImportValue(e)));
+                put(column, ImportValue(handler.Element(e)));
         }
-        cursor.Post();
-        return true;
+        for (int i = 0; i < table.FieldCount(); ++i) {
+            const TField& field = table.Field(i);
+            if (field.Required() && !field.IsCalculated() && row[static_cast<std::size_t>(i)].IsNull())
+                return false;
+        }
     } catch (const EDatabaseError&) {
-        // A record the table refuses (a body-condition record without score, a value too large
-        // for its column) is dropped without a message.
-        if (cursor.State() != TDataSetState::Browse)
-            cursor.Cancel();
+        // A value the column cannot hold: the record is dropped without a message.
         return false;
     }
+    const int index = static_cast<int>(staging.rows.size());
+    staging.rows.push_back(std::move(row));
+    staging.live.push_back(true);
+    staging.next.push_back(-1);
+    if (key.valid) {
+        TChainMap::TChain& chain = target.chains.Get(key.hash);
+        if (chain.last >= 0)
+            staging.next[static_cast<std::size_t>(chain.last)] = index;
+        else
+            chain.first = index;
+        chain.last = index;
+    }
+    return true;
 }
 
-void TManSys::SetSamplePositions(const std::shared_ptr<TTable>& impMlk)
+void TManSys::SetSamplePositions(TStaging& impMlk)
 {
     // A vial's place in its 60-place rack: vials are numbered on through the racks of a milking
     // unit, so vial 75 is place 15 of rack 2. A vial number that does not belong to the row's rack
     // gives no place.
-    TCursor cursor(impMlk);
-    cursor.SetReadOnlyChecks(false);
-    const int rackField = impMlk->FindField(QStringLiteral("IDRACKNR"));
-    const int vialField = impMlk->FindField(QStringLiteral("IDPROVKNR"));
-    const int positionField = impMlk->FindField(QStringLiteral("IDPROVKPOS"));
-    for (cursor.First(); !cursor.Eof(); cursor.Next()) {
-        const qint64 rack = cursor.Value(rackField).AsInteger();
-        const qint64 vial = cursor.Value(vialField).AsInteger();
+    const TTable& table = *impMlk.table;
+    const std::size_t rackField = static_cast<std::size_t>(table.FindField(QStringLiteral("IDRACKNR")));
+    const std::size_t vialField = static_cast<std::size_t>(table.FindField(QStringLiteral("IDPROVKNR")));
+    const std::size_t positionField = static_cast<std::size_t>(table.FindField(QStringLiteral("IDPROVKPOS")));
+    for (std::vector<TValue>& row : impMlk.rows) {
+        const qint64 rack = row[rackField].AsInteger();
+        const qint64 vial = row[vialField].AsInteger();
         qint64 position = 0;
         if (vial <= 60)
             position = vial;
         else if (rack == (vial - 1) / 60 + 1)
             position = vial % 60 == 0 ? 60 : vial % 60;
-        if (position > 0) {
-            cursor.Edit();
-            cursor.Field(positionField).SetInteger(position);
-            cursor.Post();
+        if (position > 0)
+            row[positionField] = TValue::FromInteger(position);
+    }
+}
+
+void TManSys::PublishRows()
+{
+    for (const std::unique_ptr<TStaging>& staging : m_staging) {
+        if (!staging)
+            continue;
+        std::vector<std::vector<TValue>> rows;
+        rows.reserve(staging->rows.size());
+        for (std::size_t i = 0; i < staging->rows.size(); ++i) {
+            if (staging->live[i])
+                rows.push_back(std::move(staging->rows[i]));
         }
+        staging->table->ReplaceRows(std::move(rows));
     }
 }
 

@@ -113,7 +113,20 @@ public:
     // --- Import ----------------------------------------------------------------------------------
     void SetProgressCallback(TProgressCallback callback) { m_progress = std::move(callback); }
     // Imports an answer file (the configured answer file when path is blank) into the tables, which
-    // are emptied first. True when at least one record was imported.
+    // are emptied first (a null table is created). True when at least one record was imported.
+    //
+    // The rows are checked as a post would check them (column types, ranges, required columns)
+    // and handed to each table at once when the answer has been read (TTable::ReplaceRows): the
+    // tables' new-record and before-post hooks do not run, and cursors on them are reset once.
+    // The import uses no cursor of its own, so the filters of other cursors play no part in it.
+    //
+    // An equal row (a record already there) is looked for with the birth identity normalised, as
+    // rows are stored, also for dryings-off, milkings and 7-day averages, whose identity has no
+    // check of its own: compared as read, a 16-character field with blanks or a check digit would
+    // never equal a stored identity and no repeated record would ever be found.
+    //
+    // Every import resets the entity handlers; the header handler keeps the layout of the first
+    // header definition it was given for the life of the exchange.
     bool ImportAnswerFile(const QString& path, TImportTableSet& tables);
 
     // Results of the last import.
@@ -131,15 +144,27 @@ public:
     TDDHandlerSet& Handlers() { return m_handlers; }
 
 private:
+    struct TStaging;
     struct TStoreTarget;
+    // What the equal-row search compares besides the entity and the serial number.
+    struct TSearchKey
+    {
+        bool valid = false; // false: the record has no equal (identity or key date missing)
+        QString identity;
+        QDate date;
+        QString time;
+        std::size_t hash = 0;
+    };
 
     void ScanAnswer(const QStringList& lines);
     // Reads one "VN" line; returns its entity kind.
     int ImportValueLine(const QString& line);
     void StoreRecord(TDDHandelsItems& handler);
-    // False when the table refused the row (it is then dropped).
-    bool AppendRecord(TDDHandelsItems& handler, TStoreTarget& target, const QString& identity);
-    void SetSamplePositions(const std::shared_ptr<TTable>& impMlk);
+    // Adds the record's row for its table; false when the table would refuse it (it is then
+    // dropped). key: the row's equal-row search key.
+    bool StageRow(TDDHandelsItems& handler, TStoreTarget& target, const QString& identity, const TSearchKey& key);
+    void SetSamplePositions(TStaging& impMlk);
+    void PublishRows();
     void PrepareTargets(TImportTableSet& tables);
     TStoreTarget* TargetOf(int kind);
     void AddIdentityError(const TDDHandelsItems& handler);
@@ -173,7 +198,14 @@ private:
     bool m_answerAccepted = false;
     std::array<int, 5> m_importedCounts{};
 
-    std::array<std::unique_ptr<TStoreTarget>, 5> m_targets; // per stored entity, during an import
+    // During an import: the rows per import table and the look-up per stored entity.
+    std::array<std::unique_ptr<TStaging>, 4> m_staging;
+    std::array<std::unique_ptr<TStoreTarget>, 5> m_targets;
+    // The last birth identity normalised during an import, and its result.
+    QString m_lastBirthId;
+    bool m_lastBirthIdKnown = false;
+    QString m_lastIdentity;
+    bool m_lastIdentityValid = false;
     TProgressCallback m_progress;
     bool m_fetching = false;
 };

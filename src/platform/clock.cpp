@@ -4,12 +4,18 @@
 #include <QMutexLocker>
 #include <QTime>
 
+#include <limits>
+
 namespace {
 
 struct TClockState
 {
     QMutex mutex;
     QDateTime fixed; // invalid: the wall clock
+    // The local zone's offset from UTC, as last asked, and the UTC minute it was asked for. Asking
+    // the zone reads the zone file every time; an offset only ever changes at a whole minute.
+    qint64 offsetMinute = std::numeric_limits<qint64>::min();
+    qint64 offsetMs = 0;
 };
 
 TClockState& State()
@@ -22,15 +28,22 @@ TClockState& State()
 
 QDateTime TClock::Now()
 {
+    const qint64 utcMs = QDateTime::currentMSecsSinceEpoch();
+    const qint64 minute = utcMs >= 0 ? utcMs / 60000 : (utcMs - 59999) / 60000;
+    qint64 offsetMs = 0;
     {
         TClockState& s = State();
         QMutexLocker lock(&s.mutex);
         if (s.fixed.isValid())
             return s.fixed;
+        if (s.offsetMinute != minute) {
+            s.offsetMs = static_cast<qint64>(QDateTime::fromMSecsSinceEpoch(utcMs).offsetFromUtc()) * 1000;
+            s.offsetMinute = minute;
+        }
+        offsetMs = s.offsetMs;
     }
-    // The local wall-clock reading, relabelled so that later arithmetic never applies a zone rule.
-    const QDateTime local = QDateTime::currentDateTime();
-    return QDateTime(local.date(), local.time(), Qt::UTC);
+    // The local wall-clock reading, labelled UTC so that later arithmetic never applies a zone rule.
+    return QDateTime::fromMSecsSinceEpoch(utcMs + offsetMs, Qt::UTC);
 }
 
 QDate TClock::Today()

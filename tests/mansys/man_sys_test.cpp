@@ -530,6 +530,20 @@ TEST_F(ManSysFetch, MissingLinkProgramLeavesTheOldAnswer)
     EXPECT_FALSE(QFileInfo::exists(m_install + S("/~infile.tmp")));
 }
 
+TEST_F(ManSysFetch, LinkProgramThatCannotBeStartedSaysNothing)
+{
+    InstallLinkProgram(QString());
+    m_env.WriteFile(m_install + S("/DelProLink.exe"), "not a program\n"); // not executable
+    m_env.WriteFile(m_install + S("/isoout.dat"), "old answer\r\n");
+    TManSys manSys(m_globals);
+    manSys.LoadSettings();
+    TImportTableSet tables;
+    EXPECT_FALSE(manSys.FetchViaLinkProgram(tables)); // and no message
+    EXPECT_TRUE(m_port.Messages().isEmpty());
+    EXPECT_EQ(TTestEnvironment::ReadFile(m_install + S("/isoout.dat")), QByteArray("old answer\r\n"));
+    EXPECT_FALSE(QFileInfo::exists(m_install + S("/~infile.tmp")));
+}
+
 TEST_F(ManSysFetch, LinkProgramThatWritesNoAnswer)
 {
     InstallLinkProgram(S("/bin/true"));

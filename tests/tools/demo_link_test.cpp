@@ -118,7 +118,7 @@ TEST_F(DemoLink, OptionsInAnyCaseAndPathsWithBlanks)
         {S("-F"), request, S("-O"), answer, S("-L"), log},
         {S("-f"), request, S("-"), S("o"), answer, S("-"), S("l"), log},
         // As a command line without quotes arrives: a path with blanks in several arguments.
-        (S("-F ") + request + S(" -O ") + answer + S(" -L ") + log).split(QLatin1Char(' ')),
+        QString(S("-F ") + request + S(" -O ") + answer + S(" -L ") + log).split(QLatin1Char(' ')),
     };
     QByteArray first;
     for (const QStringList& arguments : forms) {

@@ -8,8 +8,8 @@
 // it from the demo herd (demo_herd.h) and writes a short log. Without "-o" the answer goes where
 // the request's "ON" line says.
 //
-// The herd: the file named by DRAVIK_DEMO_HERD_FILE, else "demo_herd.ini" beside the program when
-// it exists (keys cows, units, seed, herd), then the variables DRAVIK_DEMO_COWS, DRAVIK_DEMO_UNITS,
+// The herd: the file named by DRAVIK_DEMO_HERD_FILE, else "demo_herd.ini" beside the program (or
+// beside the link it was started through) when it exists (keys cows, units, seed, herd), then the variables DRAVIK_DEMO_COWS, DRAVIK_DEMO_UNITS,
 // DRAVIK_DEMO_SEED and DRAVIK_DEMO_HERD. Defaults: 60 cows, 2 milking units.
 //
 // Exit code 0 when the answer was written, 1 otherwise (the reason in the log and on stderr),
@@ -89,9 +89,13 @@ int main(int argc, char** argv)
     QString error;
     QString herdFile = qEnvironmentVariable("DRAVIK_DEMO_HERD_FILE");
     if (herdFile.isEmpty()) {
-        const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("demo_herd.ini"));
-        if (QFileInfo(beside).isFile())
-            herdFile = beside;
+        // Beside the name the program was started by (an installed link), else beside the program.
+        for (const QString& folder : {QFileInfo(QString::fromLocal8Bit(argv[0])).absolutePath(),
+                                      QCoreApplication::applicationDirPath()}) {
+            const QString beside = QDir(folder).filePath(QStringLiteral("demo_herd.ini"));
+            if (herdFile.isEmpty() && QFileInfo(beside).isFile())
+                herdFile = beside;
+        }
     }
     if (!herdFile.isEmpty()) {
         log << QStringLiteral("Herd file: ") + herdFile;
