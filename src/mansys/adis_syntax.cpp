@@ -36,11 +36,68 @@ bool DigitsValue(QStringView text, double* value)
     return true;
 }
 
-QString WithoutMissingMarks(const QString& field)
+// The text without the blanks around it.
+QStringView TrimmedSpaces(QStringView text)
 {
-    QString text = field;
-    text.replace(QLatin1Char('|'), QLatin1Char('?'));
-    return text;
+    qsizetype last = text.size();
+    while (last > 0 && text[last - 1] == QLatin1Char(' '))
+        --last;
+    qsizetype first = 0;
+    while (first < last && text[first] == QLatin1Char(' '))
+        ++first;
+    return text.sliced(first, last - first);
+}
+
+// Sets `target` to `text`; a target that already holds that text keeps its own copy.
+void AssignText(QString* target, QStringView text)
+{
+    if (!text.isEmpty() && *target == text)
+        return;
+    *target = text.toString();
+}
+
+// As AssignText, with "|" read as "?".
+void AssignWithoutMissingMarks(QString* target, QStringView text)
+{
+    if (!text.contains(QLatin1Char('|'))) {
+        AssignText(target, text);
+        return;
+    }
+    QString copy = text.toString();
+    copy.replace(QLatin1Char('|'), QLatin1Char('?'));
+    *target = std::move(copy);
+}
+
+// Windows-1252 bytes as text, one character per byte.
+void Decode(const char* bytes, qsizetype count, QChar* out)
+{
+    for (qsizetype i = 0; i < count; ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        out[i] = byte < 0x80 ? QChar(static_cast<char16_t>(byte)) : TCodePage::ToUnicode(byte);
+    }
+}
+
+// Calls `line(start, length)` for every line of the bytes: CR, LF and CR LF each end a line; a
+// last line without an end still counts.
+template <typename TLine>
+void ForEachLine(const QByteArray& bytes, TLine&& line)
+{
+    const char* data = bytes.constData();
+    const qsizetype n = bytes.size();
+    qsizetype start = 0;
+    qsizetype i = 0;
+    while (i < n) {
+        const char ch = data[i];
+        if (ch == '\r' || ch == '\n') {
+            line(start, i - start);
+            if (ch == '\r' && i + 1 < n && data[i + 1] == '\n')
+                ++i;
+            start = i + 1;
+        }
+        ++i;
+    }
+    if (start < n)
+        line(start, n - start);
 }
 
 } // namespace
@@ -194,27 +251,56 @@ bool TAdis::IsAllMissing(QStringView text)
 
 TAdisValue TAdis::DecodeField(TElementKind kind, const QString& field, int decimals)
 {
+    return DecodeField(kind, QStringView(field), decimals);
+}
+
+TAdisValue TAdis::DecodeField(TElementKind kind, QStringView field, int decimals)
+{
     TAdisValue result;
+    DecodeFieldInto(kind, field, decimals, &result.value, &result.text);
+    return result;
+}
+
+void TAdis::DecodeFieldInto(TElementKind kind, QStringView field, int decimals, double* value, QString* text)
+{
+    *value = -1.0;
     switch (kind) {
     case TElementKind::Text:
-        if (!IsAllMissing(field))
-            result.text = WithoutMissingMarks(field);
-        return result;
+        if (IsAllMissing(field))
+            text->clear();
+        else
+            AssignWithoutMissingMarks(text, field);
+        return;
     case TElementKind::SeNumber:
-        if (!IsAllMissing(field)) {
-            result.text = WithoutMissingMarks(field);
-            // The herd number is sometimes sent without its country prefix. A blank field
-            // holds no number to prefix.
-            if (!TrimSpaces(result.text).isEmpty() && !result.text.contains(QStringLiteral("SE")))
-                result.text.prepend(QStringLiteral("SE"));
+        if (IsAllMissing(field)) {
+            text->clear();
+            return;
         }
-        return result;
-    case TElementKind::NumericText:
-        result.text = LeadingNumberText(field);
-        return result;
+        AssignWithoutMissingMarks(text, field);
+        // The herd number is sometimes sent without its country prefix. A blank field holds no
+        // number to prefix.
+        if (!TrimmedSpaces(*text).isEmpty() && !text->contains(QLatin1String("SE")))
+            text->prepend(QLatin1String("SE"));
+        return;
+    case TElementKind::NumericText: {
+        // Only the leading digits and '-' are kept.
+        qsizetype n = 0;
+        while (n < field.size() && (IsDigit(field[n]) || field[n] == QLatin1Char('-')))
+            ++n;
+        AssignText(text, n < field.size() ? field.first(n) : field);
+        return;
+    }
     case TElementKind::Sex:
-        result.value = TDDItems::SexCode(field);
-        return result;
+        text->clear();
+        *value = 255;
+        if (field.size() == 1) {
+            const char16_t ch = field[0].unicode();
+            if (ch == u'M' || ch == u'1')
+                *value = 1;
+            else if (ch == u'F' || ch == u'2')
+                *value = 2;
+        }
+        return;
     case TElementKind::Date:
     case TElementKind::Integer:
     case TElementKind::Decimal:
@@ -223,65 +309,81 @@ TAdisValue TAdis::DecodeField(TElementKind kind, const QString& field, int decim
         break;
     }
 
-    const QString trimmed = TrimSpaces(field);
+    text->clear();
+    const QStringView trimmed = TrimmedSpaces(field);
+    double number = 0;
     if (kind == TElementKind::Date) {
         // Exactly "yyyymmdd" and a real calendar date.
-        double digits = 0;
-        if (trimmed.size() != 8 || !DigitsValue(trimmed, &digits))
-            return result;
-        const QDate date(QStringView(trimmed).left(4).toInt(), QStringView(trimmed).mid(4, 2).toInt(),
-                         QStringView(trimmed).mid(6, 2).toInt());
+        if (trimmed.size() != 8 || !DigitsValue(trimmed, &number))
+            return;
+        const auto digits = [&](qsizetype from, qsizetype count) {
+            int v = 0;
+            for (qsizetype i = from; i < from + count; ++i)
+                v = v * 10 + (trimmed[i].unicode() - u'0');
+            return v;
+        };
+        const QDate date(digits(0, 4), digits(4, 2), digits(6, 2));
         if (date.isValid())
-            result.value = DayCount::FromDate(date);
-        return result;
+            *value = DayCount::FromDate(date);
+        return;
     }
 
-    double number = 0;
     if (!DigitsValue(trimmed, &number))
-        return result;
+        return;
     switch (kind) {
     case TElementKind::Integer:
-        result.value = number;
+        *value = number;
         break;
     case TElementKind::Code:
         if (number != 0)
-            result.value = number;
+            *value = number;
         break;
     case TElementKind::Decimal:
     case TElementKind::DecimalZeroMissing: {
         double divisor = 1;
         for (int i = 0; i < decimals; ++i)
             divisor *= 10;
-        result.value = RoundToDecimals(decimals, number / divisor);
+        *value = RoundToDecimals(decimals, number / divisor);
         break;
     }
     default:
         break;
     }
-    return result;
 }
 
 TAdisValue TAdis::ReadField(const QString& line, const TAdisPlace& place, TElementKind kind)
 {
-    if (place.position <= 0)
-        return {};
-    const qsizetype start = place.position - 1;
-    const qsizetype end = start + place.width; // one past the field, 0-based
-    if (line.size() >= end)
-        return DecodeField(kind, line.mid(start, place.width), place.decimals);
-
-    // The line ends inside the field (or before it).
     TAdisValue result;
-    switch (kind) {
-    case TElementKind::Text:
-    case TElementKind::SeNumber:
-        return DecodeField(kind, start < line.size() ? line.mid(start) : QString(), place.decimals);
-    case TElementKind::Sex:
-        result.value = 255;
-        return result;
-    default:
-        return result;
+    ReadFieldInto(line, place, kind, &result.value, &result.text);
+    return result;
+}
+
+void TAdis::ReadFieldInto(QStringView line, const TAdisPlace& place, TElementKind kind, double* value, QString* text)
+{
+    if (place.position > 0) {
+        const qsizetype start = place.position - 1;
+        const qsizetype end = start + place.width; // one past the field, 0-based
+        if (line.size() >= end) {
+            DecodeFieldInto(kind, line.sliced(start, place.width), place.decimals, value, text);
+            return;
+        }
+        // The line ends inside the field (or before it).
+        switch (kind) {
+        case TElementKind::Text:
+        case TElementKind::SeNumber:
+            DecodeFieldInto(kind, start < line.size() ? line.sliced(start) : QStringView(), place.decimals, value,
+                            text);
+            return;
+        case TElementKind::Sex:
+            *value = 255;
+            text->clear();
+            return;
+        default:
+            break;
+        }
     }
+    *value = -1.0;
+    text->clear();
 }
 
 // --- Writing ---------------------------------------------------------------------------------
@@ -333,21 +435,11 @@ QByteArray TAdis::EncodeLines(const QStringList& lines)
 QStringList TAdis::SplitLines(const QByteArray& bytes)
 {
     QStringList lines;
-    const qsizetype n = bytes.size();
-    qsizetype start = 0;
-    qsizetype i = 0;
-    while (i < n) {
-        const char ch = bytes[i];
-        if (ch == '\r' || ch == '\n') {
-            lines.append(TCodePage::ToUnicode(bytes.mid(start, i - start)));
-            if (ch == '\r' && i + 1 < n && bytes[i + 1] == '\n')
-                ++i;
-            start = i + 1;
-        }
-        ++i;
-    }
-    if (start < n)
-        lines.append(TCodePage::ToUnicode(bytes.mid(start)));
+    ForEachLine(bytes, [&](qsizetype start, qsizetype length) {
+        QString line(length, Qt::Uninitialized);
+        Decode(bytes.constData() + start, length, line.data());
+        lines.append(std::move(line));
+    });
     return lines;
 }
 
@@ -378,5 +470,28 @@ bool TAdis::ReadLines(const QString& path, QStringList* lines, QString* error)
         return false;
     }
     *lines = SplitLines(bytes);
+    return true;
+}
+
+bool TAdis::ReadLineViews(const QString& path, QString* text, QList<QStringView>* lines, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    // Every byte is one character, so a line lies at the same offsets in the bytes and the text.
+    *text = QString(bytes.size(), Qt::Uninitialized);
+    Decode(bytes.constData(), bytes.size(), text->data());
+    lines->clear();
+    const QStringView all(*text);
+    ForEachLine(bytes, [&](qsizetype start, qsizetype length) { lines->append(all.sliced(start, length)); });
     return true;
 }

@@ -110,11 +110,19 @@ public:
     static bool IsAllMissing(QStringView text);
     // Decodes a whole field by the element's kind. "|" counts as "?".
     static TAdisValue DecodeField(TElementKind kind, const QString& field, int decimals);
+    static TAdisValue DecodeField(TElementKind kind, QStringView field, int decimals);
+    // As DecodeField, into `value` and `text`. `text` is kept as it is when it already holds the
+    // decoded text (records of one animal repeat its identity line after line), so that decoding
+    // a line allocates nothing for unchanged texts.
+    static void DecodeFieldInto(TElementKind kind, QStringView field, int decimals, double* value, QString* text);
     // Reads and decodes the field at `place` of a value line. Without a position the element gets
     // no value (text kinds an empty text). When the line ends inside the field, text and SE-number
     // elements take the characters that are there, a sex element reads as 255 and every other
     // kind gets no value.
     static TAdisValue ReadField(const QString& line, const TAdisPlace& place, TElementKind kind);
+    // As ReadField, into `value` and `text` as DecodeFieldInto fills them.
+    static void ReadFieldInto(QStringView line, const TAdisPlace& place, TElementKind kind, double* value,
+                              QString* text);
 
     // --- Writing -----------------------------------------------------------------------------
     static QString TextField(const QString& text, int width); // blank-padded or cut to width
@@ -138,4 +146,8 @@ public:
     // `error` on failure.
     static bool WriteLines(const QString& path, const QStringList& lines, QString* error = nullptr);
     static bool ReadLines(const QString& path, QStringList* lines, QString* error = nullptr);
+    // As ReadLines for a reader that only looks at the lines while `text` lives: the whole file
+    // decoded into `text` and its lines as views into it, without a text of its own per line.
+    static bool ReadLineViews(const QString& path, QString* text, QList<QStringView>* lines,
+                              QString* error = nullptr);
 };

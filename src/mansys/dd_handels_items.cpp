@@ -20,13 +20,6 @@ bool TakesUpperCasePrefix(int elementNumber)
     }
 }
 
-void UpperCasePrefix(QString& text)
-{
-    const qsizetype at = text.indexOf(QStringLiteral("se"), 0, Qt::CaseInsensitive);
-    if (at >= 0)
-        text.replace(at, 2, QStringLiteral("SE"));
-}
-
 } // namespace
 
 TDDHandelsItems::TDDHandelsItems(int entityNumber, quint8 entityKind, std::initializer_list<TElementSetup> elements,
@@ -165,15 +158,14 @@ QString TDDHandelsItems::DefinitionGroups()
 
 // --- Reading ---------------------------------------------------------------------------------
 
-bool TDDHandelsItems::ReadValueLine(const QString& line)
+bool TDDHandelsItems::ReadValueLine(QStringView view)
 {
     m_errorText.clear();
     m_status = dsOk;
 
-    // "|" is another mark of a missing value.
-    QString copy = line;
-    copy.replace(QLatin1Char('|'), QLatin1Char('?'));
-    if (ConsistsOf(copy.mid(TAdis::kContentPosition - 1), QLatin1Char('?'))) {
+    // "|" is another mark of a missing value; the decoding reads it as "?".
+    if (TAdis::IsAllMissing(view.size() > TAdis::kContentPosition - 1 ? view.sliced(TAdis::kContentPosition - 1)
+                                                                      : QStringView())) {
         m_status = dsAllMissing;
         return false;
     }
@@ -185,20 +177,21 @@ bool TDDHandelsItems::ReadValueLine(const QString& line)
 
     for (TDDElementItem& element : m_elements) {
         element.status = dsOk;
-        TAdisPlace place{element.position, element.width, element.decimals};
-        TAdisValue value;
-        const int number = TDDItems::ElementNumber(element.entry);
-        if (TakesUpperCasePrefix(number) && place.position > 0) {
+        const TAdisPlace place{element.position, element.width, element.decimals};
+        if (place.position > 0 && TakesUpperCasePrefix(TDDItems::ElementNumber(element.entry))) {
             // The prefix is put right before decoding, so that an SE number sent as
             // "se123456" is not taken for a number without prefix.
-            QString field = copy.mid(place.position - 1, place.width);
-            UpperCasePrefix(field);
-            value = TAdis::ReadField(field, TAdisPlace{1, place.width, place.decimals}, element.kind);
-        } else {
-            value = TAdis::ReadField(copy, place, element.kind);
+            const QStringView field = view.mid(place.position - 1, place.width);
+            const qsizetype at = field.indexOf(QStringView(u"se"), 0, Qt::CaseInsensitive);
+            if (at >= 0 && field.sliced(at, 2) != QStringView(u"SE")) {
+                QString upper = field.toString();
+                upper.replace(at, 2, QStringLiteral("SE"));
+                TAdis::ReadFieldInto(upper, TAdisPlace{1, place.width, place.decimals}, element.kind, &element.value,
+                                     &element.textValue);
+                continue;
+            }
         }
-        element.value = value.value;
-        element.textValue = value.text;
+        TAdis::ReadFieldInto(view, place, element.kind, &element.value, &element.textValue);
     }
 
     Validate();

@@ -11,6 +11,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringView>
 #include <QVariant>
 
 #include <initializer_list>
@@ -104,7 +105,8 @@ public:
     bool SetDefinition(const QString& line, qsizetype lineIndex, bool resolve);
     // Decodes one value line and runs Validate. False when the record is rejected (status 1) or
     // skipped (status 6, every value missing).
-    bool ReadValueLine(const QString& line);
+    bool ReadValueLine(const QString& line) { return ReadValueLine(QStringView(line)); }
+    bool ReadValueLine(QStringView line);
 
     // Serial number in the herd (element 900070), rounded; -1 when absent or unset.
     int SerialNumber() const;

@@ -233,7 +233,7 @@ bool TDDItems::NormaliseBirthId(const QString& text, QString* normalised)
 
 // --- TDDEventItems ---------------------------------------------------------------------------
 
-int TDDEventItems::EntityKind(const QString& entityNumberText)
+int TDDEventItems::EntityKind(QStringView entityNumberText)
 {
     if (!IsDigits(entityNumberText) || entityNumberText.size() > 9)
         return kdNoEntity;

@@ -136,7 +136,7 @@ public:
 
     // Entity kind of a six-character entity number text; kdNoEntity (19) for anything else,
     // including text that does not convert.
-    static int EntityKind(const QString& entityNumberText);
+    static int EntityKind(QStringView entityNumberText);
     static int EntityKindOfNumber(int entityNumber);
     // Entity number of a kind; -1 for kdNoEntity and unknown kinds.
     static int EntityNumber(int kind);

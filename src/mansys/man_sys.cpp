@@ -90,7 +90,7 @@ public:
     {
         if (m_slots.empty())
             return nullptr;
-        for (std::size_t i = hash & m_mask;; i = (i + 1) & m_mask) {
+        for (std::size_t i = Start(hash);; i = (i + 1) & m_mask) {
             TChain& slot = m_slots[i];
             if (slot.first < 0)
                 return nullptr;
@@ -106,7 +106,7 @@ public:
         if ((m_used + 1) * 2 > m_slots.size())
             Grow();
         ++m_used;
-        for (std::size_t i = hash & m_mask;; i = (i + 1) & m_mask) {
+        for (std::size_t i = Start(hash);; i = (i + 1) & m_mask) {
             if (m_slots[i].first < 0) {
                 m_slots[i].hash = hash;
                 return m_slots[i];
@@ -115,6 +115,20 @@ public:
     }
 
 private:
+    // The first slot to probe. The low bits of a combined hash of similar keys (one cow's
+    // records differ only in date and time) lie close together; mixed first, they spread over
+    // the table instead of piling up in long runs of taken slots.
+    std::size_t Start(std::size_t hash) const
+    {
+        quint64 h = hash;
+        h ^= h >> 33;
+        h *= 0xff51afd7ed558ccdULL;
+        h ^= h >> 33;
+        h *= 0xc4ceb9fe1a85ec53ULL;
+        h ^= h >> 33;
+        return static_cast<std::size_t>(h) & m_mask;
+    }
+
     void Grow()
     {
         std::vector<TChain> old = std::move(m_slots);
@@ -123,7 +137,7 @@ private:
         for (const TChain& chain : old) {
             if (chain.first < 0)
                 continue;
-            std::size_t i = chain.hash & m_mask;
+            std::size_t i = Start(chain.hash);
             while (m_slots[i].first >= 0)
                 i = (i + 1) & m_mask;
             m_slots[i] = chain;
@@ -486,8 +500,10 @@ bool TManSys::ImportAnswerFile(const QString& path, TImportTableSet& tables)
 
     bool failed = false;
     try {
-        QStringList lines;
-        if (!TAdis::ReadLines(file, &lines))
+        // The lines are only looked at while the text lives: views into it spare a text per line.
+        QString text;
+        QList<QStringView> lines;
+        if (!TAdis::ReadLineViews(file, &text, &lines))
             throw EDravikError(file);
         m_handlers.ResetEntities();
         ScanAnswer(lines);
@@ -499,7 +515,7 @@ bool TManSys::ImportAnswerFile(const QString& path, TImportTableSet& tables)
             int position = 0;
             Progress(0, maximum);
             for (qsizetype i = m_firstValueLine; i >= 0 && i < lines.size(); ++i) {
-                const QString& line = lines[i];
+                const QStringView line = lines[i];
                 if (TAdis::LineCode(line) != TAdisLineCode::VN)
                     continue;
                 Progress(++position, maximum);
@@ -531,20 +547,20 @@ bool TManSys::ImportAnswerFile(const QString& path, TImportTableSet& tables)
     return std::any_of(m_importedCounts.begin(), m_importedCounts.end(), [](int n) { return n > 0; });
 }
 
-void TManSys::ScanAnswer(const QStringList& lines)
+void TManSys::ScanAnswer(const QList<QStringView>& lines)
 {
     TAdisScan scan;
     m_firstValueLine = -1;
     m_valueLineCount = 0;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString& line = lines[i];
+        const QStringView line = lines[i];
         scan.AddLine(i, line);
         const TAdisLineCode code = TAdis::LineCode(line);
         switch (code) {
         case TAdisLineCode::DH:
         case TAdisLineCode::DN:
             if (TDDHandelsItems* handler = m_handlers.ByKind(TDDEventItems::EntityKind(line.mid(2, 6))))
-                handler->SetDefinition(line, i, true);
+                handler->SetDefinition(line.toString(), i, true);
             break;
         case TAdisLineCode::VH:
         case TAdisLineCode::VN:
@@ -567,7 +583,7 @@ void TManSys::ScanAnswer(const QStringList& lines)
     m_identitySerials.clear();
 }
 
-int TManSys::ImportValueLine(const QString& line)
+int TManSys::ImportValueLine(QStringView line)
 {
     const int kind = TDDEventItems::EntityKind(line.mid(2, 6));
     TDDHandelsItems* handler = m_handlers.ByKind(kind);
@@ -577,7 +593,7 @@ int TManSys::ImportValueLine(const QString& line)
     if (kind == kdHeader) {
         // A header inside the records: refused when its dictionary is too old.
         if (!handler->ReadValueLine(line) && handler->Rejected())
-            m_errorLines << QStringLiteral("F") + line.mid(1);
+            m_errorLines << QStringLiteral("F") + line.mid(1).toString();
         return kind;
     }
     if (!TDDHandlerSet::IsReportedKind(kind)) {
@@ -589,7 +605,7 @@ int TManSys::ImportValueLine(const QString& line)
     if (handler->ReadValueLine(line)) {
         StoreRecord(*handler);
     } else if (handler->Status() != dsAllMissing) {
-        m_errorLines << TAdis::ErrorDefinitionLine(handler->DefinitionLine()) << TAdis::ErrorValueLine(line);
+        m_errorLines << TAdis::ErrorDefinitionLine(handler->DefinitionLine()) << TAdis::ErrorValueLine(line.toString());
         AddIdentityError(*handler);
     }
     return kind;
@@ -692,8 +708,9 @@ void TManSys::StoreRecord(TDDHandelsItems& handler)
         m_lastBirthIdKnown = true;
         m_lastIdentity.clear();
         m_lastIdentityValid = TDDItems::NormaliseBirthId(birthId, &m_lastIdentity);
+        m_lastIdentityValue = m_lastIdentityValid ? TValue::FromText(m_lastIdentity) : TValue();
     }
-    const QString identity = m_lastIdentity;
+    const QString& identity = m_lastIdentity;
     const bool hasIdentity = m_lastIdentityValid;
     const int serial = handler.SerialNumber();
     const double keyDate = handler.KeyDate();
@@ -734,7 +751,7 @@ void TManSys::StoreRecord(TDDHandelsItems& handler)
 
     if (equal < 0) {
         handler.AddStored();
-        StageRow(handler, *target, hasIdentity ? identity : QString(), key);
+        StageRow(handler, *target, m_lastIdentityValue, key);
         return;
     }
 
@@ -757,11 +774,11 @@ void TManSys::StoreRecord(TDDHandelsItems& handler)
     // The newer record takes the place of the older one: the older row goes once the newer one
     // could be stored, so that a record the table refuses loses nothing.
     handler.AddStored();
-    if (StageRow(handler, *target, identity, key))
+    if (StageRow(handler, *target, m_lastIdentityValue, key))
         staging.live[static_cast<std::size_t>(equal)] = false;
 }
 
-bool TManSys::StageRow(TDDHandelsItems& handler, TStoreTarget& target, const QString& identity, const TSearchKey& key)
+bool TManSys::StageRow(TDDHandelsItems& handler, TStoreTarget& target, const TValue& identity, const TSearchKey& key)
 {
     TStaging& staging = *target.staging;
     const TTable& table = *staging.table;
@@ -779,8 +796,8 @@ bool TManSys::StageRow(TDDHandelsItems& handler, TStoreTarget& target, const QSt
     try {
         put(target.kindField, TValue::FromInteger(handler.EntityKind()));
         put(target.importField, TValue::FromDate(m_today));
-        if (!identity.isEmpty())
-            put(target.identityField, TValue::FromText(identity));
+        if (!identity.IsNull() && !identity.TextRef().isEmpty())
+            put(target.identityField, identity);
         const int serial = handler.SerialNumber();
         if (serial >= 0)
             put(target.serialField, TValue::FromInteger(serial));

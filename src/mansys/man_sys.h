@@ -8,6 +8,7 @@
 // over the request file) and, when their serial number is known, to a list of identity errors.
 // The exchange only asks and reads; it never sends records of its own.
 
+#include "dataset/value.h"
 #include "mansys/dd_handlers.h"
 
 #include <QDate>
@@ -156,13 +157,14 @@ private:
         std::size_t hash = 0;
     };
 
-    void ScanAnswer(const QStringList& lines);
+    void ScanAnswer(const QList<QStringView>& lines);
     // Reads one "VN" line; returns its entity kind.
-    int ImportValueLine(const QString& line);
+    int ImportValueLine(QStringView line);
     void StoreRecord(TDDHandelsItems& handler);
     // Adds the record's row for its table; false when the table would refuse it (it is then
     // dropped). key: the row's equal-row search key.
-    bool StageRow(TDDHandelsItems& handler, TStoreTarget& target, const QString& identity, const TSearchKey& key);
+    // `identity`: the normalised identity as a text value, null when the record has none.
+    bool StageRow(TDDHandelsItems& handler, TStoreTarget& target, const TValue& identity, const TSearchKey& key);
     void SetSamplePositions(TStaging& impMlk);
     void PublishRows();
     void PrepareTargets(TImportTableSet& tables);
@@ -206,6 +208,7 @@ private:
     bool m_lastBirthIdKnown = false;
     QString m_lastIdentity;
     bool m_lastIdentityValid = false;
+    TValue m_lastIdentityValue; // m_lastIdentity as the rows of the cow share it; null when not valid
     TProgressCallback m_progress;
     bool m_fetching = false;
 };
