@@ -879,16 +879,22 @@ bool TCursor::GotoBookmark(TBookmark bookmark)
 
 // --- Search ------------------------------------------------------------------------------------
 
-bool TCursor::FindKey(const std::vector<TValue>& key)
+std::vector<TValue> TCursor::SearchKey(const std::vector<TValue>& key, const char* operation)
 {
     CheckAttached();
     const std::vector<int> fields = IndexFields();
+    const QString op = QLatin1String(operation);
     if (fields.empty())
-        throw EDatabaseError(QStringLiteral("FindKey needs an index."));
+        throw EDatabaseError(op + QStringLiteral(" needs an index."));
     if (key.empty() || key.size() > fields.size())
-        throw EDatabaseError(QStringLiteral("FindKey needs 1 to %1 key values.").arg(fields.size()));
+        throw EDatabaseError(op + QStringLiteral(" needs 1 to %1 key values.").arg(fields.size()));
     CheckBrowseMode();
-    const std::vector<TValue> k = KeyFor(fields, key, static_cast<int>(key.size()));
+    return KeyFor(fields, key, static_cast<int>(key.size()));
+}
+
+bool TCursor::FindKey(const std::vector<TValue>& key)
+{
+    const std::vector<TValue> k = SearchKey(key, "FindKey");
     EnsureView();
     const TRowOrder& order = Order();
     const int n = static_cast<int>(k.size());
@@ -903,14 +909,7 @@ bool TCursor::FindKey(const std::vector<TValue>& key)
 
 void TCursor::FindNearest(const std::vector<TValue>& key)
 {
-    CheckAttached();
-    const std::vector<int> fields = IndexFields();
-    if (fields.empty())
-        throw EDatabaseError(QStringLiteral("FindNearest needs an index."));
-    if (key.empty() || key.size() > fields.size())
-        throw EDatabaseError(QStringLiteral("FindNearest needs 1 to %1 key values.").arg(fields.size()));
-    CheckBrowseMode();
-    const std::vector<TValue> k = KeyFor(fields, key, static_cast<int>(key.size()));
+    const std::vector<TValue> k = SearchKey(key, "FindNearest");
     EnsureView();
     const TRowOrder& order = Order();
     const int n = static_cast<int>(k.size());

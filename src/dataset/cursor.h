@@ -271,6 +271,9 @@ private:
     void BeginInsert(bool atEnd);
     void AssignValue(int fieldIndex, const TValue& value, bool force);
     std::vector<TValue> KeyFor(const std::vector<int>& fields, const std::vector<TValue>& values, int count) const;
+    // The key of a search on the current index (FindKey, FindNearest): checks the cursor and the
+    // number of values, then converts them to the index fields' types.
+    std::vector<TValue> SearchKey(const std::vector<TValue>& key, const char* operation);
     void ApplyMasterKey(const std::vector<TValue>& key, bool masterHasRow);
     void CheckMasterIndex() const;
     void SetIndex(std::shared_ptr<TTable::TIndexData> index, const QString& name, const QString& fields);

@@ -455,7 +455,9 @@ bool TAdis::WriteLines(const QString& path, const QStringList& lines, QString* e
     return true;
 }
 
-bool TAdis::ReadLines(const QString& path, QStringList* lines, QString* error)
+namespace {
+
+bool ReadWholeFile(const QString& path, QByteArray* bytes, QString* error)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -463,30 +465,31 @@ bool TAdis::ReadLines(const QString& path, QStringList* lines, QString* error)
             *error = file.errorString();
         return false;
     }
-    const QByteArray bytes = file.readAll();
+    *bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         if (error)
             *error = file.errorString();
         return false;
     }
+    return true;
+}
+
+} // namespace
+
+bool TAdis::ReadLines(const QString& path, QStringList* lines, QString* error)
+{
+    QByteArray bytes;
+    if (!ReadWholeFile(path, &bytes, error))
+        return false;
     *lines = SplitLines(bytes);
     return true;
 }
 
 bool TAdis::ReadLineViews(const QString& path, QString* text, QList<QStringView>* lines, QString* error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = file.errorString();
+    QByteArray bytes;
+    if (!ReadWholeFile(path, &bytes, error))
         return false;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
     // Every byte is one character, so a line lies at the same offsets in the bytes and the text.
     *text = QString(bytes.size(), Qt::Uninitialized);
     Decode(bytes.constData(), bytes.size(), text->data());

@@ -24,14 +24,6 @@
 
 namespace {
 
-QFont FormFont()
-{
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSize(8);
-    return font;
-}
-
 QString PrintSetupTitle() { return QStringLiteral("Skriv ut"); }
 
 // The preview's own print button opens a print dialog of the toolkit. This gives it the program's
@@ -99,7 +91,7 @@ TDlgShowStrlist::TDlgShowStrlist(QWidget* parent)
 {
     setObjectName(QStringLiteral("DlgShowStrlist"));
     setSizeGripEnabled(true);
-    setFont(FormFont());
+    setFont(WindowFormFont());
 
     m_memo = new QPlainTextEdit(this);
     m_memo->setObjectName(QStringLiteral("Memo1"));

@@ -13,16 +13,6 @@
 
 namespace {
 
-// The window's own font. "MS Sans Serif" exists on Windows only; elsewhere the style hint picks
-// the desktop's sans-serif face at the same size.
-QFont FormFont()
-{
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSize(8);
-    return font;
-}
-
 // The lists line up in columns, so they need a fixed-pitch face.
 QFont MemoFont()
 {
@@ -43,7 +33,7 @@ TErrorForm::TErrorForm(QWidget* parent)
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
                    | Qt::WindowCloseButtonHint);
     setSizeGripEnabled(true);
-    setFont(FormFont());
+    setFont(WindowFormFont());
 
     m_memo = CreateMemo(QStringLiteral("Memo"));
     m_erasedMemo = CreateMemo(QStringLiteral("ErasedMemo"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QString>
@@ -27,4 +28,14 @@ inline QStringList MemoLines(const QPlainTextEdit* memo)
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
         lines.append(block.text());
     return lines;
+}
+
+// The font of the text and list windows. "MS Sans Serif" exists on Windows only; elsewhere the
+// style hint picks the desktop's sans-serif face at the same size.
+inline QFont WindowFormFont()
+{
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSize(8);
+    return font;
 }
