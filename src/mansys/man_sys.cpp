@@ -603,7 +603,10 @@ int TManSys::ImportValueLine(QStringView line)
         return kind;
     }
     if (handler->ReadValueLine(line)) {
-        StoreRecord(*handler);
+        // A value the table cannot hold (for example a vial number beyond its column): the line is
+        // listed with the faulty ones rather than lost without a word.
+        if (StoreRecord(*handler))
+            m_errorLines << TAdis::ErrorDefinitionLine(handler->DefinitionLine()) << TAdis::ErrorValueLine(line.toString());
     } else if (handler->Status() != dsAllMissing) {
         m_errorLines << TAdis::ErrorDefinitionLine(handler->DefinitionLine()) << TAdis::ErrorValueLine(line.toString());
         AddIdentityError(*handler);
@@ -685,16 +688,16 @@ TManSys::TStoreTarget* TManSys::TargetOf(int kind)
     return index >= 0 ? m_targets[static_cast<std::size_t>(index)].get() : nullptr;
 }
 
-void TManSys::StoreRecord(TDDHandelsItems& handler)
+bool TManSys::StoreRecord(TDDHandelsItems& handler)
 {
     // ReadValueLine ran the entity's checks on exactly these values; running them again would
     // give the same status.
     if (handler.Status() == dsRejected)
-        return;
+        return false;
     const int kind = handler.EntityKind();
     TStoreTarget* target = TargetOf(kind);
     if (!target)
-        return;
+        return false;
     TStaging& staging = *target->staging;
 
     // The identity is compared in the form rows are stored with: normalised. Departures and
@@ -751,8 +754,7 @@ void TManSys::StoreRecord(TDDHandelsItems& handler)
 
     if (equal < 0) {
         handler.AddStored();
-        StageRow(handler, *target, m_lastIdentityValue, key);
-        return;
+        return StageRow(handler, *target, m_lastIdentityValue, key) == TStageResult::ValueRefused;
     }
 
     const std::vector<TValue>& old = staging.rows[static_cast<std::size_t>(equal)];
@@ -769,16 +771,19 @@ void TManSys::StoreRecord(TDDHandelsItems& handler)
     }
     if (!replace) {
         handler.AddDuplicate();
-        return;
+        return false;
     }
     // The newer record takes the place of the older one: the older row goes once the newer one
     // could be stored, so that a record the table refuses loses nothing.
     handler.AddStored();
-    if (StageRow(handler, *target, m_lastIdentityValue, key))
+    const TStageResult result = StageRow(handler, *target, m_lastIdentityValue, key);
+    if (result == TStageResult::Staged)
         staging.live[static_cast<std::size_t>(equal)] = false;
+    return result == TStageResult::ValueRefused;
 }
 
-bool TManSys::StageRow(TDDHandelsItems& handler, TStoreTarget& target, const TValue& identity, const TSearchKey& key)
+TManSys::TStageResult TManSys::StageRow(TDDHandelsItems& handler, TStoreTarget& target, const TValue& identity,
+                                        const TSearchKey& key)
 {
     TStaging& staging = *target.staging;
     const TTable& table = *staging.table;
@@ -811,11 +816,10 @@ bool TManSys::StageRow(TDDHandelsItems& handler, TStoreTarget& target, const TVa
         for (int i = 0; i < table.FieldCount(); ++i) {
             const TField& field = table.Field(i);
             if (field.Required() && !field.IsCalculated() && row[static_cast<std::size_t>(i)].IsNull())
-                return false;
+                return TStageResult::MissingRequired;
         }
     } catch (const EDatabaseError&) {
-        // A value the column cannot hold: the record is dropped without a message.
-        return false;
+        return TStageResult::ValueRefused;
     }
     const int index = static_cast<int>(staging.rows.size());
     staging.rows.push_back(std::move(row));
@@ -829,7 +833,7 @@ bool TManSys::StageRow(TDDHandelsItems& handler, TStoreTarget& target, const TVa
             chain.first = index;
         chain.last = index;
     }
-    return true;
+    return TStageResult::Staged;
 }
 
 void TManSys::SetSamplePositions(TStaging& impMlk)

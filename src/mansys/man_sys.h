@@ -160,11 +160,14 @@ private:
     void ScanAnswer(const QList<QStringView>& lines);
     // Reads one "VN" line; returns its entity kind.
     int ImportValueLine(QStringView line);
-    void StoreRecord(TDDHandelsItems& handler);
+    // True when the record could not be stored because a value does not fit its column (the line
+    // is then listed as faulty).
+    bool StoreRecord(TDDHandelsItems& handler);
     // Adds the record's row for its table; false when the table would refuse it (it is then
     // dropped). key: the row's equal-row search key.
     // `identity`: the normalised identity as a text value, null when the record has none.
-    bool StageRow(TDDHandelsItems& handler, TStoreTarget& target, const TValue& identity, const TSearchKey& key);
+    enum class TStageResult { Staged, MissingRequired, ValueRefused };
+    TStageResult StageRow(TDDHandelsItems& handler, TStoreTarget& target, const TValue& identity, const TSearchKey& key);
     void SetSamplePositions(TStaging& impMlk);
     void PublishRows();
     void PrepareTargets(TImportTableSet& tables);

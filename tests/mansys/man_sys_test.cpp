@@ -404,8 +404,10 @@ TEST_F(ManSysImport, RefusedAndDamagedAnswers)
         {"cut inside the milking definition", header + milkingDefinition.left(40), true, {S("Inga poster inlästa")}, 0},
         {"cut inside a value line: the short line is read as far as it goes", header + milkingDefinition + milking.left(60), true,
          {S("1 individuell mjölkning inläst")}, 1},
-        // Its vial number (fifteen 7s) does not fit the column: that record is dropped, but counted.
-        {"a line of 8 MB", header + milkingDefinition + huge + milking, true, {S("2 individuella mjölkningar inlästa")}, 1},
+        // A value of the 8 MB line does not fit its column: that record is not stored but counted,
+        // and its line is listed with the faulty ones.
+        {"a line of 8 MB", header + milkingDefinition + huge + milking, true,
+         {S("2 individuella mjölkningar inlästa"), S("1 felaktig rad")}, 1},
         {"a group without a usable width", TTestEnvironment::ReadFile(DataFile("import_wrong_width.ads")), true,
          {S("Inga poster inlästa"), S("1 felaktig rad")}, 0},
     };
@@ -559,3 +561,4 @@ TEST_F(ManSysFetch, LinkProgramThatWritesNoAnswer)
 }
 
 } // namespace
+
