@@ -462,7 +462,7 @@ void TCursor::OnTableReset()
     NotifyPosition();
 }
 
-void TCursor::OnDefinitionsCleared()
+void TCursor::ClearOrderFilterAndRange()
 {
     m_index.reset();
     m_indexName.clear();
@@ -475,6 +475,11 @@ void TCursor::OnDefinitionsCleared()
     m_rangeEmpty = false;
     m_rangeStart.clear();
     m_rangeEnd.clear();
+}
+
+void TCursor::OnDefinitionsCleared()
+{
+    ClearOrderFilterAndRange();
     m_masterLink.reset();
 }
 
@@ -495,17 +500,7 @@ void TCursor::CloneCursor(const TCursor& source, bool reset)
         Attach(source.m_table);
     }
     if (reset) {
-        m_index.reset();
-        m_indexName.clear();
-        m_indexFields.clear();
-        m_filterText.clear();
-        m_filter.reset();
-        m_filtered = false;
-        m_filterCallback = nullptr;
-        m_rangeActive = false;
-        m_rangeEmpty = false;
-        m_rangeStart.clear();
-        m_rangeEnd.clear();
+        ClearOrderFilterAndRange();
     } else {
         m_index = source.m_index;
         m_indexName = source.m_indexName;

@@ -273,6 +273,8 @@ private:
     std::vector<TValue> KeyFor(const std::vector<int>& fields, const std::vector<TValue>& values, int count) const;
     // The key of a search on the current index (FindKey, FindNearest): checks the cursor and the
     // number of values, then converts them to the index fields' types.
+    // No index, no filter, no range (the settings a fresh or reset cursor has).
+    void ClearOrderFilterAndRange();
     std::vector<TValue> SearchKey(const std::vector<TValue>& key, const char* operation);
     void ApplyMasterKey(const std::vector<TValue>& key, bool masterHasRow);
     void CheckMasterIndex() const;
