@@ -19,6 +19,7 @@
 #include <QSaveFile>
 
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace {
@@ -262,11 +263,17 @@ double RoundToDecimals(int decimals, double value)
 {
     // Scaled by the exact power of ten (10^n is exact in a double up to n = 22); nearbyint under
     // the default rounding mode rounds a half to the even neighbour.
+    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const auto powerOfTen = [](int n) {
+        return n < static_cast<int>(std::size(kPowersOfTen)) ? kPowersOfTen[n] : std::pow(10.0, n);
+    };
     if (decimals >= 0) {
-        const double scale = std::pow(10.0, decimals);
+        const double scale = powerOfTen(decimals);
         return std::nearbyint(value * scale) / scale;
     }
-    const double step = std::pow(10.0, -decimals);
+    const double step = powerOfTen(-decimals);
     return std::nearbyint(value / step) * step;
 }
 

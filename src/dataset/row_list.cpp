@@ -6,13 +6,22 @@ static_assert(sizeof(TRow) == 16 && sizeof(TRow::TValues) == 8 && alignof(TValue
 
 TRow* TRow::Create(quint64 serial, std::vector<TValue>&& values)
 {
-    void* memory = ::operator new(sizeof(TRow) + values.size() * sizeof(TValue));
+    return Create(serial, values.data(), values.size());
+}
+
+TRow* TRow::Create(quint64 serial, TValue* values, std::size_t count)
+{
+    void* memory = ::operator new(sizeof(TRow) + count * sizeof(TValue));
     TRow* row = new (memory) TRow;
     row->serial = serial;
-    row->values.m_count = values.size();
+    row->values.m_count = count;
     TValue* cells = row->values.data();
-    for (std::size_t i = 0; i < values.size(); ++i)
-        new (cells + i) TValue(std::move(values[i]));
+    for (std::size_t i = 0; i < count; ++i) {
+        if (values)
+            new (cells + i) TValue(std::move(values[i]));
+        else
+            new (cells + i) TValue();
+    }
     return row;
 }
 

@@ -40,6 +40,8 @@ struct TRow
     TValues values; // last: the values follow it
 
     static TRow* Create(quint64 serial, std::vector<TValue>&& values);
+    // Moves `count` values from `values` into the new row; without values, `count` nulls.
+    static TRow* Create(quint64 serial, TValue* values, std::size_t count);
     static void Destroy(TRow* row);
 };
 

@@ -381,15 +381,41 @@ void TTable::ClearDefinitions()
 
 void TTable::ReplaceRows(std::vector<std::vector<TValue>> rows)
 {
+    const std::size_t fieldCount = m_fields.size();
+    ReplaceRows(rows.size(), [&](std::size_t i, quint64 serial) {
+        rows[i].resize(fieldCount);
+        return TRow::Create(serial, rows[i].data(), fieldCount);
+    });
+}
+
+void TTable::ReplaceRows(TRowBatch&& batch)
+{
+    if (batch.m_width != m_fields.size())
+        throw EDatabaseError(QStringLiteral("%1: rows of %2 values do not fit %3 fields.").arg(m_name).arg(batch.m_width).arg(m_fields.size()));
+    std::vector<TRow*> rows = std::move(batch.m_rows);
+    batch.m_rows.clear();
+    std::size_t handed = 0;
+    try {
+        ReplaceRows(rows.size(), [&](std::size_t i, quint64 serial) {
+            rows[i]->serial = serial;
+            handed = i + 1;
+            return rows[i];
+        });
+    } catch (...) {
+        for (std::size_t i = handed; i < rows.size(); ++i)
+            TRow::Destroy(rows[i]);
+        throw;
+    }
+}
+
+void TTable::ReplaceRows(std::size_t count, const std::function<TRow*(std::size_t i, quint64 serial)>& create)
+{
     ForEachCursor(m_cursors, [](TCursor* c) { c->OnTableAboutToReset(); });
     DeleteAllRows();
     std::vector<TRow*> created;
-    created.reserve(rows.size());
-    const std::size_t fieldCount = m_fields.size();
-    for (auto& values : rows) {
-        values.resize(fieldCount);
-        created.push_back(TRow::Create(m_nextSerial++, std::move(values)));
-    }
+    created.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        created.push_back(create(i, m_nextSerial++));
     m_rows.Assign(created);
     for (const auto& data : m_indexes) {
         std::vector<TRow*> sorted = created;
@@ -418,4 +444,83 @@ void TTable::ReplaceRows(std::vector<std::vector<TValue>> rows)
 void TTable::ForEachRecord(const std::function<void(const TRecord& record)>& f) const
 {
     m_rows.ForRange(0, m_rows.Size(), [&](const TRow* row) { f(TRecord(this, row->values.data())); });
+}
+
+// --- TRowBatch -----------------------------------------------------------------------------------
+
+TRowBatch::TRowBatch(std::size_t width)
+    : m_width(width)
+{
+}
+
+TRowBatch::~TRowBatch()
+{
+    Clear();
+}
+
+TRowBatch::TRowBatch(TRowBatch&& other) noexcept
+    : m_width(other.m_width)
+    , m_rows(std::move(other.m_rows))
+{
+    other.m_rows.clear();
+}
+
+TRowBatch& TRowBatch::operator=(TRowBatch&& other) noexcept
+{
+    if (this != &other) {
+        Clear();
+        m_width = other.m_width;
+        m_rows = std::move(other.m_rows);
+        other.m_rows.clear();
+    }
+    return *this;
+}
+
+TValue* TRowBatch::Append()
+{
+    m_rows.push_back(nullptr);
+    try {
+        m_rows.back() = TRow::Create(0, nullptr, m_width);
+    } catch (...) {
+        m_rows.pop_back();
+        throw;
+    }
+    return m_rows.back()->values.data();
+}
+
+void TRowBatch::RemoveLast()
+{
+    if (m_rows.empty())
+        return;
+    TRow::Destroy(m_rows.back());
+    m_rows.pop_back();
+}
+
+TValue* TRowBatch::Row(std::size_t index)
+{
+    return m_rows[index]->values.data();
+}
+
+const TValue* TRowBatch::Row(std::size_t index) const
+{
+    return m_rows[index]->values.data();
+}
+
+void TRowBatch::Compact(const std::function<bool(std::size_t index)>& keep)
+{
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        if (keep(i))
+            m_rows[kept++] = m_rows[i];
+        else
+            TRow::Destroy(m_rows[i]);
+    }
+    m_rows.resize(kept);
+}
+
+void TRowBatch::Clear()
+{
+    for (TRow* row : m_rows)
+        TRow::Destroy(row);
+    m_rows.clear();
 }

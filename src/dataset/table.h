@@ -37,6 +37,37 @@ struct TIndexDef
     bool caseInsensitive = false;
 };
 
+// Rows built outside a table and handed to it at once (TTable::ReplaceRows), for loaders that
+// make many rows: each row is made where the table will keep it, so handing the rows over
+// copies nothing. The values must already be of their fields' types.
+class TRowBatch
+{
+public:
+    explicit TRowBatch(std::size_t width); // values a row: the table's field count
+    ~TRowBatch();
+    TRowBatch(TRowBatch&& other) noexcept;
+    TRowBatch& operator=(TRowBatch&& other) noexcept;
+    TRowBatch(const TRowBatch&) = delete;
+    TRowBatch& operator=(const TRowBatch&) = delete;
+
+    std::size_t Width() const { return m_width; }
+    std::size_t Size() const { return m_rows.size(); }
+    void Reserve(std::size_t rows) { m_rows.reserve(rows); }
+    // A new last row of null values.
+    TValue* Append();
+    void RemoveLast();
+    TValue* Row(std::size_t index);
+    const TValue* Row(std::size_t index) const;
+    // Removes the rows for which keep(index) is false; the others keep their order.
+    void Compact(const std::function<bool(std::size_t index)>& keep);
+    void Clear();
+
+private:
+    friend class TTable;
+    std::size_t m_width = 0;
+    std::vector<TRow*> m_rows;
+};
+
 // The shared data of one in-memory table: field definitions, index definitions, hooks and rows.
 // Rows are read and changed through cursors (TCursor); every cursor on a table sees the changes
 // made through any other at once. Create tables with std::make_shared; cursors keep their table
@@ -100,6 +131,8 @@ public:
     // violation the table is left empty and EDatabaseError raised. Cursors show the new rows from
     // their first row.
     void ReplaceRows(std::vector<std::vector<TValue>> rows);
+    // The same with rows built in a batch for this table; the batch is left empty.
+    void ReplaceRows(TRowBatch&& batch);
     // Calls f for every row in the order the rows were added.
     void ForEachRecord(const std::function<void(const TRecord& record)>& f) const;
 
@@ -134,6 +167,7 @@ private:
     void UpdateRow(TRow* row, std::vector<TValue> values, const std::vector<bool>& changed);
     void DeleteRow(TRow* row);
     void DeleteAllRows();
+    void ReplaceRows(std::size_t count, const std::function<TRow*(std::size_t i, quint64 serial)>& create);
     void ResetCursors();
     void DropIdleIndexes();
 

@@ -59,67 +59,10 @@ std::optional<TFieldType> FieldTypeFromName(const QString& name)
     return std::nullopt;
 }
 
-TValue::TValue(const TValue& other) noexcept
-    : m_int(other.m_int)
-    , m_kind(other.m_kind)
+void TValue::ReleaseText() noexcept
 {
-    if (m_kind == TKind::Text)
-        m_text->ref.fetch_add(1, std::memory_order_relaxed);
-}
-
-TValue::TValue(TValue&& other) noexcept
-    : m_int(other.m_int)
-    , m_kind(other.m_kind)
-{
-    other.m_kind = TKind::Null;
-    other.m_int = 0;
-}
-
-TValue& TValue::operator=(const TValue& other) noexcept
-{
-    if (this != &other) {
-        if (other.m_kind == TKind::Text)
-            other.m_text->ref.fetch_add(1, std::memory_order_relaxed);
-        Release();
-        m_int = other.m_int;
-        m_kind = other.m_kind;
-    }
-    return *this;
-}
-
-TValue& TValue::operator=(TValue&& other) noexcept
-{
-    if (this != &other) {
-        Release();
-        m_int = other.m_int;
-        m_kind = other.m_kind;
-        other.m_kind = TKind::Null;
-        other.m_int = 0;
-    }
-    return *this;
-}
-
-void TValue::Release() noexcept
-{
-    if (m_kind == TKind::Text && m_text->ref.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    if (m_text->ref.fetch_sub(1, std::memory_order_acq_rel) == 1)
         delete m_text;
-    m_kind = TKind::Null;
-}
-
-TValue TValue::FromInteger(qint64 value)
-{
-    TValue v;
-    v.m_kind = TKind::Integer;
-    v.m_int = value;
-    return v;
-}
-
-TValue TValue::FromFloat(double value)
-{
-    TValue v;
-    v.m_kind = TKind::Float;
-    v.m_float = value;
-    return v;
 }
 
 TValue TValue::FromBoolean(bool value)
@@ -158,14 +101,6 @@ TValue TValue::FromDateTime(const QDate& date, const QTime& time)
     if (!date.isValid())
         return {};
     return FromDateTimeMSecs(date.toJulianDay() * kMSecsPerDay + (time.isValid() ? time.msecsSinceStartOfDay() : 0));
-}
-
-TValue TValue::FromJulianDay(qint64 julianDay)
-{
-    TValue v;
-    v.m_kind = TKind::Date;
-    v.m_int = julianDay;
-    return v;
 }
 
 TValue TValue::FromMSecsOfDay(qint64 msecs)

@@ -36,15 +36,59 @@ public:
         : m_int(0)
     {
     }
-    TValue(const TValue& other) noexcept;
-    TValue(TValue&& other) noexcept;
-    TValue& operator=(const TValue& other) noexcept;
-    TValue& operator=(TValue&& other) noexcept;
+    TValue(const TValue& other) noexcept
+        : m_int(other.m_int)
+        , m_kind(other.m_kind)
+    {
+        if (m_kind == TKind::Text)
+            m_text->ref.fetch_add(1, std::memory_order_relaxed);
+    }
+    TValue(TValue&& other) noexcept
+        : m_int(other.m_int)
+        , m_kind(other.m_kind)
+    {
+        other.m_kind = TKind::Null;
+        other.m_int = 0;
+    }
+    TValue& operator=(const TValue& other) noexcept
+    {
+        if (this != &other) {
+            if (other.m_kind == TKind::Text)
+                other.m_text->ref.fetch_add(1, std::memory_order_relaxed);
+            Release();
+            m_int = other.m_int;
+            m_kind = other.m_kind;
+        }
+        return *this;
+    }
+    TValue& operator=(TValue&& other) noexcept
+    {
+        if (this != &other) {
+            Release();
+            m_int = other.m_int;
+            m_kind = other.m_kind;
+            other.m_kind = TKind::Null;
+            other.m_int = 0;
+        }
+        return *this;
+    }
     ~TValue() { Release(); }
 
     static TValue Null() { return {}; }
-    static TValue FromInteger(qint64 value);
-    static TValue FromFloat(double value);
+    static TValue FromInteger(qint64 value)
+    {
+        TValue v;
+        v.m_kind = TKind::Integer;
+        v.m_int = value;
+        return v;
+    }
+    static TValue FromFloat(double value)
+    {
+        TValue v;
+        v.m_kind = TKind::Float;
+        v.m_float = value;
+        return v;
+    }
     static TValue FromBoolean(bool value);
     static TValue FromText(const QString& value); // never null: a null QString gives an empty text
     static TValue FromDate(const QDate& date);    // invalid date: null
@@ -52,7 +96,13 @@ public:
     // The wall-clock date and time of the value as it stands (its time spec is not applied).
     static TValue FromDateTime(const QDateTime& dateTime); // invalid: null
     static TValue FromDateTime(const QDate& date, const QTime& time); // invalid date: null; invalid time: midnight
-    static TValue FromJulianDay(qint64 julianDay);
+    static TValue FromJulianDay(qint64 julianDay)
+    {
+        TValue v;
+        v.m_kind = TKind::Date;
+        v.m_int = julianDay;
+        return v;
+    }
     static TValue FromMSecsOfDay(qint64 msecs);        // taken modulo one day
     static TValue FromDateTimeMSecs(qint64 msecs);      // Julian day * 86 400 000 + milliseconds of the day
 
@@ -96,7 +146,13 @@ private:
         std::atomic<int> ref;
         QString text;
     };
-    void Release() noexcept;
+    void Release() noexcept
+    {
+        if (m_kind == TKind::Text)
+            ReleaseText();
+        m_kind = TKind::Null;
+    }
+    void ReleaseText() noexcept;
 
     union {
         qint64 m_int;

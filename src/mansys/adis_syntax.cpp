@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
+#include <array>
+
 namespace {
 
 bool IsDigit(QChar ch)
@@ -53,6 +56,13 @@ void AssignText(QString* target, QStringView text)
 {
     if (!text.isEmpty() && *target == text)
         return;
+    // A text of its own with room enough takes the characters in place: fields of one element
+    // pass through the same text line after line.
+    if (!text.isEmpty() && target->isDetached() && target->capacity() >= text.size()) {
+        target->resize(text.size());
+        std::copy(text.begin(), text.end(), target->begin());
+        return;
+    }
     *target = text.toString();
 }
 
@@ -71,10 +81,15 @@ void AssignWithoutMissingMarks(QString* target, QStringView text)
 // Windows-1252 bytes as text, one character per byte.
 void Decode(const char* bytes, qsizetype count, QChar* out)
 {
-    for (qsizetype i = 0; i < count; ++i) {
-        const auto byte = static_cast<unsigned char>(bytes[i]);
-        out[i] = byte < 0x80 ? QChar(static_cast<char16_t>(byte)) : TCodePage::ToUnicode(byte);
-    }
+    static const std::array<char16_t, 256> characters = [] {
+        std::array<char16_t, 256> table{};
+        for (int byte = 0; byte < 256; ++byte)
+            table[static_cast<std::size_t>(byte)] = TCodePage::ToUnicode(static_cast<unsigned char>(byte)).unicode();
+        return table;
+    }();
+    char16_t* target = reinterpret_cast<char16_t*>(out);
+    for (qsizetype i = 0; i < count; ++i)
+        target[i] = characters[static_cast<unsigned char>(bytes[i])];
 }
 
 // Calls `line(start, length)` for every line of the bytes: CR, LF and CR LF each end a line; a
@@ -88,6 +103,11 @@ void ForEachLine(const QByteArray& bytes, TLine&& line)
     qsizetype i = 0;
     while (i < n) {
         const char ch = data[i];
+        // Most bytes are text: one comparison lets them pass.
+        if (static_cast<unsigned char>(ch) > '\r') {
+            ++i;
+            continue;
+        }
         if (ch == '\r' || ch == '\n') {
             line(start, i - start);
             if (ch == '\r' && i + 1 < n && data[i + 1] == '\n')

@@ -20,6 +20,18 @@ bool TakesUpperCasePrefix(int elementNumber)
     }
 }
 
+// Where "se" in any letter case first stands in the field; -1 for nowhere.
+qsizetype FindCountryPrefix(QStringView field)
+{
+    for (qsizetype i = 0; i + 1 < field.size(); ++i) {
+        const char16_t a = field[i].unicode();
+        const char16_t b = field[i + 1].unicode();
+        if ((a == u's' || a == u'S') && (b == u'e' || b == u'E'))
+            return i;
+    }
+    return -1;
+}
+
 } // namespace
 
 TDDHandelsItems::TDDHandelsItems(int entityNumber, quint8 entityKind, std::initializer_list<TElementSetup> elements,
@@ -95,12 +107,19 @@ void TDDHandelsItems::NoteValueLine(qsizetype lineIndex)
 {
     if (m_firstValueLine < 0)
         m_firstValueLine = lineIndex;
+    ++m_valueLineCount;
+}
+
+void TDDHandelsItems::SetToday(const QDate& today)
+{
+    m_today = today.isValid() ? DayCount::FromDate(today) : -1;
 }
 
 void TDDHandelsItems::Reset()
 {
     m_definitionLine.clear();
     m_firstValueLine = -1;
+    m_valueLineCount = 0;
     m_definitionLineIndex = -1;
     ClearCounts();
 }
@@ -182,7 +201,7 @@ bool TDDHandelsItems::ReadValueLine(QStringView view)
             // The prefix is put right before decoding, so that an SE number sent as
             // "se123456" is not taken for a number without prefix.
             const QStringView field = view.mid(place.position - 1, place.width);
-            const qsizetype at = field.indexOf(QStringView(u"se"), 0, Qt::CaseInsensitive);
+            const qsizetype at = FindCountryPrefix(field);
             if (at >= 0 && field.sliced(at, 2) != QStringView(u"SE")) {
                 QString upper = field.toString();
                 upper.replace(at, 2, QStringLiteral("SE"));
@@ -325,7 +344,7 @@ bool TDDHandelsItems::CheckNotAfterToday(TDDElement entry, const QString& messag
     if (!element)
         return true; // no date, nothing in the future
     // A date of today passes, whatever the time of day.
-    if (element->value <= DayCount::FromDate(TClock::Today()))
+    if (element->value <= (m_today >= 0 ? m_today : DayCount::FromDate(TClock::Today())))
         return true;
     Fail(element, message, status);
     return false;

@@ -79,8 +79,13 @@ public:
     qsizetype DefinitionLineIndex() const { return m_definitionLineIndex; }
     // Index of the first value line of the entity in the current answer; -1 for none.
     qsizetype FirstValueLine() const { return m_firstValueLine; }
-    // Notes a value line of the entity; only the first one is kept.
+    // Notes a value line of the entity: the first one is kept, the others counted.
     void NoteValueLine(qsizetype lineIndex);
+    qsizetype ValueLineCount() const { return m_valueLineCount; }
+
+    // The day dates are checked against ("not after today"); an invalid date: the clock's today
+    // at every check. An import fixes it for its duration.
+    void SetToday(const QDate& today);
 
     const QString& ErrorText() const { return m_errorText; }
     quint8 Status() const { return m_status; }
@@ -180,6 +185,8 @@ private:
     QList<TDDElementItem> m_elements;
     int m_searchIndex = -1;
     qsizetype m_firstValueLine = -1;
+    qsizetype m_valueLineCount = 0;
+    double m_today = -1; // day count; < 0: the clock's
     qsizetype m_definitionLineIndex = -1;
     int m_storedCount = 0;
     int m_duplicateCount = 0;

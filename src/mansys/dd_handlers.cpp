@@ -380,19 +380,20 @@ TDDHandlerSet::TDDHandlerSet()
     m_handlers.push_back(std::make_unique<TDDTillfInne>());
     m_handlers.push_back(std::make_unique<TDDReturTInne>());
     m_handlers.push_back(std::make_unique<TDDHull>());
+    for (const auto& handler : m_handlers) {
+        const int kind = handler->EntityKind();
+        if (kind >= 0 && kind < static_cast<int>(m_byKind.size()) && kind != kdNoEntity && !m_byKind[static_cast<std::size_t>(kind)])
+            m_byKind[static_cast<std::size_t>(kind)] = handler.get();
+    }
 }
 
 TDDHandlerSet::~TDDHandlerSet() = default;
 
 TDDHandelsItems* TDDHandlerSet::ByKind(int kind) const
 {
-    if (kind == kdNoEntity)
+    if (kind < 0 || kind >= static_cast<int>(m_byKind.size()))
         return nullptr;
-    for (const auto& handler : m_handlers) {
-        if (handler->EntityKind() == kind)
-            return handler.get();
-    }
-    return nullptr;
+    return m_byKind[static_cast<std::size_t>(kind)];
 }
 
 TDDHandelsItems* TDDHandlerSet::ByEntityNumber(int entityNumber) const
@@ -412,6 +413,12 @@ void TDDHandlerSet::ClearCounts()
 {
     for (const auto& handler : m_handlers)
         handler->ClearCounts();
+}
+
+void TDDHandlerSet::SetToday(const QDate& today)
+{
+    for (const auto& handler : m_handlers)
+        handler->SetToday(today);
 }
 
 bool TDDHandlerSet::IsStoredKind(int kind)

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QTime>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -204,6 +205,8 @@ public:
     // Reset every handler but the header (whose definition outlives an import).
     void ResetEntities();
     void ClearCounts();
+    // Fixes the day every handler checks dates against; an invalid date: the clock's again.
+    void SetToday(const QDate& today);
 
     // The five entities whose records are kept, and the import table each goes into
     // ("cdsImpUtg", "cdsImpSinSj", "cdsImpMlk", "cdsImpHull"); empty for the others.
@@ -215,5 +218,6 @@ public:
 
 private:
     std::vector<std::unique_ptr<TDDHandelsItems>> m_handlers;
+    std::array<TDDHandelsItems*, 32> m_byKind{}; // the handler of each kind
     TDDHeader* m_header = nullptr;
 };

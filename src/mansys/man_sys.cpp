@@ -76,6 +76,11 @@ TValue ImportValue(const TDDElementItem& element)
 
 // The first and the last row of a chain of rows that share a search hash, by that hash: open
 // addressing in one array, so that a look-up or an insertion allocates nothing.
+//
+// A search hash is made by Key(): its high bits come from the animal, its low bits from the rest
+// of the key. A look-up starts near a place the animal's bits give, so the records of one animal,
+// which an answer lists together, are found in a few neighbouring cache lines instead of all over
+// the table.
 class TChainMap
 {
 public:
@@ -85,6 +90,11 @@ public:
         int first = -1; // -1: a free slot
         int last = -1;
     };
+
+    static std::size_t Key(std::size_t animal, std::size_t rest)
+    {
+        return (Mix(animal) << kRestBits) ^ (Mix(rest) & kRestMask);
+    }
 
     TChain* Find(std::size_t hash)
     {
@@ -115,10 +125,12 @@ public:
     }
 
 private:
-    // The first slot to probe. The low bits of a combined hash of similar keys (one cow's
-    // records differ only in date and time) lie close together; mixed first, they spread over
-    // the table instead of piling up in long runs of taken slots.
-    std::size_t Start(std::size_t hash) const
+    static constexpr int kRestBits = 20;
+    static constexpr std::size_t kRestMask = (std::size_t{1} << kRestBits) - 1;
+    static constexpr std::size_t kWindow = 255; // the spread of one animal's records, in slots
+
+    // The low bits of a hash of similar keys lie close together; mixed, they spread.
+    static std::size_t Mix(std::size_t hash)
     {
         quint64 h = hash;
         h ^= h >> 33;
@@ -126,8 +138,11 @@ private:
         h ^= h >> 33;
         h *= 0xc4ceb9fe1a85ec53ULL;
         h ^= h >> 33;
-        return static_cast<std::size_t>(h) & m_mask;
+        return static_cast<std::size_t>(h);
     }
+
+    // The animal's place plus a step inside its window.
+    std::size_t Start(std::size_t hash) const { return ((hash >> kRestBits) + (hash & kWindow)) & m_mask; }
 
     void Grow()
     {
@@ -181,10 +196,40 @@ TImportTableSet TImportTableSet::Create()
 // table instead of one per record.
 struct TManSys::TStaging
 {
+    explicit TStaging(std::shared_ptr<TTable> t)
+        : table(std::move(t))
+        , rows(static_cast<std::size_t>(table->FieldCount()))
+    {
+    }
     std::shared_ptr<TTable> table;
-    std::vector<std::vector<TValue>> rows;
+    TRowBatch rows;
     std::vector<bool> live; // false: replaced by a later record
     std::vector<int> next;  // the next row of the same search chain, -1 for none
+    // The milkings' table: the columns of a vial's rack, number and place.
+    int rackField = -1;
+    int vialField = -1;
+    int positionField = -1;
+
+    std::size_t RowCount() const { return live.size(); }
+    TValue* Row(std::size_t row) { return rows.Row(row); }
+};
+
+// How an element's value goes into its column. The common pairs are put directly; any other
+// takes the column's general conversion.
+enum class TPutMode : quint8 {
+    Converted, // through TField::Convert
+    Text,      // a text element into a text column (cut to its size)
+    Date,      // a date element into a date column
+    Float,     // a number into a float column
+    Integer,   // a number into an integer column (rounded)
+};
+
+struct TElementColumn
+{
+    int element = 0;
+    int column = 0;
+    TPutMode mode = TPutMode::Converted;
+    bool checkRange = false; // the column has bounds (its own or its type's)
 };
 
 // Where the records of one stored entity go, and the look-up of an equal row: the rows of the
@@ -204,9 +249,76 @@ struct TManSys::TStoreTarget
     int errorField = -1;
     int dateField = -1;  // the column holding the key date
     int timeField = -1;
+    int timeSize = 0;    // characters the time column keeps
     int scoreField = -1;
-    std::vector<int> columns; // per element of the handler: its column, -1 for none
+    int timeElement = -1; // the handler's milking-time element
+    int scoreElement = -1;
+    std::vector<TElementColumn> columns; // the handler's elements that have a column
+    std::vector<int> required;           // columns that must not stay empty
     TChainMap chains;
+};
+
+// The texts of one import's values, each once, found by their characters: open addressing in
+// one array, as the chains above. Short texts (times, durations) are compared in the slot itself,
+// without reading the value's text.
+struct TManSys::TTextPool
+{
+    TValue empty = TValue::FromText(QString());
+
+    TValue Get(QStringView text)
+    {
+        const std::size_t hash = qHash(text);
+        if ((m_used + 1) * 2 > m_slots.size())
+            Grow();
+        const bool inSlot = text.size() <= kInSlot;
+        std::size_t i = hash & m_mask;
+        for (;; i = (i + 1) & m_mask) {
+            TSlot& slot = m_slots[i];
+            if (slot.value.IsNull())
+                break;
+            if (slot.hash != hash || slot.length != text.size())
+                continue;
+            if (inSlot ? std::equal(text.begin(), text.end(), slot.characters) : slot.value.TextRef() == text)
+                return slot.value;
+        }
+        ++m_used;
+        TSlot& slot = m_slots[i];
+        slot.hash = hash;
+        slot.length = static_cast<int>(text.size());
+        if (inSlot)
+            std::copy(text.begin(), text.end(), slot.characters);
+        slot.value = TValue::FromText(text.toString());
+        return slot.value;
+    }
+
+private:
+    static constexpr qsizetype kInSlot = 8;
+    struct TSlot
+    {
+        std::size_t hash = 0;
+        TValue value; // null: a free slot
+        int length = 0;
+        QChar characters[kInSlot];
+    };
+
+    void Grow()
+    {
+        std::vector<TSlot> old = std::move(m_slots);
+        m_slots.assign(std::max<std::size_t>(256, old.size() * 2), TSlot{});
+        m_mask = m_slots.size() - 1;
+        for (TSlot& slot : old) {
+            if (slot.value.IsNull())
+                continue;
+            std::size_t i = slot.hash & m_mask;
+            while (!m_slots[i].value.IsNull())
+                i = (i + 1) & m_mask;
+            m_slots[i] = std::move(slot);
+        }
+    }
+
+    std::vector<TSlot> m_slots;
+    std::size_t m_mask = 0;
+    std::size_t m_used = 0;
 };
 
 // --- Construction -------------------------------------------------------------------------------
@@ -509,8 +621,12 @@ bool TManSys::ImportAnswerFile(const QString& path, TImportTableSet& tables)
         ScanAnswer(lines);
 
         if (m_answerAccepted) {
+            m_texts = std::make_unique<TTextPool>();
+            // "Today" stays the same day for the whole answer, even across midnight.
+            m_handlers.SetToday(TClock::Today());
             PrepareTargets(tables);
             m_lastBirthIdKnown = false;
+            m_lastEntityKnown = false;
             const int maximum = static_cast<int>(m_valueLineCount);
             int position = 0;
             Progress(0, maximum);
@@ -526,7 +642,6 @@ bool TManSys::ImportAnswerFile(const QString& path, TImportTableSet& tables)
                     ++m_importedCounts[static_cast<std::size_t>(index)];
             }
             Progress(0, maximum);
-            SetSamplePositions(*m_staging[2]);
             PublishRows();
         }
 
@@ -538,8 +653,12 @@ bool TManSys::ImportAnswerFile(const QString& path, TImportTableSet& tables)
     } catch (const std::exception&) {
         failed = true;
     }
+    m_handlers.SetToday(QDate());
     m_targets = {};
     m_staging = {};
+    m_texts.reset();
+    m_lastIdentityValue = TValue();
+    m_lastBirthIdKnown = false;
     if (failed) {
         ShowMessageDialog(QStringLiteral("Fel vid inläsning av fil"), TMsgDlgType::Error, TMsgDlgBtn::OK);
         return false;
@@ -583,9 +702,21 @@ void TManSys::ScanAnswer(const QList<QStringView>& lines)
     m_identitySerials.clear();
 }
 
+int TManSys::EntityKindOfLine(QStringView line)
+{
+    // The records of an entity come in runs: the last entity number is remembered.
+    const QStringView number = line.mid(2, 6);
+    if (!m_lastEntityKnown || number != QStringView(m_lastEntityNumber)) {
+        m_lastEntityKind = TDDEventItems::EntityKind(number);
+        m_lastEntityNumber = number.toString();
+        m_lastEntityKnown = true;
+    }
+    return m_lastEntityKind;
+}
+
 int TManSys::ImportValueLine(QStringView line)
 {
-    const int kind = TDDEventItems::EntityKind(line.mid(2, 6));
+    const int kind = EntityKindOfLine(line);
     TDDHandelsItems* handler = m_handlers.ByKind(kind);
     if (kind == kdNoEntity || !handler)
         return kind;
@@ -636,10 +767,12 @@ void TManSys::AddIdentityError(const TDDHandelsItems& handler)
 void TManSys::PrepareTargets(TImportTableSet& tables)
 {
     const std::shared_ptr<TTable> staged[] = {tables.impUtg, tables.impSinSj, tables.impMlk, tables.impHull};
-    for (std::size_t i = 0; i < m_staging.size(); ++i) {
-        m_staging[i] = std::make_unique<TStaging>();
-        m_staging[i]->table = staged[i];
-    }
+    for (std::size_t i = 0; i < m_staging.size(); ++i)
+        m_staging[i] = std::make_unique<TStaging>(staged[i]);
+    TStaging& milkings = *m_staging[2];
+    milkings.rackField = milkings.table->FindField(QStringLiteral("IDRACKNR"));
+    milkings.vialField = milkings.table->FindField(QStringLiteral("IDPROVKNR"));
+    milkings.positionField = milkings.table->FindField(QStringLiteral("IDPROVKPOS"));
     for (std::size_t i = 0; i < kStoredKinds.size(); ++i) {
         const int kind = kStoredKinds[i];
         auto target = std::make_unique<TStoreTarget>();
@@ -669,15 +802,58 @@ void TManSys::PrepareTargets(TImportTableSet& tables)
         target->errorField = table.FindField(QStringLiteral("FELTEXT"));
         target->dateField = table.FindField(dateColumn);
         target->timeField = table.FindField(QStringLiteral("TIMJLKN"));
+        target->timeSize = target->timeField >= 0 ? table.Field(target->timeField).Size() : 0;
         target->scoreField = table.FindField(QStringLiteral("KDHULL"));
 
         const TDDHandelsItems& handler = *m_handlers.ByKind(kind);
-        target->columns.assign(static_cast<std::size_t>(handler.Elements().size()), -1);
+        target->timeElement = handler.IndexOf(TDDElement::MilkingTime);
+        target->scoreElement = handler.IndexOf(TDDElement::BodyConditionScore);
         for (int e = 2; e <= handler.HighestElementIndex(); ++e) {
             const QString& name = handler.Element(e).fieldName;
-            if (!name.isEmpty())
-                target->columns[static_cast<std::size_t>(e)] = table.FindField(name);
+            const int column = name.isEmpty() ? -1 : table.FindField(name);
+            if (column < 0 || table.Field(column).IsCalculated())
+                continue;
+            const TField& field = table.Field(column);
+            TElementColumn plan{e, column, TPutMode::Converted, false};
+            const bool integerColumn = field.Type() == TFieldType::Integer || field.Type() == TFieldType::SmallInt;
+            switch (handler.Element(e).kind) {
+            case TElementKind::Text:
+            case TElementKind::SeNumber:
+            case TElementKind::NumericText:
+                if (field.Type() == TFieldType::Text)
+                    plan.mode = TPutMode::Text;
+                break;
+            case TElementKind::Date:
+                if (field.Type() == TFieldType::Date)
+                    plan.mode = TPutMode::Date;
+                break;
+            case TElementKind::Decimal:
+            case TElementKind::DecimalZeroMissing:
+                if (field.Type() == TFieldType::Float)
+                    plan.mode = TPutMode::Float;
+                break;
+            case TElementKind::Integer:
+            case TElementKind::Code:
+            case TElementKind::Sex:
+                if (field.Type() == TFieldType::Float)
+                    plan.mode = TPutMode::Float;
+                else if (integerColumn)
+                    plan.mode = TPutMode::Integer;
+                break;
+            }
+            plan.checkRange = field.MinValue() || field.MaxValue() || integerColumn;
+            target->columns.push_back(plan);
         }
+        for (int c = 0; c < table.FieldCount(); ++c) {
+            if (table.Field(c).Required() && !table.Field(c).IsCalculated())
+                target->required.push_back(c);
+        }
+        // Room for every record of the entity at once.
+        TStaging& staging = *target->staging;
+        const std::size_t records = static_cast<std::size_t>(handler.ValueLineCount());
+        staging.rows.Reserve(staging.live.capacity() + records);
+        staging.live.reserve(staging.live.capacity() + records);
+        staging.next.reserve(staging.next.capacity() + records);
         m_targets[i] = std::move(target);
     }
 }
@@ -686,6 +862,15 @@ TManSys::TStoreTarget* TManSys::TargetOf(int kind)
 {
     const int index = StoredIndex(kind);
     return index >= 0 ? m_targets[static_cast<std::size_t>(index)].get() : nullptr;
+}
+
+TValue TManSys::SharedText(QStringView text, int size)
+{
+    if (size > 0 && text.size() > size)
+        text = text.first(size);
+    if (text.isEmpty())
+        return m_texts->empty;
+    return m_texts->Get(text);
 }
 
 bool TManSys::StoreRecord(TDDHandelsItems& handler)
@@ -705,7 +890,8 @@ bool TManSys::StoreRecord(TDDHandelsItems& handler)
     // 7-day averages arrive as read (a 16-character field with blanks or a check digit), which
     // would never equal a stored identity.
     // An answer lists a cow's records together: the last identity is remembered.
-    const QString birthId = handler.BirthId();
+    const int birthIdIndex = handler.IndexOf(TDDElement::BirthId);
+    const QString& birthId = birthIdIndex >= 0 ? handler.Element(birthIdIndex).textValue : m_texts->empty.TextRef();
     if (!m_lastBirthIdKnown || birthId != m_lastBirthId) {
         m_lastBirthId = birthId;
         m_lastBirthIdKnown = true;
@@ -713,26 +899,24 @@ bool TManSys::StoreRecord(TDDHandelsItems& handler)
         m_lastIdentityValid = TDDItems::NormaliseBirthId(birthId, &m_lastIdentity);
         m_lastIdentityValue = m_lastIdentityValid ? TValue::FromText(m_lastIdentity) : TValue();
     }
-    const QString& identity = m_lastIdentity;
-    const bool hasIdentity = m_lastIdentityValid;
     const int serial = handler.SerialNumber();
     const double keyDate = handler.KeyDate();
 
     // An empty column equals nothing: a record without usable identity or key date has no equal.
     TSearchKey key;
     int equal = -1;
-    if (hasIdentity && (!target->hasDate || keyDate > 0)) {
-        key.identity = identity;
+    if (m_lastIdentityValid && (!target->hasDate || keyDate > 0)) {
+        key.identity = m_lastIdentity;
         if (target->hasDate)
-            key.date = DayCount::ToDate(keyDate);
+            key.date = DayCount::ToDate(keyDate).toJulianDay();
         if (target->hasTime) {
             // The milking time as the column keeps it.
-            const int time = handler.IndexOf(TDDElement::MilkingTime);
-            key.time = staging.table->Field(target->timeField)
-                           .Convert(TValue::FromText(time >= 0 ? handler.Element(time).textValue : QString()))
-                           .TextRef();
+            key.time = target->timeElement >= 0 ? QStringView(handler.Element(target->timeElement).textValue)
+                                                : QStringView();
+            if (target->timeSize > 0 && key.time.size() > target->timeSize)
+                key.time = key.time.first(target->timeSize);
         }
-        key.hash = qHashMulti(0, key.identity, key.date.toJulianDay(), key.time);
+        key.hash = TChainMap::Key(qHash(key.identity), qHashMulti(0, key.date, key.time));
         key.valid = true;
         const TChainMap::TChain* chain = target->chains.Find(key.hash);
         // The first row in table order; the serial number counts when the record has one.
@@ -740,11 +924,11 @@ bool TManSys::StoreRecord(TDDHandelsItems& handler)
              row = staging.next[static_cast<std::size_t>(row)]) {
             if (!staging.live[static_cast<std::size_t>(row)])
                 continue;
-            const std::vector<TValue>& values = staging.rows[static_cast<std::size_t>(row)];
-            const TValue& stored = values[static_cast<std::size_t>(target->serialField)];
-            if (values[static_cast<std::size_t>(target->identityField)].TextRef() == key.identity
-                && (!target->hasDate || values[static_cast<std::size_t>(target->dateField)].AsDate() == key.date)
-                && (!target->hasTime || values[static_cast<std::size_t>(target->timeField)].TextRef() == key.time)
+            const TValue* values = staging.Row(static_cast<std::size_t>(row));
+            const TValue& stored = values[target->serialField];
+            if (values[target->identityField].TextRef() == key.identity
+                && (!target->hasDate || values[target->dateField].Raw() == key.date)
+                && (!target->hasTime || values[target->timeField].TextRef() == key.time)
                 && (serial == -1 || (!stored.IsNull() && stored.AsFloat() == serial))) {
                 equal = row;
                 break;
@@ -757,16 +941,15 @@ bool TManSys::StoreRecord(TDDHandelsItems& handler)
         return StageRow(handler, *target, m_lastIdentityValue, key) == TStageResult::ValueRefused;
     }
 
-    const std::vector<TValue>& old = staging.rows[static_cast<std::size_t>(equal)];
+    const TValue* old = staging.Row(static_cast<std::size_t>(equal));
     bool replace = false;
     if (kind == kdBodyCondition) {
         // A record without score cannot be stored; it must not remove the score already there.
-        const int score = handler.IndexOf(TDDElement::BodyConditionScore);
-        const TDDElementItem* element = score >= 0 ? &handler.Element(score) : nullptr;
-        const TValue& stored = old[static_cast<std::size_t>(target->scoreField)];
+        const TDDElementItem* element = target->scoreElement >= 0 ? &handler.Element(target->scoreElement) : nullptr;
+        const TValue& stored = old[target->scoreField];
         replace = element && element->IsSet() && (stored.IsNull() || stored.AsFloat() != element->value);
     } else if (kind == kdAverage7Days) {
-        const TValue& stored = old[static_cast<std::size_t>(target->dateField)];
+        const TValue& stored = old[target->dateField];
         replace = keyDate > 0 && !stored.IsNull() && DayCount::ToDate(keyDate) >= stored.AsDate();
     }
     if (!replace) {
@@ -787,7 +970,13 @@ TManSys::TStageResult TManSys::StageRow(TDDHandelsItems& handler, TStoreTarget& 
 {
     TStaging& staging = *target.staging;
     const TTable& table = *staging.table;
-    std::vector<TValue> row(static_cast<std::size_t>(table.FieldCount()));
+    // The row is built in place at the end of the table's rows and taken back when the table
+    // would refuse it.
+    TValue* row = staging.rows.Append();
+    const auto drop = [&](TStageResult result) {
+        staging.rows.RemoveLast();
+        return result;
+    };
     // As a post through a cursor would: each value converted to its column and checked against its
     // range, then the required columns.
     const auto put = [&](int column, const TValue& value) {
@@ -796,33 +985,66 @@ TManSys::TStageResult TManSys::StageRow(TDDHandelsItems& handler, TStoreTarget& 
         const TField& field = table.Field(column);
         TValue converted = value.IsNull() ? TValue() : field.Convert(value);
         field.CheckRange(converted);
-        row[static_cast<std::size_t>(column)] = std::move(converted);
+        row[column] = std::move(converted);
     };
     try {
         put(target.kindField, TValue::FromInteger(handler.EntityKind()));
         put(target.importField, TValue::FromDate(m_today));
-        if (!identity.IsNull() && !identity.TextRef().isEmpty())
-            put(target.identityField, identity);
+        if (!identity.IsNull() && !identity.TextRef().isEmpty()) {
+            const int size = target.identityField >= 0 ? table.Field(target.identityField).Size() : 0;
+            if (target.identityField >= 0 && (size == 0 || identity.TextRef().size() <= size))
+                row[target.identityField] = identity;
+            else
+                put(target.identityField, identity);
+        }
         const int serial = handler.SerialNumber();
         if (serial >= 0)
             put(target.serialField, TValue::FromInteger(serial));
-        if (!IsBlank(handler.ErrorText()) || handler.Status() != dsOk)
-            put(target.errorField, TValue::FromText(handler.ErrorText()));
-        for (int e = 2; e <= handler.HighestElementIndex(); ++e) {
-            const int column = target.columns[static_cast<std::size_t>(e)];
-            if (column >= 0)
-                put(column, ImportValue(handler.Element(e)));
+        if (target.errorField >= 0 && (!IsBlank(handler.ErrorText()) || handler.Status() != dsOk))
+            row[target.errorField] = SharedText(handler.ErrorText(), table.Field(target.errorField).Size());
+        for (const TElementColumn& plan : target.columns) {
+            const TDDElementItem& element = handler.Element(plan.element);
+            TValue& cell = row[plan.column];
+            switch (plan.mode) {
+            case TPutMode::Text:
+                cell = SharedText(element.textValue, table.Field(plan.column).Size());
+                continue;
+            case TPutMode::Date:
+                cell = element.IsSet() ? TValue::FromDate(DayCount::ToDate(element.value)) : TValue();
+                continue;
+            case TPutMode::Float:
+                if (!element.IsSet()) {
+                    cell = TValue();
+                    continue;
+                }
+                cell = TValue::FromFloat(element.kind == TElementKind::Decimal || element.kind == TElementKind::DecimalZeroMissing
+                                             ? element.value
+                                             : static_cast<double>(std::llround(element.value)));
+                break;
+            case TPutMode::Integer:
+                if (!element.IsSet()) {
+                    cell = TValue();
+                    continue;
+                }
+                cell = TValue::FromInteger(std::llround(element.value));
+                break;
+            case TPutMode::Converted:
+                put(plan.column, ImportValue(element));
+                continue;
+            }
+            if (plan.checkRange)
+                table.Field(plan.column).CheckRange(cell);
         }
-        for (int i = 0; i < table.FieldCount(); ++i) {
-            const TField& field = table.Field(i);
-            if (field.Required() && !field.IsCalculated() && row[static_cast<std::size_t>(i)].IsNull())
-                return TStageResult::MissingRequired;
+        for (const int column : target.required) {
+            if (row[column].IsNull())
+                return drop(TStageResult::MissingRequired);
         }
+        if (&staging == m_staging[2].get())
+            SetSamplePosition(staging, row);
     } catch (const EDatabaseError&) {
-        return TStageResult::ValueRefused;
+        return drop(TStageResult::ValueRefused);
     }
-    const int index = static_cast<int>(staging.rows.size());
-    staging.rows.push_back(std::move(row));
+    const int index = static_cast<int>(staging.RowCount());
     staging.live.push_back(true);
     staging.next.push_back(-1);
     if (key.valid) {
@@ -836,26 +1058,22 @@ TManSys::TStageResult TManSys::StageRow(TDDHandelsItems& handler, TStoreTarget& 
     return TStageResult::Staged;
 }
 
-void TManSys::SetSamplePositions(TStaging& impMlk)
+void TManSys::SetSamplePosition(const TStaging& impMlk, TValue* row)
 {
     // A vial's place in its 60-place rack: vials are numbered on through the racks of a milking
     // unit, so vial 75 is place 15 of rack 2. A vial number that does not belong to the row's rack
     // gives no place.
-    const TTable& table = *impMlk.table;
-    const std::size_t rackField = static_cast<std::size_t>(table.FindField(QStringLiteral("IDRACKNR")));
-    const std::size_t vialField = static_cast<std::size_t>(table.FindField(QStringLiteral("IDPROVKNR")));
-    const std::size_t positionField = static_cast<std::size_t>(table.FindField(QStringLiteral("IDPROVKPOS")));
-    for (std::vector<TValue>& row : impMlk.rows) {
-        const qint64 rack = row[rackField].AsInteger();
-        const qint64 vial = row[vialField].AsInteger();
-        qint64 position = 0;
-        if (vial <= 60)
-            position = vial;
-        else if (rack == (vial - 1) / 60 + 1)
-            position = vial % 60 == 0 ? 60 : vial % 60;
-        if (position > 0)
-            row[positionField] = TValue::FromInteger(position);
-    }
+    if (impMlk.rackField < 0 || impMlk.vialField < 0 || impMlk.positionField < 0)
+        return;
+    const qint64 rack = row[impMlk.rackField].AsInteger();
+    const qint64 vial = row[impMlk.vialField].AsInteger();
+    qint64 position = 0;
+    if (vial <= 60)
+        position = vial;
+    else if (rack == (vial - 1) / 60 + 1)
+        position = vial % 60 == 0 ? 60 : vial % 60;
+    if (position > 0)
+        row[impMlk.positionField] = TValue::FromInteger(position);
 }
 
 void TManSys::PublishRows()
@@ -863,13 +1081,9 @@ void TManSys::PublishRows()
     for (const std::unique_ptr<TStaging>& staging : m_staging) {
         if (!staging)
             continue;
-        std::vector<std::vector<TValue>> rows;
-        rows.reserve(staging->rows.size());
-        for (std::size_t i = 0; i < staging->rows.size(); ++i) {
-            if (staging->live[i])
-                rows.push_back(std::move(staging->rows[i]));
-        }
-        staging->table->ReplaceRows(std::move(rows));
+        // The replaced rows leave; the others keep their order.
+        staging->rows.Compact([&](std::size_t row) { return static_cast<bool>(staging->live[row]); });
+        staging->table->ReplaceRows(std::move(staging->rows));
     }
 }
 

@@ -151,15 +151,16 @@ private:
     struct TSearchKey
     {
         bool valid = false; // false: the record has no equal (identity or key date missing)
-        QString identity;
-        QDate date;
-        QString time;
+        QStringView identity;
+        qint64 date = 0;  // Julian day
+        QStringView time; // as the column keeps it
         std::size_t hash = 0;
     };
 
     void ScanAnswer(const QList<QStringView>& lines);
     // Reads one "VN" line; returns its entity kind.
     int ImportValueLine(QStringView line);
+    int EntityKindOfLine(QStringView line);
     // True when the record could not be stored because a value does not fit its column (the line
     // is then listed as faulty).
     bool StoreRecord(TDDHandelsItems& handler);
@@ -168,7 +169,10 @@ private:
     // `identity`: the normalised identity as a text value, null when the record has none.
     enum class TStageResult { Staged, MissingRequired, ValueRefused };
     TStageResult StageRow(TDDHandelsItems& handler, TStoreTarget& target, const TValue& identity, const TSearchKey& key);
-    void SetSamplePositions(TStaging& impMlk);
+    // The text as a value of a text column of that size; the values of one import share their
+    // texts (an answer repeats times, durations and error texts a great deal).
+    TValue SharedText(QStringView text, int size);
+    static void SetSamplePosition(const TStaging& impMlk, TValue* row);
     void PublishRows();
     void PrepareTargets(TImportTableSet& tables);
     TStoreTarget* TargetOf(int kind);
@@ -212,6 +216,11 @@ private:
     QString m_lastIdentity;
     bool m_lastIdentityValid = false;
     TValue m_lastIdentityValue; // m_lastIdentity as the rows of the cow share it; null when not valid
+    QString m_lastEntityNumber; // the entity number of the last value line, and its kind
+    int m_lastEntityKind = 0;
+    bool m_lastEntityKnown = false;
+    struct TTextPool;
+    std::unique_ptr<TTextPool> m_texts; // during an import: the texts its values share
     TProgressCallback m_progress;
     bool m_fetching = false;
 };

@@ -451,3 +451,41 @@ TEST(Cursor, OrdersStayConsistentUnderManyRandomChanges)
     }
     EXPECT_GT(t->RecordCount(), 1500);
 }
+
+TEST(RowBatch, HandsItsRowsToTheTableInOrderAndChecksUniqueIndexes)
+{
+    auto table = MakeMilkingList();
+    TCursor c(table);
+    const int cowId = table->FindField(u"CowId"_s);
+    const int lastId = table->FindField(u"LastId"_s);
+    TRowBatch batch(static_cast<std::size_t>(table->FieldCount()));
+    for (qint64 id : { 30, 10, 20, 40 }) {
+        TValue* row = batch.Append();
+        row[cowId] = Int(id);
+        row[lastId] = Int(id / 10);
+    }
+    batch.RemoveLast();
+    batch.Compact([](std::size_t i) { return i != 1; }); // the row of cow 10 leaves
+    ASSERT_EQ(batch.Size(), 2u);
+    table->ReplaceRows(std::move(batch));
+    EXPECT_EQ(batch.Size(), 0u);
+    EXPECT_EQ(Column(c, u"CowId"_s), (std::vector<qint64>{ 30, 20 }));
+    c.SetIndexFieldNames(u"CowId"_s);
+    EXPECT_EQ(Column(c, u"CowId"_s), (std::vector<qint64>{ 20, 30 }));
+
+    // A batch of another width is refused and leaves the rows there.
+    TRowBatch narrow(2);
+    narrow.Append();
+    EXPECT_THROW(table->ReplaceRows(std::move(narrow)), EDatabaseError);
+    EXPECT_EQ(table->RecordCount(), 2);
+
+    // Two rows with the same key of a unique index: the table is left empty.
+    TRowBatch twice(static_cast<std::size_t>(table->FieldCount()));
+    for (int i = 0; i < 2; ++i) {
+        TValue* row = twice.Append();
+        row[cowId] = Int(7);
+        row[lastId] = Int(1);
+    }
+    EXPECT_THROW(table->ReplaceRows(std::move(twice)), EDatabaseError);
+    EXPECT_EQ(table->RecordCount(), 0);
+}
