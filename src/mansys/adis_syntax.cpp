@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -88,8 +89,24 @@ void Decode(const char* bytes, qsizetype count, QChar* out)
         return table;
     }();
     char16_t* target = reinterpret_cast<char16_t*>(out);
-    for (qsizetype i = 0; i < count; ++i)
-        target[i] = characters[static_cast<unsigned char>(bytes[i])];
+    const auto* source = reinterpret_cast<const unsigned char*>(bytes);
+    // Blocks of plain ASCII, nearly all of an answer, are widened as they are.
+    constexpr qsizetype kBlock = 64;
+    qsizetype i = 0;
+    for (; i + kBlock <= count; i += kBlock) {
+        unsigned char high = 0;
+        for (qsizetype j = 0; j < kBlock; ++j)
+            high |= source[i + j];
+        if (high < 0x80) {
+            for (qsizetype j = 0; j < kBlock; ++j)
+                target[i + j] = source[i + j];
+        } else {
+            for (qsizetype j = 0; j < kBlock; ++j)
+                target[i + j] = characters[source[i + j]];
+        }
+    }
+    for (; i < count; ++i)
+        target[i] = characters[source[i]];
 }
 
 // Calls `line(start, length)` for every line of the bytes: CR, LF and CR LF each end a line; a
@@ -98,26 +115,31 @@ template <typename TLine>
 void ForEachLine(const QByteArray& bytes, TLine&& line)
 {
     const char* data = bytes.constData();
-    const qsizetype n = bytes.size();
-    qsizetype start = 0;
-    qsizetype i = 0;
-    while (i < n) {
-        const char ch = data[i];
-        // Most bytes are text: one comparison lets them pass.
-        if (static_cast<unsigned char>(ch) > '\r') {
-            ++i;
-            continue;
+    const char* end = data + bytes.size();
+    // The next CR and the next LF from where the search stands; each is looked for again only
+    // once passed, so the bytes are read once.
+    const auto next = [end](const char* from, char ch) {
+        const void* found = std::memchr(from, ch, static_cast<std::size_t>(end - from));
+        return found ? static_cast<const char*>(found) : end;
+    };
+    const char* start = data;
+    const char* cr = next(start, '\r');
+    const char* lf = next(start, '\n');
+    while (start < end) {
+        if (cr < start)
+            cr = next(start, '\r');
+        if (lf < start)
+            lf = next(start, '\n');
+        const char* eol = std::min(cr, lf);
+        if (eol == end) {
+            line(start - data, end - start); // a last line without an end
+            break;
         }
-        if (ch == '\r' || ch == '\n') {
-            line(start, i - start);
-            if (ch == '\r' && i + 1 < n && data[i + 1] == '\n')
-                ++i;
-            start = i + 1;
-        }
-        ++i;
+        line(start - data, eol - start);
+        start = eol + 1;
+        if (*eol == '\r' && start < end && *start == '\n')
+            ++start;
     }
-    if (start < n)
-        line(start, n - start);
 }
 
 } // namespace

@@ -124,6 +124,16 @@ public:
         }
     }
 
+    // Room for `chains` chains without growing.
+    void Reserve(std::size_t chains)
+    {
+        std::size_t size = 64;
+        while (size < chains * 2)
+            size *= 2;
+        if (size > m_slots.size())
+            Grow(size);
+    }
+
 private:
     static constexpr int kRestBits = 20;
     static constexpr std::size_t kRestMask = (std::size_t{1} << kRestBits) - 1;
@@ -144,10 +154,10 @@ private:
     // The animal's place plus a step inside its window.
     std::size_t Start(std::size_t hash) const { return ((hash >> kRestBits) + (hash & kWindow)) & m_mask; }
 
-    void Grow()
+    void Grow(std::size_t size = 0)
     {
         std::vector<TChain> old = std::move(m_slots);
-        m_slots.assign(std::max<std::size_t>(64, old.size() * 2), TChain{});
+        m_slots.assign(std::max<std::size_t>({64, old.size() * 2, size}), TChain{});
         m_mask = m_slots.size() - 1;
         for (const TChain& chain : old) {
             if (chain.first < 0)
@@ -212,6 +222,16 @@ struct TManSys::TStaging
 
     std::size_t RowCount() const { return live.size(); }
     TValue* Row(std::size_t row) { return rows.Row(row); }
+};
+
+struct TManSys::TSearchKey
+{
+    bool valid = false; // false: the record has no equal (identity or key date missing)
+    QStringView identity;
+    qint64 date = 0;  // Julian day
+    QStringView time; // as the column keeps it
+    std::size_t hash = 0;
+    TChainMap::TChain* chain = nullptr; // the rows with this hash, when there are any
 };
 
 // How an element's value goes into its column. The common pairs are put directly; any other
@@ -854,6 +874,7 @@ void TManSys::PrepareTargets(TImportTableSet& tables)
         staging.rows.Reserve(staging.live.capacity() + records);
         staging.live.reserve(staging.live.capacity() + records);
         staging.next.reserve(staging.next.capacity() + records);
+        target->chains.Reserve(records);
         m_targets[i] = std::move(target);
     }
 }
@@ -918,7 +939,8 @@ bool TManSys::StoreRecord(TDDHandelsItems& handler)
         }
         key.hash = TChainMap::Key(qHash(key.identity), qHashMulti(0, key.date, key.time));
         key.valid = true;
-        const TChainMap::TChain* chain = target->chains.Find(key.hash);
+        key.chain = target->chains.Find(key.hash);
+        const TChainMap::TChain* chain = key.chain;
         // The first row in table order; the serial number counts when the record has one.
         for (int row = chain ? chain->first : -1; row >= 0;
              row = staging.next[static_cast<std::size_t>(row)]) {
@@ -1048,7 +1070,8 @@ TManSys::TStageResult TManSys::StageRow(TDDHandelsItems& handler, TStoreTarget& 
     staging.live.push_back(true);
     staging.next.push_back(-1);
     if (key.valid) {
-        TChainMap::TChain& chain = target.chains.Get(key.hash);
+        // The chain found by the search is still where it was: nothing was added since.
+        TChainMap::TChain& chain = key.chain ? *key.chain : target.chains.Get(key.hash);
         if (chain.last >= 0)
             staging.next[static_cast<std::size_t>(chain.last)] = index;
         else

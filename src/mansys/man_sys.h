@@ -148,14 +148,7 @@ private:
     struct TStaging;
     struct TStoreTarget;
     // What the equal-row search compares besides the entity and the serial number.
-    struct TSearchKey
-    {
-        bool valid = false; // false: the record has no equal (identity or key date missing)
-        QStringView identity;
-        qint64 date = 0;  // Julian day
-        QStringView time; // as the column keeps it
-        std::size_t hash = 0;
-    };
+    struct TSearchKey;
 
     void ScanAnswer(const QList<QStringView>& lines);
     // Reads one "VN" line; returns its entity kind.

@@ -65,7 +65,13 @@ inline QDateTime ToDateTime(double days)
 // Invalid QDate for 0 (no date); the day of ToDateTime, so both agree about values near midnight.
 inline QDate ToDate(double days)
 {
-    return ToDateTime(days).date();
+    if (days == 0.0)
+        return {};
+    const double whole = std::floor(days);
+    qint64 day = static_cast<qint64>(whole);
+    if (std::llround((days - whole) * 86400000.0) >= 86400000)
+        ++day;
+    return Epoch().addDays(day);
 }
 
 } // namespace DayCount
