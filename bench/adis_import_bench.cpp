@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTextStream>
 
 #include <benchmark/benchmark.h>
 
@@ -92,6 +93,29 @@ void ReadLines(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * QFileInfo(g_answer).size());
 }
 
+void TextStreamLines(benchmark::State& state)
+{
+    // The same as a plain Qt reader of a text file does it: line by line through a text stream
+    // (Latin-1, which Windows-1252 text in ASCII is).
+    qsizetype lines = 0;
+    for (auto _ : state) {
+        QFile file(g_answer);
+        if (!file.open(QIODevice::ReadOnly)) {
+            state.SkipWithError("cannot open the answer");
+            return;
+        }
+        QTextStream stream(&file);
+        stream.setEncoding(QStringConverter::Latin1);
+        QString line;
+        lines = 0;
+        while (stream.readLineInto(&line))
+            ++lines;
+        benchmark::DoNotOptimize(lines);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * QFileInfo(g_answer).size());
+    state.counters["lines"] = static_cast<double>(lines);
+}
+
 void Import(benchmark::State& state, const QString* path)
 {
     if (path->isEmpty()) {
@@ -155,6 +179,7 @@ int main(int argc, char** argv)
 
     benchmark::RegisterBenchmark("PlainLineSplit", PlainLineSplit)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("ReadLines", ReadLines)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("TextStreamLines", TextStreamLines)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("ImportLargeAnswer", Import, &g_answer)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("ImportHalfAnswer", Import, &g_halfAnswer)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("ImportDictionaryFile", Import, &g_reference)->Unit(benchmark::kMillisecond);

@@ -37,6 +37,14 @@ void TAdisScan::AddLine(qsizetype index, QStringView line)
         return;
     }
 
+    // A value line of the entity of the value line before adds nothing: its first one is noted.
+    if (code == TAdisLineCode::VN) {
+        const QStringView number = line.mid(TAdis::kEntityPosition - 1, 6);
+        if (m_lastValueEntityKnown && number == QStringView(m_lastValueEntity))
+            return;
+        m_lastValueEntity = number.toString();
+        m_lastValueEntityKnown = true;
+    }
     const int entity = TAdis::EntityNumber(line);
     if (entity < 0 || TDDEventItems::EntityKindOfNumber(entity) == kdNoEntity)
         return;

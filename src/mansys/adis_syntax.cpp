@@ -527,16 +527,27 @@ bool TAdis::ReadLines(const QString& path, QStringList* lines, QString* error)
     return true;
 }
 
-bool TAdis::ReadLineViews(const QString& path, QString* text, QList<QStringView>* lines, QString* error)
+bool TAdisLineFile::Read(const QString& path, QString* error)
 {
-    QByteArray bytes;
-    if (!ReadWholeFile(path, &bytes, error))
+    m_lines.clear();
+    m_text.clear();
+    if (!ReadWholeFile(path, &m_bytes, error))
         return false;
-    // Every byte is one character, so a line lies at the same offsets in the bytes and the text.
-    *text = QString(bytes.size(), Qt::Uninitialized);
-    Decode(bytes.constData(), bytes.size(), text->data());
-    lines->clear();
-    const QStringView all(*text);
-    ForEachLine(bytes, [&](qsizetype start, qsizetype length) { lines->append(all.sliced(start, length)); });
+    ForEachLine(m_bytes, [&](qsizetype start, qsizetype length) { m_lines.push_back({start, length}); });
     return true;
+}
+
+QStringView TAdisLineFile::Line(qsizetype index)
+{
+    return Head(index, m_lines[static_cast<std::size_t>(index)].length);
+}
+
+QStringView TAdisLineFile::Head(qsizetype index, qsizetype count)
+{
+    const TPlace& place = m_lines[static_cast<std::size_t>(index)];
+    const qsizetype length = std::min(count, place.length);
+    // The text keeps its room from line to line.
+    m_text.resize(length);
+    Decode(m_bytes.constData() + place.start, length, m_text.data());
+    return QStringView(m_text);
 }

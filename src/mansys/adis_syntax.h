@@ -15,6 +15,8 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <vector>
+
 // How an element's value is written and read.
 enum class TElementKind : quint8 {
     Text,               // left-aligned, blank-padded; read unchanged
@@ -146,8 +148,29 @@ public:
     // `error` on failure.
     static bool WriteLines(const QString& path, const QStringList& lines, QString* error = nullptr);
     static bool ReadLines(const QString& path, QStringList* lines, QString* error = nullptr);
-    // As ReadLines for a reader that only looks at the lines while `text` lives: the whole file
-    // decoded into `text` and its lines as views into it, without a text of its own per line.
-    static bool ReadLineViews(const QString& path, QString* text, QList<QStringView>* lines,
-                              QString* error = nullptr);
+};
+
+// The lines of an ADIS file for a reader that goes through them in passes: the file's bytes are
+// read once and a line is decoded (Windows-1252) only when it is asked for, so no text of the
+// whole file and none per line is made. Lines end as in TAdis::SplitLines.
+class TAdisLineFile
+{
+public:
+    // False and the reason in `error` when the file cannot be read.
+    bool Read(const QString& path, QString* error = nullptr);
+    qsizetype Size() const { return static_cast<qsizetype>(m_lines.size()); }
+    // The line decoded; the view holds until the next call of Line or Head.
+    QStringView Line(qsizetype index);
+    // Its first `count` characters at most (for line codes and entity numbers); the same rule.
+    QStringView Head(qsizetype index, qsizetype count);
+
+private:
+    struct TPlace
+    {
+        qsizetype start = 0;
+        qsizetype length = 0;
+    };
+    QByteArray m_bytes;
+    std::vector<TPlace> m_lines;
+    QString m_text; // the last line decoded
 };

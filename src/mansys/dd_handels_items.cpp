@@ -48,6 +48,7 @@ TDDHandelsItems::TDDHandelsItems(int entityNumber, quint8 entityKind, std::initi
         item.decimals = entry.decimals;
         item.kind = entry.kind;
         item.requested = setup.requested;
+        item.upperCasePrefix = TakesUpperCasePrefix(entry.elementNumber);
         item.fieldName = setup.fieldName ? QString::fromUtf16(setup.fieldName) : QString();
         m_elements.append(item);
     }
@@ -197,7 +198,7 @@ bool TDDHandelsItems::ReadValueLine(QStringView view)
     for (TDDElementItem& element : m_elements) {
         element.status = dsOk;
         const TAdisPlace place{element.position, element.width, element.decimals};
-        if (place.position > 0 && TakesUpperCasePrefix(TDDItems::ElementNumber(element.entry))) {
+        if (place.position > 0 && element.upperCasePrefix) {
             // The prefix is put right before decoding, so that an SE number sent as
             // "se123456" is not taken for a number without prefix.
             const QStringView field = view.mid(place.position - 1, place.width);

@@ -38,6 +38,7 @@ struct TDDElementItem
     int decimals = 0;
     TElementKind kind = TElementKind::Text;
     bool requested = false; // written into request lines
+    bool upperCasePrefix = false; // may arrive with its country prefix in lower case
     QString fieldName;      // import-table column that receives the value
 
     bool IsSet() const { return value != -1.0; }

@@ -632,10 +632,8 @@ bool TManSys::ImportAnswerFile(const QString& path, TImportTableSet& tables)
 
     bool failed = false;
     try {
-        // The lines are only looked at while the text lives: views into it spare a text per line.
-        QString text;
-        QList<QStringView> lines;
-        if (!TAdis::ReadLineViews(file, &text, &lines))
+        TAdisLineFile lines;
+        if (!lines.Read(file))
             throw EDravikError(file);
         m_handlers.ResetEntities();
         ScanAnswer(lines);
@@ -650,8 +648,8 @@ bool TManSys::ImportAnswerFile(const QString& path, TImportTableSet& tables)
             const int maximum = static_cast<int>(m_valueLineCount);
             int position = 0;
             Progress(0, maximum);
-            for (qsizetype i = m_firstValueLine; i >= 0 && i < lines.size(); ++i) {
-                const QStringView line = lines[i];
+            for (qsizetype i = m_firstValueLine; i >= 0 && i < lines.Size(); ++i) {
+                const QStringView line = lines.Line(i);
                 if (TAdis::LineCode(line) != TAdisLineCode::VN)
                     continue;
                 Progress(++position, maximum);
@@ -686,24 +684,26 @@ bool TManSys::ImportAnswerFile(const QString& path, TImportTableSet& tables)
     return std::any_of(m_importedCounts.begin(), m_importedCounts.end(), [](int n) { return n > 0; });
 }
 
-void TManSys::ScanAnswer(const QList<QStringView>& lines)
+void TManSys::ScanAnswer(TAdisLineFile& lines)
 {
     TAdisScan scan;
     m_firstValueLine = -1;
     m_valueLineCount = 0;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QStringView line = lines[i];
-        scan.AddLine(i, line);
-        const TAdisLineCode code = TAdis::LineCode(line);
+    m_lastEntityKnown = false;
+    for (qsizetype i = 0; i < lines.Size(); ++i) {
+        // The line code and the entity number are all this pass needs of a value line.
+        const QStringView head = lines.Head(i, TAdis::kContentPosition - 1);
+        scan.AddLine(i, head);
+        const TAdisLineCode code = TAdis::LineCode(head);
         switch (code) {
         case TAdisLineCode::DH:
         case TAdisLineCode::DN:
-            if (TDDHandelsItems* handler = m_handlers.ByKind(TDDEventItems::EntityKind(line.mid(2, 6))))
-                handler->SetDefinition(line.toString(), i, true);
+            if (TDDHandelsItems* handler = m_handlers.ByKind(TDDEventItems::EntityKind(head.mid(2, 6))))
+                handler->SetDefinition(lines.Line(i).toString(), i, true);
             break;
         case TAdisLineCode::VH:
         case TAdisLineCode::VN:
-            if (TDDHandelsItems* handler = m_handlers.ByKind(TDDEventItems::EntityKind(line.mid(2, 6))))
+            if (TDDHandelsItems* handler = m_handlers.ByKind(EntityKindOfLine(head)))
                 handler->NoteValueLine(i);
             if (code == TAdisLineCode::VN) {
                 ++m_valueLineCount;

@@ -150,7 +150,7 @@ private:
     // What the equal-row search compares besides the entity and the serial number.
     struct TSearchKey;
 
-    void ScanAnswer(const QList<QStringView>& lines);
+    void ScanAnswer(TAdisLineFile& lines);
     // Reads one "VN" line; returns its entity kind.
     int ImportValueLine(QStringView line);
     int EntityKindOfLine(QStringView line);
