@@ -23,18 +23,21 @@ bool IsDigit(QChar ch)
 // double, so more than 15 significant digits do not convert.
 bool DigitsValue(QStringView text, double* value)
 {
-    if (text.isEmpty())
+    const qsizetype n = text.size();
+    if (n == 0)
+        return false;
+    const char16_t* p = text.utf16();
+    qsizetype first = 0;
+    while (first < n && p[first] == u'0')
+        ++first;
+    if (n - first > 15)
         return false;
     qint64 v = 0;
-    int significant = 0;
-    for (QChar ch : text) {
-        if (!IsDigit(ch))
+    for (qsizetype i = first; i < n; ++i) {
+        const unsigned digit = static_cast<unsigned>(p[i]) - u'0';
+        if (digit > 9)
             return false;
-        if (v == 0 && ch == QLatin1Char('0'))
-            continue;
-        if (++significant > 15)
-            return false;
-        v = v * 10 + (ch.unicode() - u'0');
+        v = v * 10 + digit;
     }
     *value = static_cast<double>(v);
     return true;
@@ -52,31 +55,36 @@ QStringView TrimmedSpaces(QStringView text)
     return text.sliced(first, last - first);
 }
 
-// Sets `target` to `text`; a target that already holds that text keeps its own copy.
-void AssignText(QString* target, QStringView text)
+// Sets `target` to `text`, with "|" read as "?" when `missingMarks`. A text of its own with room
+// enough takes the characters in place (the fields of one element pass through the same text line
+// after line); a shared text that already holds them is left as it is.
+void AssignText(QString* target, QStringView text, bool missingMarks = false)
 {
-    if (!text.isEmpty() && *target == text)
-        return;
-    // A text of its own with room enough takes the characters in place: fields of one element
-    // pass through the same text line after line.
-    if (!text.isEmpty() && target->isDetached() && target->capacity() >= text.size()) {
-        target->resize(text.size());
-        std::copy(text.begin(), text.end(), target->begin());
+    if (text.isEmpty()) {
+        *target = text.toString();
         return;
     }
-    *target = text.toString();
+    const auto copy = [&](char16_t* out) {
+        const char16_t* in = text.utf16();
+        for (qsizetype i = 0; i < text.size(); ++i)
+            out[i] = missingMarks && in[i] == u'|' ? u'?' : in[i];
+    };
+    if (target->isDetached() && target->capacity() >= text.size()) {
+        target->resize(text.size());
+        copy(reinterpret_cast<char16_t*>(target->data()));
+        return;
+    }
+    if ((!missingMarks || !text.contains(QLatin1Char('|'))) && *target == text)
+        return;
+    QString fresh(text.size(), Qt::Uninitialized);
+    copy(reinterpret_cast<char16_t*>(fresh.data()));
+    *target = std::move(fresh);
 }
 
 // As AssignText, with "|" read as "?".
 void AssignWithoutMissingMarks(QString* target, QStringView text)
 {
-    if (!text.contains(QLatin1Char('|'))) {
-        AssignText(target, text);
-        return;
-    }
-    QString copy = text.toString();
-    copy.replace(QLatin1Char('|'), QLatin1Char('?'));
-    *target = std::move(copy);
+    AssignText(target, text, true);
 }
 
 // Windows-1252 bytes as text, one character per byte.
