@@ -218,10 +218,10 @@ QDateTime TValue::AsDateTime() const
     return {};
 }
 
-const QString& TValue::TextRef() const
+const QString& TValue::EmptyText()
 {
     static const QString empty;
-    return m_kind == TKind::Text ? m_text->text : empty;
+    return empty;
 }
 
 bool TValue::operator==(const TValue& other) const

@@ -127,7 +127,8 @@ public:
     // date-times (see above).
     qint64 Raw() const { return m_int; }
     double RawFloat() const { return m_float; }
-    const QString& TextRef() const; // the text of a text value; an empty text otherwise
+    // The text of a text value; an empty text otherwise.
+    const QString& TextRef() const { return m_kind == TKind::Text ? m_text->text : EmptyText(); }
 
     // Exact equality: same kind and same value (a float NaN equals NaN).
     bool operator==(const TValue& other) const;
@@ -153,6 +154,7 @@ private:
         m_kind = TKind::Null;
     }
     void ReleaseText() noexcept;
+    static const QString& EmptyText();
 
     union {
         qint64 m_int;

@@ -2,6 +2,8 @@
 
 #include "mansys/dd_items.h"
 
+#include <algorithm>
+
 namespace {
 
 // The entities whose records the program keeps from an ordinary answer and whose layout must be
@@ -40,7 +42,8 @@ void TAdisScan::AddLine(qsizetype index, QStringView line)
     // A value line of the entity of the value line before adds nothing: its first one is noted.
     if (code == TAdisLineCode::VN) {
         const QStringView number = line.mid(TAdis::kEntityPosition - 1, 6);
-        if (m_lastValueEntityKnown && number == QStringView(m_lastValueEntity))
+        if (m_lastValueEntityKnown
+            && std::equal(number.begin(), number.end(), m_lastValueEntity.cbegin(), m_lastValueEntity.cend()))
             return;
         m_lastValueEntity = number.toString();
         m_lastValueEntityKnown = true;

@@ -12,6 +12,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 bool IsDigit(QChar ch)
@@ -43,6 +47,18 @@ bool DigitsValue(QStringView text, double* value)
     return true;
 }
 
+// Days from 1970-01-01 to a date of the Gregorian calendar (the days-from-civil algorithm).
+constexpr qint64 DaysFromCivil(int year, int month, int day)
+{
+    year -= month <= 2 ? 1 : 0;
+    const qint64 era = (year >= 0 ? year : year - 399) / 400;
+    const qint64 yearOfEra = year - era * 400;
+    const qint64 dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const qint64 dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+static_assert(DaysFromCivil(1970, 1, 1) == 0 && DaysFromCivil(2000, 3, 1) == 11017);
+
 // The text without the blanks around it.
 QStringView TrimmedSpaces(QStringView text)
 {
@@ -70,7 +86,8 @@ void AssignText(QString* target, QStringView text, bool missingMarks = false)
             out[i] = missingMarks && in[i] == u'|' ? u'?' : in[i];
     };
     if (target->isDetached() && target->capacity() >= text.size()) {
-        target->resize(text.size());
+        if (target->size() != text.size())
+            target->resize(text.size());
         copy(reinterpret_cast<char16_t*>(target->data()));
         return;
     }
@@ -98,21 +115,21 @@ void Decode(const char* bytes, qsizetype count, QChar* out)
     }();
     char16_t* target = reinterpret_cast<char16_t*>(out);
     const auto* source = reinterpret_cast<const unsigned char*>(bytes);
-    // Blocks of plain ASCII, nearly all of an answer, are widened as they are.
-    constexpr qsizetype kBlock = 64;
     qsizetype i = 0;
-    for (; i + kBlock <= count; i += kBlock) {
-        unsigned char high = 0;
-        for (qsizetype j = 0; j < kBlock; ++j)
-            high |= source[i + j];
-        if (high < 0x80) {
-            for (qsizetype j = 0; j < kBlock; ++j)
-                target[i + j] = source[i + j];
-        } else {
-            for (qsizetype j = 0; j < kBlock; ++j)
-                target[i + j] = characters[source[i + j]];
+#if defined(__SSE2__)
+    // Sixteen bytes of plain ASCII at a time, nearly all of an answer, are widened as they are.
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= count; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
+        if (_mm_movemask_epi8(block) != 0) {
+            for (qsizetype j = i; j < i + 16; ++j)
+                target[j] = characters[source[j]];
+            continue;
         }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i), _mm_unpacklo_epi8(block, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i + 8), _mm_unpackhi_epi8(block, zero));
     }
+#endif
     for (; i < count; ++i)
         target[i] = characters[source[i]];
 }
@@ -372,9 +389,17 @@ void TAdis::DecodeFieldInto(TElementKind kind, QStringView field, int decimals, 
                 v = v * 10 + (trimmed[i].unicode() - u'0');
             return v;
         };
-        const QDate date(digits(0, 4), digits(4, 2), digits(6, 2));
-        if (date.isValid())
-            *value = DayCount::FromDate(date);
+        const int year = digits(0, 4);
+        const int month = digits(4, 2);
+        const int day = digits(6, 2);
+        // The Gregorian calendar has no year 0.
+        if (year < 1 || month < 1 || month > 12 || day < 1)
+            return;
+        static constexpr int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+        if (day > kMonthDays[month - 1] + (month == 2 && leap ? 1 : 0))
+            return;
+        *value = static_cast<double>(DaysFromCivil(year, month, day) - DaysFromCivil(1899, 12, 30));
         return;
     }
 
@@ -555,7 +580,8 @@ QStringView TAdisLineFile::Head(qsizetype index, qsizetype count)
     const TPlace& place = m_lines[static_cast<std::size_t>(index)];
     const qsizetype length = std::min(count, place.length);
     // The text keeps its room from line to line.
-    m_text.resize(length);
+    if (m_text.size() != length)
+        m_text.resize(length);
     Decode(m_bytes.constData() + place.start, length, m_text.data());
     return QStringView(m_text);
 }

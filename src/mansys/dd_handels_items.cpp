@@ -39,6 +39,7 @@ TDDHandelsItems::TDDHandelsItems(int entityNumber, quint8 entityKind, std::initi
     : m_entityNumber(entityNumber)
     , m_entityKind(entityKind)
 {
+    m_indexOf.fill(-1);
     m_elements.reserve(static_cast<qsizetype>(elements.size()));
     for (const TElementSetup& setup : elements) {
         const TDDCatalogueEntry& entry = TDDItems::Entry(setup.entry);
@@ -50,6 +51,9 @@ TDDHandelsItems::TDDHandelsItems(int entityNumber, quint8 entityKind, std::initi
         item.requested = setup.requested;
         item.upperCasePrefix = TakesUpperCasePrefix(entry.elementNumber);
         item.fieldName = setup.fieldName ? QString::fromUtf16(setup.fieldName) : QString();
+        auto& index = m_indexOf[static_cast<std::size_t>(setup.entry)];
+        if (index < 0)
+            index = static_cast<qint8>(m_elements.size());
         m_elements.append(item);
     }
     if (searchElement != TDDElement::Count)
@@ -60,11 +64,8 @@ TDDHandelsItems::TDDHandelsItems(int entityNumber, quint8 entityKind, std::initi
 
 int TDDHandelsItems::IndexOf(TDDElement entry) const
 {
-    for (qsizetype i = 0; i < m_elements.size(); ++i) {
-        if (m_elements[i].entry == entry)
-            return static_cast<int>(i);
-    }
-    return -1;
+    const auto at = static_cast<std::size_t>(entry);
+    return at < m_indexOf.size() ? m_indexOf[at] : -1;
 }
 
 int TDDHandelsItems::IndexOfNumber(int elementNumber) const
@@ -223,7 +224,7 @@ int TDDHandelsItems::SerialNumber() const
     const int index = IndexOf(TDDElement::SerialNumber);
     if (index < 0 || !m_elements[index].IsSet())
         return -1;
-    return static_cast<int>(std::lround(m_elements[index].value));
+    return static_cast<int>(RoundToInteger(m_elements[index].value));
 }
 
 QString TDDHandelsItems::BirthId() const

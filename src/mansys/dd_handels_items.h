@@ -14,6 +14,7 @@
 #include <QStringView>
 #include <QVariant>
 
+#include <array>
 #include <initializer_list>
 
 // Status of the record just read. The first failing check decides it.
@@ -184,6 +185,8 @@ private:
     quint8 m_entityKind;
     QString m_definitionLine;
     QList<TDDElementItem> m_elements;
+    // The index of each catalogue entry's first element; -1 for none.
+    std::array<qint8, static_cast<std::size_t>(TDDElement::Count)> m_indexOf;
     int m_searchIndex = -1;
     qsizetype m_firstValueLine = -1;
     qsizetype m_valueLineCount = 0;

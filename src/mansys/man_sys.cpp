@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -234,6 +235,20 @@ struct TManSys::TSearchKey
     TChainMap::TChain* chain = nullptr; // the rows with this hash, when there are any
 };
 
+namespace {
+
+// A quick hash of a short text (FNV-1a over its characters, folded): the texts hashed here are
+// a few characters long and hashed for nearly every record.
+std::size_t TextHash(QStringView text)
+{
+    quint64 h = 0xcbf29ce484222325ULL;
+    for (const QChar ch : text) {
+        h ^= ch.unicode();
+        h *= 0x100000001b3ULL;
+    }
+    return static_cast<std::size_t>(h ^ (h >> 29));
+}
+
 // How an element's value goes into its column. The common pairs are put directly; any other
 // takes the column's general conversion.
 enum class TPutMode : quint8 {
@@ -247,10 +262,86 @@ enum class TPutMode : quint8 {
 struct TElementColumn
 {
     int element = 0;
-    int column = 0;
+    int column = -1;
     TPutMode mode = TPutMode::Converted;
     bool checkRange = false; // the column has bounds (its own or its type's)
+    double low = 0;          // ... within which every value passes
+    double high = 0;
 };
+
+// How a value of the kind goes into the column.
+TElementColumn PlanColumn(const TField& field, TElementKind kind)
+{
+    TElementColumn plan;
+    plan.column = field.Index();
+    const bool integerColumn = field.Type() == TFieldType::Integer || field.Type() == TFieldType::SmallInt;
+    switch (kind) {
+    case TElementKind::Text:
+    case TElementKind::SeNumber:
+    case TElementKind::NumericText:
+        if (field.Type() == TFieldType::Text)
+            plan.mode = TPutMode::Text;
+        break;
+    case TElementKind::Date:
+        if (field.Type() == TFieldType::Date)
+            plan.mode = TPutMode::Date;
+        break;
+    case TElementKind::Decimal:
+    case TElementKind::DecimalZeroMissing:
+        if (field.Type() == TFieldType::Float)
+            plan.mode = TPutMode::Float;
+        break;
+    case TElementKind::Integer:
+    case TElementKind::Code:
+    case TElementKind::Sex:
+        if (field.Type() == TFieldType::Float)
+            plan.mode = TPutMode::Float;
+        else if (integerColumn)
+            plan.mode = TPutMode::Integer;
+        break;
+    }
+    plan.checkRange = field.MinValue() || field.MaxValue() || integerColumn;
+    plan.low = -std::numeric_limits<double>::infinity();
+    plan.high = std::numeric_limits<double>::infinity();
+    if (field.Type() == TFieldType::Integer) {
+        plan.low = std::numeric_limits<qint32>::min();
+        plan.high = std::numeric_limits<qint32>::max();
+    } else if (field.Type() == TFieldType::SmallInt) {
+        plan.low = std::numeric_limits<qint16>::min();
+        plan.high = std::numeric_limits<qint16>::max();
+    }
+    if (field.MinValue())
+        plan.low = std::max(plan.low, *field.MinValue());
+    if (field.MaxValue())
+        plan.high = std::min(plan.high, *field.MaxValue());
+    return plan;
+}
+
+// A number into its column as planned; false when the plan has no direct way for it.
+bool PutNumber(const TTable& table, const TElementColumn& plan, TValue* row, double number)
+{
+    TValue& cell = row[plan.column];
+    double stored = number;
+    switch (plan.mode) {
+    case TPutMode::Float:
+        cell = TValue::FromFloat(number);
+        break;
+    case TPutMode::Integer: {
+        const qint64 whole = RoundToInteger(number);
+        cell = TValue::FromInteger(whole);
+        stored = static_cast<double>(whole);
+        break;
+    }
+    default:
+        return false;
+    }
+    // The column's own check only for a value that may lie outside (it raises the message).
+    if (plan.checkRange && !(stored >= plan.low && stored <= plan.high))
+        table.Field(plan.column).CheckRange(cell);
+    return true;
+}
+
+} // namespace
 
 // Where the records of one stored entity go, and the look-up of an equal row: the rows of the
 // entity chained by a hash of the columns the search compares (all but the serial number, which
@@ -274,6 +365,8 @@ struct TManSys::TStoreTarget
     int timeElement = -1; // the handler's milking-time element
     int scoreElement = -1;
     std::vector<TElementColumn> columns; // the handler's elements that have a column
+    TElementColumn kindColumn;           // the entity kind, a whole number
+    TElementColumn serialColumn;         // the serial number, a whole number
     std::vector<int> required;           // columns that must not stay empty
     TChainMap chains;
 };
@@ -287,7 +380,7 @@ struct TManSys::TTextPool
 
     TValue Get(QStringView text)
     {
-        const std::size_t hash = qHash(text);
+        const std::size_t hash = TextHash(text);
         if ((m_used + 1) * 2 > m_slots.size())
             Grow();
         const bool inSlot = text.size() <= kInSlot;
@@ -726,7 +819,7 @@ int TManSys::EntityKindOfLine(QStringView line)
 {
     // The records of an entity come in runs: the last entity number is remembered.
     const QStringView number = line.mid(2, 6);
-    if (!m_lastEntityKnown || number != QStringView(m_lastEntityNumber)) {
+    if (!m_lastEntityKnown || !std::equal(number.begin(), number.end(), m_lastEntityNumber.cbegin(), m_lastEntityNumber.cend())) {
         m_lastEntityKind = TDDEventItems::EntityKind(number);
         m_lastEntityNumber = number.toString();
         m_lastEntityKnown = true;
@@ -834,36 +927,14 @@ void TManSys::PrepareTargets(TImportTableSet& tables)
             if (column < 0 || table.Field(column).IsCalculated())
                 continue;
             const TField& field = table.Field(column);
-            TElementColumn plan{e, column, TPutMode::Converted, false};
-            const bool integerColumn = field.Type() == TFieldType::Integer || field.Type() == TFieldType::SmallInt;
-            switch (handler.Element(e).kind) {
-            case TElementKind::Text:
-            case TElementKind::SeNumber:
-            case TElementKind::NumericText:
-                if (field.Type() == TFieldType::Text)
-                    plan.mode = TPutMode::Text;
-                break;
-            case TElementKind::Date:
-                if (field.Type() == TFieldType::Date)
-                    plan.mode = TPutMode::Date;
-                break;
-            case TElementKind::Decimal:
-            case TElementKind::DecimalZeroMissing:
-                if (field.Type() == TFieldType::Float)
-                    plan.mode = TPutMode::Float;
-                break;
-            case TElementKind::Integer:
-            case TElementKind::Code:
-            case TElementKind::Sex:
-                if (field.Type() == TFieldType::Float)
-                    plan.mode = TPutMode::Float;
-                else if (integerColumn)
-                    plan.mode = TPutMode::Integer;
-                break;
-            }
-            plan.checkRange = field.MinValue() || field.MaxValue() || integerColumn;
+            TElementColumn plan = PlanColumn(field, handler.Element(e).kind);
+            plan.element = e;
             target->columns.push_back(plan);
         }
+        if (target->kindField >= 0 && !table.Field(target->kindField).IsCalculated())
+            target->kindColumn = PlanColumn(table.Field(target->kindField), TElementKind::Integer);
+        if (target->serialField >= 0 && !table.Field(target->serialField).IsCalculated())
+            target->serialColumn = PlanColumn(table.Field(target->serialField), TElementKind::Integer);
         for (int c = 0; c < table.FieldCount(); ++c) {
             if (table.Field(c).Required() && !table.Field(c).IsCalculated())
                 target->required.push_back(c);
@@ -919,6 +990,7 @@ bool TManSys::StoreRecord(TDDHandelsItems& handler)
         m_lastIdentity.clear();
         m_lastIdentityValid = TDDItems::NormaliseBirthId(birthId, &m_lastIdentity);
         m_lastIdentityValue = m_lastIdentityValid ? TValue::FromText(m_lastIdentity) : TValue();
+        m_lastIdentityHash = TextHash(m_lastIdentity);
     }
     const int serial = handler.SerialNumber();
     const double keyDate = handler.KeyDate();
@@ -937,7 +1009,7 @@ bool TManSys::StoreRecord(TDDHandelsItems& handler)
             if (target->timeSize > 0 && key.time.size() > target->timeSize)
                 key.time = key.time.first(target->timeSize);
         }
-        key.hash = TChainMap::Key(qHash(key.identity), qHashMulti(0, key.date, key.time));
+        key.hash = TChainMap::Key(m_lastIdentityHash, TextHash(key.time) ^ static_cast<std::size_t>(key.date));
         key.valid = true;
         key.chain = target->chains.Find(key.hash);
         const TChainMap::TChain* chain = key.chain;
@@ -1010,7 +1082,8 @@ TManSys::TStageResult TManSys::StageRow(TDDHandelsItems& handler, TStoreTarget& 
         row[column] = std::move(converted);
     };
     try {
-        put(target.kindField, TValue::FromInteger(handler.EntityKind()));
+        if (target.kindColumn.column >= 0 && !PutNumber(table, target.kindColumn, row, handler.EntityKind()))
+            put(target.kindField, TValue::FromInteger(handler.EntityKind()));
         put(target.importField, TValue::FromDate(m_today));
         if (!identity.IsNull() && !identity.TextRef().isEmpty()) {
             const int size = target.identityField >= 0 ? table.Field(target.identityField).Size() : 0;
@@ -1020,7 +1093,7 @@ TManSys::TStageResult TManSys::StageRow(TDDHandelsItems& handler, TStoreTarget& 
                 put(target.identityField, identity);
         }
         const int serial = handler.SerialNumber();
-        if (serial >= 0)
+        if (serial >= 0 && target.serialColumn.column >= 0 && !PutNumber(table, target.serialColumn, row, serial))
             put(target.serialField, TValue::FromInteger(serial));
         if (target.errorField >= 0 && (!IsBlank(handler.ErrorText()) || handler.Status() != dsOk))
             row[target.errorField] = SharedText(handler.ErrorText(), table.Field(target.errorField).Size());
@@ -1035,27 +1108,20 @@ TManSys::TStageResult TManSys::StageRow(TDDHandelsItems& handler, TStoreTarget& 
                 cell = element.IsSet() ? TValue::FromDate(DayCount::ToDate(element.value)) : TValue();
                 continue;
             case TPutMode::Float:
+            case TPutMode::Integer: {
                 if (!element.IsSet()) {
                     cell = TValue();
                     continue;
                 }
-                cell = TValue::FromFloat(element.kind == TElementKind::Decimal || element.kind == TElementKind::DecimalZeroMissing
-                                             ? element.value
-                                             : static_cast<double>(std::llround(element.value)));
-                break;
-            case TPutMode::Integer:
-                if (!element.IsSet()) {
-                    cell = TValue();
-                    continue;
-                }
-                cell = TValue::FromInteger(std::llround(element.value));
-                break;
+                // Whole-number kinds are rounded for a float column too.
+                const bool whole = element.kind != TElementKind::Decimal && element.kind != TElementKind::DecimalZeroMissing;
+                PutNumber(table, plan, row, whole ? static_cast<double>(RoundToInteger(element.value)) : element.value);
+                continue;
+            }
             case TPutMode::Converted:
                 put(plan.column, ImportValue(element));
                 continue;
             }
-            if (plan.checkRange)
-                table.Field(plan.column).CheckRange(cell);
         }
         for (const int column : target.required) {
             if (row[column].IsNull())

@@ -209,6 +209,7 @@ private:
     QString m_lastIdentity;
     bool m_lastIdentityValid = false;
     TValue m_lastIdentityValue; // m_lastIdentity as the rows of the cow share it; null when not valid
+    std::size_t m_lastIdentityHash = 0;
     QString m_lastEntityNumber; // the entity number of the last value line, and its kind
     int m_lastEntityKind = 0;
     bool m_lastEntityKnown = false;

@@ -204,6 +204,15 @@ TEST(AdisDecoding, DecodesByKind)
         // Date: a real "yyyymmdd" date, else unset.
         {TElementKind::Date, "20240315", 0, k20240315, ""},
         {TElementKind::Date, "20240230", 0, -1, ""},
+        {TElementKind::Date, "20240229", 0, 45351, ""}, // leap day
+        {TElementKind::Date, "20230229", 0, -1, ""},
+        {TElementKind::Date, "19000229", 0, -1, ""},    // not a leap year
+        {TElementKind::Date, "20000229", 0, 36585, ""}, // a leap year
+        {TElementKind::Date, "18991230", 0, 0, ""},     // day 0 of the count
+        {TElementKind::Date, "00000101", 0, -1, ""},    // no year 0
+        {TElementKind::Date, "20241301", 0, -1, ""},
+        {TElementKind::Date, "20240100", 0, -1, ""},
+        {TElementKind::Date, "20241231", 0, 45657, ""},
         {TElementKind::Date, "2024031?", 0, -1, ""},
         {TElementKind::Date, "2024031|", 0, -1, ""},
         {TElementKind::Date, "        ", 0, -1, ""},
