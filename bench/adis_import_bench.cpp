@@ -1,7 +1,9 @@
 // Import of a large ADIS answer: a herd of 2 000 cows on 20 milking units, 20 days of milkings and
 // 7-day averages (about 150 000 "VN" lines), made by the demo management system. The import is
-// compared with one plain pass that only splits the same file into lines. Also the public ADIS
-// dictionary file beside the project (../shared/reference), when it is there.
+// compared with plain passes that only split the same file into lines: into byte lines
+// (PlainLineSplit), into text lines as the program's own reader decodes them (ReadLines), and
+// into text lines through a Qt text stream (TextStreamLines). Also the public ADIS dictionary
+// file beside the project (../shared/reference), when it is there.
 //
 // Run: build/bench/dravik_adis_import_bench
 

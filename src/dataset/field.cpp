@@ -384,6 +384,24 @@ TValue TField::Convert(const TValue& value) const
     return invalid();
 }
 
+std::pair<double, double> TField::PassingRange() const
+{
+    double low = -std::numeric_limits<double>::infinity();
+    double high = std::numeric_limits<double>::infinity();
+    if (m_type == TFieldType::Integer) {
+        low = std::numeric_limits<qint32>::min();
+        high = std::numeric_limits<qint32>::max();
+    } else if (m_type == TFieldType::SmallInt) {
+        low = std::numeric_limits<qint16>::min();
+        high = std::numeric_limits<qint16>::max();
+    }
+    if (m_min)
+        low = std::max(low, *m_min);
+    if (m_max)
+        high = std::min(high, *m_max);
+    return {low, high};
+}
+
 void TField::CheckRange(const TValue& value) const
 {
     if (value.IsNull() || !IsNumeric())

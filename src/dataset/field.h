@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class TTable;
 class TFieldRef;
@@ -114,6 +115,9 @@ public:
     // Raises EDatabaseError when a converted value lies outside the minimum and maximum or the
     // range of the type (32-bit integer, 16-bit small integer).
     void CheckRange(const TValue& value) const;
+    // The numbers CheckRange passes for this field: its own bounds within its type's (infinite
+    // when there are none).
+    std::pair<double, double> PassingRange() const;
     // The value of text typed by the user in the locale's forms: an empty text is null.
     TValue ParseText(const QString& text) const;
     // The text of a value through the get-text hook, else the default text (displayText: with

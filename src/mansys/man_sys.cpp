@@ -18,7 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -301,19 +301,7 @@ TElementColumn PlanColumn(const TField& field, TElementKind kind)
         break;
     }
     plan.checkRange = field.MinValue() || field.MaxValue() || integerColumn;
-    plan.low = -std::numeric_limits<double>::infinity();
-    plan.high = std::numeric_limits<double>::infinity();
-    if (field.Type() == TFieldType::Integer) {
-        plan.low = std::numeric_limits<qint32>::min();
-        plan.high = std::numeric_limits<qint32>::max();
-    } else if (field.Type() == TFieldType::SmallInt) {
-        plan.low = std::numeric_limits<qint16>::min();
-        plan.high = std::numeric_limits<qint16>::max();
-    }
-    if (field.MinValue())
-        plan.low = std::max(plan.low, *field.MinValue());
-    if (field.MaxValue())
-        plan.high = std::min(plan.high, *field.MaxValue());
+    std::tie(plan.low, plan.high) = field.PassingRange();
     return plan;
 }
 
