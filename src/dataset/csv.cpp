@@ -121,7 +121,7 @@ QString FormatValue(const TValue& value)
     case TValue::TKind::Date: return value.AsDate().toString(QStringLiteral("yyyy-MM-dd"));
     case TValue::TKind::Time: return time(value.AsTime());
     case TValue::TKind::DateTime: return value.AsDate().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') + time(value.AsTime());
-    case TValue::TKind::Text: return value.TextRef();
+    case TValue::TKind::Text: return value.AsText();
     }
     return QString();
 }

@@ -37,7 +37,7 @@ QString AlignmentText(TAlignment a)
 }
 
 // Characters an XML 1.0 document can carry (in attributes they are escaped where needed).
-bool XmlSafe(const QString& text)
+bool XmlSafe(QStringView text)
 {
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
@@ -141,7 +141,7 @@ QString ValueText(const TValue& v)
     case TValue::TKind::Date: return IsoDate(v.AsDate());
     case TValue::TKind::Time: return IsoTime(v.AsTime());
     case TValue::TKind::DateTime: return IsoDate(v.AsDate()) + QLatin1Char('T') + IsoTime(v.AsTime());
-    case TValue::TKind::Text: return v.TextRef();
+    case TValue::TKind::Text: return v.AsText();
     case TValue::TKind::Null: break;
     }
     return QString();
@@ -488,8 +488,8 @@ void Install(TTable& table, TPacket packet)
         for (std::size_t k = 0; k < target.size(); ++k) {
             TValue& v = fileRow[k];
             const TField& field = table.Field(target[k]);
-            if (field.Type() == TFieldType::Text && field.Size() > 0 && v.TextRef().size() > field.Size())
-                v = TValue::FromText(v.TextRef().left(field.Size()));
+            if (field.Type() == TFieldType::Text && field.Size() > 0 && v.TextView().size() > field.Size())
+                v = TValue::FromText(v.TextView().left(field.Size()));
             row[static_cast<std::size_t>(target[k])] = std::move(v);
         }
         rows.push_back(std::move(row));
@@ -570,7 +570,7 @@ void Save(const TTable& table, const QString& fileName)
             const TValue& v = record.Stored(i);
             if (v.IsNull())
                 continue;
-            if (v.Kind() == TValue::TKind::Text && !XmlSafe(v.TextRef())) {
+            if (v.Kind() == TValue::TKind::Text && !XmlSafe(v.TextView())) {
                 encoded.push_back(i);
                 continue;
             }
@@ -580,7 +580,7 @@ void Save(const TTable& table, const QString& fileName)
             xml.writeStartElement(QStringLiteral("TEXT"));
             xml.writeAttribute(QStringLiteral("field"), table.Field(i).Name());
             // UTF-16 code units as they are, so that even a lone surrogate half comes back.
-            const QString& text = record.Stored(i).TextRef();
+            const QStringView text = record.Stored(i).TextView();
             QByteArray units;
             units.reserve(text.size() * 2);
             for (QChar c : text) {

@@ -111,7 +111,7 @@ QString Of(const TValue& value)
         return t == QTime(0, 0) ? d : d + QLatin1Char(' ') + TLocaleFormats::FormatTime(t);
     }
     case TValue::TKind::Text:
-        return value.TextRef();
+        return value.AsText();
     }
     return QString();
 }
@@ -294,7 +294,7 @@ TValue TField::Convert(const TValue& value) const
     if (k == K::Null)
         return {};
     auto invalid = [&]() -> TValue {
-        throw EDatabaseError(FieldMessages::InvalidValue(*this, k == K::Text ? value.TextRef() : LocaleText::Of(value)));
+        throw EDatabaseError(FieldMessages::InvalidValue(*this, k == K::Text ? value.AsText() : LocaleText::Of(value)));
     };
     switch (m_type) {
     case TFieldType::Integer:
@@ -310,7 +310,7 @@ TValue TField::Convert(const TValue& value) const
         }
         if (k == K::Text) {
             bool ok = false;
-            const qint64 v = value.TextRef().trimmed().toLongLong(&ok);
+            const qint64 v = value.TextView().trimmed().toLongLong(&ok);
             return ok ? TValue::FromInteger(v) : invalid();
         }
         return invalid();
@@ -321,7 +321,7 @@ TValue TField::Convert(const TValue& value) const
             return TValue::FromFloat(value.AsFloat());
         if (k == K::Text) {
             double v = 0;
-            return LocaleText::ParseFloat(value.TextRef(), &v) ? TValue::FromFloat(v) : invalid();
+            return LocaleText::ParseFloat(value.AsText(), &v) ? TValue::FromFloat(v) : invalid();
         }
         return invalid();
     case TFieldType::Date:
@@ -330,7 +330,7 @@ TValue TField::Convert(const TValue& value) const
         if (k == K::DateTime)
             return TValue::FromDate(value.AsDate());
         if (k == K::Text) {
-            const QDate d = LocaleText::ParseDate(value.TextRef());
+            const QDate d = LocaleText::ParseDate(value.AsText());
             return d.isValid() ? TValue::FromDate(d) : invalid();
         }
         return invalid();
@@ -340,7 +340,7 @@ TValue TField::Convert(const TValue& value) const
         if (k == K::DateTime)
             return TValue::FromTime(value.AsTime());
         if (k == K::Text) {
-            const QTime t = LocaleText::ParseTime(value.TextRef());
+            const QTime t = LocaleText::ParseTime(value.AsText());
             return t.isValid() ? TValue::FromTime(t) : invalid();
         }
         return invalid();
@@ -354,14 +354,16 @@ TValue TField::Convert(const TValue& value) const
         if (k == K::Text) {
             QDate d;
             QTime t;
-            return LocaleText::ParseDateTime(value.TextRef(), &d, &t) ? TValue::FromDateTime(d, t) : invalid();
+            return LocaleText::ParseDateTime(value.AsText(), &d, &t) ? TValue::FromDateTime(d, t) : invalid();
         }
         return invalid();
     case TFieldType::Text: {
-        const QString text = k == K::Text ? value.TextRef() : LocaleText::Of(value);
-        if (m_size > 0 && text.size() > m_size)
-            return TValue::FromText(text.left(m_size));
-        return k == K::Text ? value : TValue::FromText(text);
+        if (k == K::Text) {
+            const QStringView text = value.TextView();
+            return m_size > 0 && text.size() > m_size ? TValue::FromText(text.left(m_size)) : value;
+        }
+        const QString text = LocaleText::Of(value);
+        return TValue::FromText(m_size > 0 && text.size() > m_size ? text.left(m_size) : text);
     }
     case TFieldType::Boolean:
         if (k == K::Boolean)
@@ -369,7 +371,7 @@ TValue TField::Convert(const TValue& value) const
         if (value.IsNumeric())
             return TValue::FromBoolean(value.AsBoolean());
         if (k == K::Text) {
-            const QString t = value.TextRef().trimmed();
+            const QStringView t = value.TextView().trimmed();
             for (const char* yes : { "true", "1", "ja", "sant" }) {
                 if (t.compare(QLatin1String(yes), Qt::CaseInsensitive) == 0)
                     return TValue::FromBoolean(true);

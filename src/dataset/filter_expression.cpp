@@ -796,7 +796,7 @@ QString Of(const TValue& value)
     case TValue::TKind::Date: return Of(value.AsDate());
     case TValue::TKind::Time: return Of(value.AsTime());
     case TValue::TKind::DateTime: return Of(value.AsDate(), value.AsTime());
-    case TValue::TKind::Text: return Quote(value.TextRef());
+    case TValue::TKind::Text: return Quote(value.AsText());
     }
     return QStringLiteral("NULL");
 }

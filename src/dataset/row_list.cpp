@@ -55,7 +55,7 @@ int TRowOrder::CompareRowToKey(const TRow* row, const TValue* key, int count, bo
         const TValue& v = row->values[m_fields[i]];
         const TValue& k = key[i];
         if (partialText && i == count - 1 && v.Kind() == TValue::TKind::Text && k.Kind() == TValue::TKind::Text
-            && v.TextRef().startsWith(k.TextRef(), m_cs))
+            && v.TextView().startsWith(k.TextView(), m_cs))
             return 0;
         const int c = TValue::Compare(v, k, m_cs);
         if (c != 0)

@@ -1,5 +1,6 @@
 #include "dataset/value.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -61,23 +62,37 @@ std::optional<TFieldType> FieldTypeFromName(const QString& name)
 
 void TValue::ReleaseText() noexcept
 {
-    if (m_text->ref.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        delete m_text;
+    if (m_u.n.t->ref.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete m_u.n.t;
 }
 
 TValue TValue::FromBoolean(bool value)
 {
     TValue v;
-    v.m_kind = TKind::Boolean;
-    v.m_int = value ? 1 : 0;
+    v.m_u.n.kind = TKind::Boolean;
+    v.m_u.n.i = value ? 1 : 0;
     return v;
 }
 
 TValue TValue::FromText(const QString& value)
 {
+    if (value.size() <= kShortText)
+        return FromText(QStringView(value));
     TValue v;
-    v.m_text = new TTextData{ { 1 }, value };
-    v.m_kind = TKind::Text;
+    v.m_u.n.t = new TTextData{ { 1 }, value };
+    v.m_u.n.length = kHeapText;
+    v.m_u.n.kind = TKind::Text;
+    return v;
+}
+
+TValue TValue::FromText(QStringView value)
+{
+    if (value.size() > kShortText)
+        return FromText(value.toString());
+    TValue v;
+    v.m_u.s.kind = TKind::Text;
+    v.m_u.s.length = static_cast<quint8>(value.size());
+    std::copy(value.utf16(), value.utf16() + value.size(), v.m_u.s.chars);
     return v;
 }
 
@@ -106,27 +121,27 @@ TValue TValue::FromDateTime(const QDate& date, const QTime& time)
 TValue TValue::FromMSecsOfDay(qint64 msecs)
 {
     TValue v;
-    v.m_kind = TKind::Time;
-    v.m_int = ((msecs % kMSecsPerDay) + kMSecsPerDay) % kMSecsPerDay;
+    v.m_u.n.kind = TKind::Time;
+    v.m_u.n.i = ((msecs % kMSecsPerDay) + kMSecsPerDay) % kMSecsPerDay;
     return v;
 }
 
 TValue TValue::FromDateTimeMSecs(qint64 msecs)
 {
     TValue v;
-    v.m_kind = TKind::DateTime;
-    v.m_int = msecs;
+    v.m_u.n.kind = TKind::DateTime;
+    v.m_u.n.i = msecs;
     return v;
 }
 
 qint64 TValue::AsInteger() const
 {
-    switch (m_kind) {
+    switch (m_u.n.kind) {
     case TKind::Integer:
     case TKind::Boolean:
-        return m_int;
+        return m_u.n.i;
     case TKind::Float:
-        return std::isfinite(m_float) ? static_cast<qint64>(std::llround(m_float)) : 0;
+        return std::isfinite(m_u.n.f) ? static_cast<qint64>(std::llround(m_u.n.f)) : 0;
     default:
         return 0;
     }
@@ -134,19 +149,19 @@ qint64 TValue::AsInteger() const
 
 double TValue::AsFloat() const
 {
-    switch (m_kind) {
+    switch (m_u.n.kind) {
     case TKind::Integer:
     case TKind::Boolean:
-        return static_cast<double>(m_int);
+        return static_cast<double>(m_u.n.i);
     case TKind::Float:
-        return m_float;
+        return m_u.n.f;
     case TKind::Date:
-        return static_cast<double>(m_int - kDayCountEpochJulianDay);
+        return static_cast<double>(m_u.n.i - kDayCountEpochJulianDay);
     case TKind::Time:
-        return static_cast<double>(m_int) / kMSecsPerDay;
+        return static_cast<double>(m_u.n.i) / kMSecsPerDay;
     case TKind::DateTime: {
-        const qint64 day = m_int >= 0 ? m_int / kMSecsPerDay : -((-m_int + kMSecsPerDay - 1) / kMSecsPerDay);
-        const qint64 ms = m_int - day * kMSecsPerDay;
+        const qint64 day = m_u.n.i >= 0 ? m_u.n.i / kMSecsPerDay : -((-m_u.n.i + kMSecsPerDay - 1) / kMSecsPerDay);
+        const qint64 ms = m_u.n.i - day * kMSecsPerDay;
         return static_cast<double>(day - kDayCountEpochJulianDay) + static_cast<double>(ms) / kMSecsPerDay;
     }
     default:
@@ -156,22 +171,22 @@ double TValue::AsFloat() const
 
 bool TValue::AsBoolean() const
 {
-    if (m_kind == TKind::Float)
-        return m_float != 0.0;
-    return (m_kind == TKind::Integer || m_kind == TKind::Boolean) && m_int != 0;
+    if (m_u.n.kind == TKind::Float)
+        return m_u.n.f != 0.0;
+    return (m_u.n.kind == TKind::Integer || m_u.n.kind == TKind::Boolean) && m_u.n.i != 0;
 }
 
 QString TValue::AsText() const
 {
-    switch (m_kind) {
+    switch (m_u.n.kind) {
     case TKind::Null:
         return QString();
     case TKind::Integer:
-        return QString::number(m_int);
+        return QString::number(m_u.n.i);
     case TKind::Boolean:
-        return m_int ? QStringLiteral("1") : QStringLiteral("0");
+        return m_u.n.i ? QStringLiteral("1") : QStringLiteral("0");
     case TKind::Float:
-        return QString::number(m_float, 'g', QLocale::FloatingPointShortest);
+        return QString::number(m_u.n.f, 'g', QLocale::FloatingPointShortest);
     case TKind::Date:
         return AsDate().toString(QStringLiteral("yyyy-MM-dd"));
     case TKind::Time:
@@ -182,17 +197,17 @@ QString TValue::AsText() const
             + t.toString(t.msec() ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss"));
     }
     case TKind::Text:
-        return m_text->text;
+        return IsHeapText() ? m_u.n.t->text : TextView().toString();
     }
     return QString();
 }
 
 QDate TValue::AsDate() const
 {
-    if (m_kind == TKind::Date)
-        return QDate::fromJulianDay(m_int);
-    if (m_kind == TKind::DateTime) {
-        const qint64 day = m_int >= 0 ? m_int / kMSecsPerDay : -((-m_int + kMSecsPerDay - 1) / kMSecsPerDay);
+    if (m_u.n.kind == TKind::Date)
+        return QDate::fromJulianDay(m_u.n.i);
+    if (m_u.n.kind == TKind::DateTime) {
+        const qint64 day = m_u.n.i >= 0 ? m_u.n.i / kMSecsPerDay : -((-m_u.n.i + kMSecsPerDay - 1) / kMSecsPerDay);
         return QDate::fromJulianDay(day);
     }
     return {};
@@ -200,10 +215,10 @@ QDate TValue::AsDate() const
 
 QTime TValue::AsTime() const
 {
-    if (m_kind == TKind::Time)
-        return QTime::fromMSecsSinceStartOfDay(static_cast<int>(m_int));
-    if (m_kind == TKind::DateTime) {
-        const qint64 ms = ((m_int % kMSecsPerDay) + kMSecsPerDay) % kMSecsPerDay;
+    if (m_u.n.kind == TKind::Time)
+        return QTime::fromMSecsSinceStartOfDay(static_cast<int>(m_u.n.i));
+    if (m_u.n.kind == TKind::DateTime) {
+        const qint64 ms = ((m_u.n.i % kMSecsPerDay) + kMSecsPerDay) % kMSecsPerDay;
         return QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms));
     }
     return {};
@@ -211,32 +226,26 @@ QTime TValue::AsTime() const
 
 QDateTime TValue::AsDateTime() const
 {
-    if (m_kind == TKind::Date)
+    if (m_u.n.kind == TKind::Date)
         return QDateTime(AsDate(), QTime(0, 0), Qt::UTC);
-    if (m_kind == TKind::DateTime)
+    if (m_u.n.kind == TKind::DateTime)
         return QDateTime(AsDate(), AsTime(), Qt::UTC);
     return {};
 }
 
-const QString& TValue::EmptyText()
-{
-    static const QString empty;
-    return empty;
-}
-
 bool TValue::operator==(const TValue& other) const
 {
-    if (m_kind != other.m_kind)
+    if (m_u.n.kind != other.m_u.n.kind)
         return false;
-    switch (m_kind) {
+    switch (m_u.n.kind) {
     case TKind::Null:
         return true;
     case TKind::Float:
-        return m_float == other.m_float || (std::isnan(m_float) && std::isnan(other.m_float));
+        return m_u.n.f == other.m_u.n.f || (std::isnan(m_u.n.f) && std::isnan(other.m_u.n.f));
     case TKind::Text:
-        return m_text == other.m_text || m_text->text == other.m_text->text;
+        return (IsHeapText() && other.IsHeapText() && m_u.n.t == other.m_u.n.t) || TextView() == other.TextView();
     default:
-        return m_int == other.m_int;
+        return m_u.n.i == other.m_u.n.i;
     }
 }
 
@@ -252,25 +261,25 @@ bool TValue::Comparable(TKind a, TKind b)
 
 int TValue::Compare(const TValue& a, const TValue& b, Qt::CaseSensitivity cs)
 {
-    const TKind ka = a.m_kind;
-    const TKind kb = b.m_kind;
+    const TKind ka = a.m_u.n.kind;
+    const TKind kb = b.m_u.n.kind;
     if (ka == TKind::Null || kb == TKind::Null)
         return ka == kb ? 0 : (ka == TKind::Null ? -1 : 1);
     if (ka == kb) {
         switch (ka) {
         case TKind::Float:
-            return CompareDoubles(a.m_float, b.m_float);
+            return CompareDoubles(a.m_u.n.f, b.m_u.n.f);
         case TKind::Text: {
-            const int c = a.m_text->text.compare(b.m_text->text, cs);
+            const int c = a.TextView().compare(b.TextView(), cs);
             return c < 0 ? -1 : (c > 0 ? 1 : 0);
         }
         default:
-            return Sign(a.m_int, b.m_int);
+            return Sign(a.m_u.n.i, b.m_u.n.i);
         }
     }
     if (a.IsNumeric() && b.IsNumeric()) {
         if (ka != TKind::Float && kb != TKind::Float)
-            return Sign(a.m_int, b.m_int);
+            return Sign(a.m_u.n.i, b.m_u.n.i);
         return CompareDoubles(a.AsFloat(), b.AsFloat());
     }
     if (IsDateKind(ka) && IsDateKind(kb))

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringView>
 #include <QTime>
 #include <QtGlobal>
 
@@ -25,39 +26,33 @@ std::optional<TFieldType> FieldTypeFromName(const QString& name);
 // the milliseconds of the day, so arithmetic and comparisons never see a daylight-saving shift.
 // QDateTime results are in Qt::UTC and only carry the wall-clock date and time.
 //
-// 16 bytes; a text is shared (copying a value never copies its characters).
+// 16 bytes; a text of up to seven characters lies in the value itself, a longer one is shared
+// (copying a value never copies its characters).
 class TValue
 {
 public:
     enum class TKind : quint8 { Null, Integer, Float, Boolean, Date, Time, DateTime, Text };
     static constexpr qint64 kMSecsPerDay = 86400000;
 
-    TValue() noexcept
-        : m_int(0)
-    {
-    }
+    TValue() noexcept {}
     TValue(const TValue& other) noexcept
-        : m_int(other.m_int)
-        , m_kind(other.m_kind)
     {
-        if (m_kind == TKind::Text)
-            m_text->ref.fetch_add(1, std::memory_order_relaxed);
+        m_u = other.m_u;
+        if (IsHeapText())
+            m_u.n.t->ref.fetch_add(1, std::memory_order_relaxed);
     }
     TValue(TValue&& other) noexcept
-        : m_int(other.m_int)
-        , m_kind(other.m_kind)
     {
-        other.m_kind = TKind::Null;
-        other.m_int = 0;
+        m_u = other.m_u;
+        other.m_u.n = {};
     }
     TValue& operator=(const TValue& other) noexcept
     {
         if (this != &other) {
-            if (other.m_kind == TKind::Text)
-                other.m_text->ref.fetch_add(1, std::memory_order_relaxed);
+            if (other.IsHeapText())
+                other.m_u.n.t->ref.fetch_add(1, std::memory_order_relaxed);
             Release();
-            m_int = other.m_int;
-            m_kind = other.m_kind;
+            m_u = other.m_u;
         }
         return *this;
     }
@@ -65,10 +60,8 @@ public:
     {
         if (this != &other) {
             Release();
-            m_int = other.m_int;
-            m_kind = other.m_kind;
-            other.m_kind = TKind::Null;
-            other.m_int = 0;
+            m_u = other.m_u;
+            other.m_u.n = {};
         }
         return *this;
     }
@@ -78,19 +71,20 @@ public:
     static TValue FromInteger(qint64 value)
     {
         TValue v;
-        v.m_kind = TKind::Integer;
-        v.m_int = value;
+        v.m_u.n.kind = TKind::Integer;
+        v.m_u.n.i = value;
         return v;
     }
     static TValue FromFloat(double value)
     {
         TValue v;
-        v.m_kind = TKind::Float;
-        v.m_float = value;
+        v.m_u.n.kind = TKind::Float;
+        v.m_u.n.f = value;
         return v;
     }
     static TValue FromBoolean(bool value);
     static TValue FromText(const QString& value); // never null: a null QString gives an empty text
+    static TValue FromText(QStringView value);    // never null
     static TValue FromDate(const QDate& date);    // invalid date: null
     static TValue FromTime(const QTime& time);    // invalid time: null
     // The wall-clock date and time of the value as it stands (its time spec is not applied).
@@ -99,16 +93,19 @@ public:
     static TValue FromJulianDay(qint64 julianDay)
     {
         TValue v;
-        v.m_kind = TKind::Date;
-        v.m_int = julianDay;
+        v.m_u.n.kind = TKind::Date;
+        v.m_u.n.i = julianDay;
         return v;
     }
     static TValue FromMSecsOfDay(qint64 msecs);        // taken modulo one day
     static TValue FromDateTimeMSecs(qint64 msecs);      // Julian day * 86 400 000 + milliseconds of the day
 
-    TKind Kind() const { return m_kind; }
-    bool IsNull() const { return m_kind == TKind::Null; }
-    bool IsNumeric() const { return m_kind == TKind::Integer || m_kind == TKind::Float || m_kind == TKind::Boolean; }
+    TKind Kind() const { return m_u.n.kind; }
+    bool IsNull() const { return m_u.n.kind == TKind::Null; }
+    bool IsNumeric() const
+    {
+        return m_u.n.kind == TKind::Integer || m_u.n.kind == TKind::Float || m_u.n.kind == TKind::Boolean;
+    }
 
     // Numbers: integers and booleans as they are, floats rounded half away from zero. 0 otherwise.
     qint64 AsInteger() const;
@@ -125,10 +122,18 @@ public:
 
     // The stored number of integers, booleans (0/1), dates (Julian day), times (ms of the day) and
     // date-times (see above).
-    qint64 Raw() const { return m_int; }
-    double RawFloat() const { return m_float; }
-    // The text of a text value; an empty text otherwise.
-    const QString& TextRef() const { return m_kind == TKind::Text ? m_text->text : EmptyText(); }
+    qint64 Raw() const { return m_u.n.i; }
+    double RawFloat() const { return m_u.n.f; }
+    // The characters of a text value (empty otherwise), for as long as the value lives where it
+    // is: a short text lies in the value itself.
+    QStringView TextView() const
+    {
+        if (m_u.n.kind != TKind::Text)
+            return {};
+        if (m_u.n.length == kHeapText)
+            return QStringView(m_u.n.t->text);
+        return QStringView(m_u.s.chars, m_u.s.length);
+    }
 
     // Exact equality: same kind and same value (a float NaN equals NaN).
     bool operator==(const TValue& other) const;
@@ -147,19 +152,39 @@ private:
         std::atomic<int> ref;
         QString text;
     };
+    static constexpr int kShortText = 7; // characters a value holds itself
+    static constexpr quint8 kHeapText = 0xff;
+    // A number, a date or a shared text ...
+    struct TWide
+    {
+        TKind kind;
+        quint8 length; // kHeapText for a shared text
+        union {
+            qint64 i;
+            double f;
+            TTextData* t;
+        };
+    };
+    // ... or a short text in the value itself. Both begin with the kind and the length.
+    struct TShort
+    {
+        TKind kind;
+        quint8 length;
+        char16_t chars[kShortText];
+    };
+    union TStorage {
+        TWide n = {}; // null
+        TShort s;
+    };
+
+    bool IsHeapText() const { return m_u.n.kind == TKind::Text && m_u.n.length == kHeapText; }
     void Release() noexcept
     {
-        if (m_kind == TKind::Text)
+        if (IsHeapText())
             ReleaseText();
-        m_kind = TKind::Null;
+        m_u.n = {};
     }
     void ReleaseText() noexcept;
-    static const QString& EmptyText();
 
-    union {
-        qint64 m_int;
-        double m_float;
-        TTextData* m_text;
-    };
-    TKind m_kind = TKind::Null;
+    TStorage m_u;
 };

@@ -379,7 +379,7 @@ struct TManSys::TTextPool
                 break;
             if (slot.hash != hash || slot.length != text.size())
                 continue;
-            if (inSlot ? std::equal(text.begin(), text.end(), slot.characters) : slot.value.TextRef() == text)
+            if (inSlot ? std::equal(text.begin(), text.end(), slot.characters) : slot.value.TextView() == text)
                 return slot.value;
         }
         ++m_used;
@@ -948,8 +948,9 @@ TValue TManSys::SharedText(QStringView text, int size)
 {
     if (size > 0 && text.size() > size)
         text = text.first(size);
-    if (text.isEmpty())
-        return m_texts->empty;
+    // A short text lies in the value itself: nothing to share.
+    if (text.size() <= 7)
+        return TValue::FromText(text);
     return m_texts->Get(text);
 }
 
@@ -971,7 +972,7 @@ bool TManSys::StoreRecord(TDDHandelsItems& handler)
     // would never equal a stored identity.
     // An answer lists a cow's records together: the last identity is remembered.
     const int birthIdIndex = handler.IndexOf(TDDElement::BirthId);
-    const QString& birthId = birthIdIndex >= 0 ? handler.Element(birthIdIndex).textValue : m_texts->empty.TextRef();
+    const QString& birthId = birthIdIndex >= 0 ? handler.Element(birthIdIndex).textValue : m_noText;
     if (!m_lastBirthIdKnown || birthId != m_lastBirthId) {
         m_lastBirthId = birthId;
         m_lastBirthIdKnown = true;
@@ -1008,9 +1009,9 @@ bool TManSys::StoreRecord(TDDHandelsItems& handler)
                 continue;
             const TValue* values = staging.Row(static_cast<std::size_t>(row));
             const TValue& stored = values[target->serialField];
-            if (values[target->identityField].TextRef() == key.identity
+            if (values[target->identityField].TextView() == key.identity
                 && (!target->hasDate || values[target->dateField].Raw() == key.date)
-                && (!target->hasTime || values[target->timeField].TextRef() == key.time)
+                && (!target->hasTime || values[target->timeField].TextView() == key.time)
                 && (serial == -1 || (!stored.IsNull() && stored.AsFloat() == serial))) {
                 equal = row;
                 break;
@@ -1073,9 +1074,9 @@ TManSys::TStageResult TManSys::StageRow(TDDHandelsItems& handler, TStoreTarget& 
         if (target.kindColumn.column >= 0 && !PutNumber(table, target.kindColumn, row, handler.EntityKind()))
             put(target.kindField, TValue::FromInteger(handler.EntityKind()));
         put(target.importField, TValue::FromDate(m_today));
-        if (!identity.IsNull() && !identity.TextRef().isEmpty()) {
+        if (!identity.IsNull() && !identity.TextView().isEmpty()) {
             const int size = target.identityField >= 0 ? table.Field(target.identityField).Size() : 0;
-            if (target.identityField >= 0 && (size == 0 || identity.TextRef().size() <= size))
+            if (target.identityField >= 0 && (size == 0 || identity.TextView().size() <= size))
                 row[target.identityField] = identity;
             else
                 put(target.identityField, identity);

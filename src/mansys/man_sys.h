@@ -210,6 +210,7 @@ private:
     bool m_lastIdentityValid = false;
     TValue m_lastIdentityValue; // m_lastIdentity as the rows of the cow share it; null when not valid
     std::size_t m_lastIdentityHash = 0;
+    const QString m_noText; // the identity of a record without one
     QString m_lastEntityNumber; // the entity number of the last value line, and its kind
     int m_lastEntityKind = 0;
     bool m_lastEntityKnown = false;

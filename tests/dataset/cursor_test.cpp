@@ -431,7 +431,7 @@ TEST(Cursor, OrdersStayConsistentUnderManyRandomChanges)
         TCursor all(t);
         std::vector<TEntry> entries;
         for (all.First(); !all.Eof(); all.Next())
-            entries.push_back({ all.Bookmark(), all.Value(u"A"_s), all.Value(u"B"_s).TextRef() });
+            entries.push_back({ all.Bookmark(), all.Value(u"A"_s), all.Value(u"B"_s).AsText() });
         std::vector<TEntry> byAB = entries;
         std::stable_sort(byAB.begin(), byAB.end(), [](const TEntry& x, const TEntry& y) {
             const int c = TValue::Compare(x.a, y.a);

@@ -37,6 +37,31 @@ TEST(Value, OrdersNullFirstAndComparesAcrossNumberAndDateKinds)
     EXPECT_EQ(TValue::Compare(Txt(u"B"_s), Txt(u"a"_s), Qt::CaseInsensitive), 1);
 }
 
+TEST(Value, TextsOfEveryLengthCopyCompareAndOutliveTheirSource)
+{
+    // Seven characters lie in the value itself, eight or more are shared: both behave alike.
+    static_assert(sizeof(TValue) == 16);
+    const QString texts[] = { u""_s, u"0512"_s, u"0512001"_s, u"05120010"_s, u"SE-123456-0789"_s, u"Åsaé"_s };
+    std::vector<TValue> kept;
+    for (const QString& text : texts) {
+        TValue value = TValue::FromText(QString(text)); // the source text goes at once
+        TValue copy = value;
+        TValue moved = std::move(copy);
+        EXPECT_EQ(moved.AsText(), text);
+        EXPECT_EQ(moved.TextView(), QStringView(text));
+        EXPECT_EQ(moved, TValue::FromText(QStringView(text)));
+        EXPECT_EQ(TValue::Compare(moved, value), 0);
+        kept.push_back(moved);
+        value = TValue::FromInteger(1); // the copies keep their text
+    }
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        EXPECT_EQ(kept[i].AsText(), texts[i]);
+    // Order across the two forms: by code units.
+    EXPECT_EQ(TValue::Compare(Txt(u"0512001"_s), Txt(u"05120010"_s)), -1);
+    EXPECT_EQ(TValue::Compare(Txt(u"05120011"_s), Txt(u"0512002"_s)), -1);
+    EXPECT_NE(Txt(u"0512001"_s), Txt(u"05120010"_s));
+}
+
 TEST(Value, KeepsWallClockDateTimesAndDayCounts)
 {
     // The last Sunday of March: no daylight-saving hour is lost between two milkings.
