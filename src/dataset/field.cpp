@@ -386,17 +386,18 @@ TValue TField::Convert(const TValue& value) const
     return invalid();
 }
 
+std::pair<double, double> TField::TypeRange() const
+{
+    if (m_type == TFieldType::Integer)
+        return {std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()};
+    if (m_type == TFieldType::SmallInt)
+        return {std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max()};
+    return {-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+}
+
 std::pair<double, double> TField::PassingRange() const
 {
-    double low = -std::numeric_limits<double>::infinity();
-    double high = std::numeric_limits<double>::infinity();
-    if (m_type == TFieldType::Integer) {
-        low = std::numeric_limits<qint32>::min();
-        high = std::numeric_limits<qint32>::max();
-    } else if (m_type == TFieldType::SmallInt) {
-        low = std::numeric_limits<qint16>::min();
-        high = std::numeric_limits<qint16>::max();
-    }
+    auto [low, high] = TypeRange();
     if (m_min)
         low = std::max(low, *m_min);
     if (m_max)
@@ -411,15 +412,7 @@ void TField::CheckRange(const TValue& value) const
     std::optional<double> lo = m_min;
     std::optional<double> hi = m_max;
     const double v = value.AsFloat();
-    double typeLo = -std::numeric_limits<double>::infinity();
-    double typeHi = std::numeric_limits<double>::infinity();
-    if (m_type == TFieldType::Integer) {
-        typeLo = std::numeric_limits<qint32>::min();
-        typeHi = std::numeric_limits<qint32>::max();
-    } else if (m_type == TFieldType::SmallInt) {
-        typeLo = std::numeric_limits<qint16>::min();
-        typeHi = std::numeric_limits<qint16>::max();
-    }
+    const auto [typeLo, typeHi] = TypeRange();
     if (v < typeLo || v > typeHi) {
         throw EDatabaseError(FieldMessages::OutOfRange(*this, value, std::max(lo.value_or(typeLo), typeLo),
                                                        std::min(hi.value_or(typeHi), typeHi)));

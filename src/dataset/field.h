@@ -118,6 +118,8 @@ public:
     // The numbers CheckRange passes for this field: its own bounds within its type's (infinite
     // when there are none).
     std::pair<double, double> PassingRange() const;
+    // The numbers the field's type can hold (infinite for floats).
+    std::pair<double, double> TypeRange() const;
     // The value of text typed by the user in the locale's forms: an empty text is null.
     TValue ParseText(const QString& text) const;
     // The text of a value through the get-text hook, else the default text (displayText: with
