@@ -33,6 +33,7 @@ class TValue
 public:
     enum class TKind : quint8 { Null, Integer, Float, Boolean, Date, Time, DateTime, Text };
     static constexpr qint64 kMSecsPerDay = 86400000;
+    static constexpr int kShortText = 7; // the characters of a text that a value holds itself
 
     TValue() noexcept {}
     TValue(const TValue& other) noexcept
@@ -152,7 +153,6 @@ private:
         std::atomic<int> ref;
         QString text;
     };
-    static constexpr int kShortText = 7; // characters a value holds itself
     static constexpr quint8 kHeapText = 0xff;
     // A number, a date or a shared text ...
     struct TWide

@@ -359,47 +359,34 @@ struct TManSys::TStoreTarget
     TChainMap chains;
 };
 
-// The texts of one import's values, each once, found by their characters: open addressing in
-// one array, as the chains above. Short texts (times, durations) are compared in the slot itself,
-// without reading the value's text.
+// The longer texts of one import's values (error texts and the like), each once, found by their
+// characters: open addressing in one array, as the chains above. Short texts need no sharing: a
+// value holds them itself.
 struct TManSys::TTextPool
 {
-    TValue empty = TValue::FromText(QString());
-
     TValue Get(QStringView text)
     {
         const std::size_t hash = TextHash(text);
         if ((m_used + 1) * 2 > m_slots.size())
             Grow();
-        const bool inSlot = text.size() <= kInSlot;
         std::size_t i = hash & m_mask;
         for (;; i = (i + 1) & m_mask) {
             TSlot& slot = m_slots[i];
             if (slot.value.IsNull())
                 break;
-            if (slot.hash != hash || slot.length != text.size())
-                continue;
-            if (inSlot ? std::equal(text.begin(), text.end(), slot.characters) : slot.value.TextView() == text)
+            if (slot.hash == hash && slot.value.TextView() == text)
                 return slot.value;
         }
         ++m_used;
-        TSlot& slot = m_slots[i];
-        slot.hash = hash;
-        slot.length = static_cast<int>(text.size());
-        if (inSlot)
-            std::copy(text.begin(), text.end(), slot.characters);
-        slot.value = TValue::FromText(text.toString());
-        return slot.value;
+        m_slots[i] = {hash, TValue::FromText(text)};
+        return m_slots[i].value;
     }
 
 private:
-    static constexpr qsizetype kInSlot = 8;
     struct TSlot
     {
         std::size_t hash = 0;
         TValue value; // null: a free slot
-        int length = 0;
-        QChar characters[kInSlot];
     };
 
     void Grow()
@@ -949,7 +936,7 @@ TValue TManSys::SharedText(QStringView text, int size)
     if (size > 0 && text.size() > size)
         text = text.first(size);
     // A short text lies in the value itself: nothing to share.
-    if (text.size() <= 7)
+    if (text.size() <= TValue::kShortText)
         return TValue::FromText(text);
     return m_texts->Get(text);
 }
