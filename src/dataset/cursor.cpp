@@ -338,10 +338,10 @@ void TCursor::MoveAfterRemoval(int rank)
 
 // --- Table changes -----------------------------------------------------------------------------
 
-void TCursor::OnRowInserted(TRow* row)
+int TCursor::InsertIntoView(TRow* row)
 {
-    if (!m_viewValid || !Shows(row))
-        return;
+    // The observers hear of the row before and after it takes its place; a row being inserted
+    // here moves down when the new one comes before it.
     const int r = m_view.InsertPosition(row);
     Notify([r](TCursorObserver* o) { o->RowAboutToBeInserted(r); });
     m_view.Insert(row);
@@ -349,6 +349,14 @@ void TCursor::OnRowInserted(TRow* row)
     if (m_state == TDataSetState::Insert && r <= m_insertRank)
         ++m_insertRank;
     Notify([r](TCursorObserver* o) { o->RowInserted(r); });
+    return r;
+}
+
+void TCursor::OnRowInserted(TRow* row)
+{
+    if (!m_viewValid || !Shows(row))
+        return;
+    const int r = InsertIntoView(row);
     if (!m_current) {
         SetCurrent(row, r, true, false);
         NotifyPosition();
@@ -392,13 +400,7 @@ void TCursor::OnRowChanged(TRow* row, const std::vector<bool>& changed)
     const int oldRank = m_changeOldRank;
     m_changeOldRank = -1;
     if (Shows(row)) {
-        const int r = m_view.InsertPosition(row);
-        Notify([r](TCursorObserver* o) { o->RowAboutToBeInserted(r); });
-        m_view.Insert(row);
-        m_rank = -1;
-        if (m_state == TDataSetState::Insert && r <= m_insertRank)
-            ++m_insertRank;
-        Notify([r](TCursorObserver* o) { o->RowInserted(r); });
+        const int r = InsertIntoView(row);
         if (!m_current)
             SetCurrent(row, r, true, false);
         if (row == m_current)

@@ -282,6 +282,8 @@ private:
 
     // Called by the table.
     void OnRowInserted(TRow* row);
+    // Puts a row the view shows into its place; returns its rank.
+    int InsertIntoView(TRow* row);
     void OnRowAboutToChange(TRow* row, const std::vector<bool>& changed);
     void OnRowChanged(TRow* row, const std::vector<bool>& changed);
     void OnRowAboutToBeRemoved(TRow* row);
