@@ -6,6 +6,7 @@
 // file beside the project (../shared/reference), when it is there.
 //
 // Run: build/bench/dravik_adis_import_bench
+// With DRAVIK_BENCH_KEEP_ANSWER=PATH the large answer is also copied to PATH.
 
 #include "app/globals.h"
 #include "dataset/table.h"
@@ -174,6 +175,10 @@ int main(int argc, char** argv)
     g_halfAnswer = dir.path() + QStringLiteral("/half.ads");
     generate(2000, 20, g_answer);
     generate(1000, 10, g_halfAnswer);
+    // A copy of the large answer for a look at it or for other tools.
+    const QString keep = qEnvironmentVariable("DRAVIK_BENCH_KEEP_ANSWER");
+    if (!keep.isEmpty() && !QFile::copy(g_answer, keep))
+        std::cerr << "cannot copy the answer to " << keep.toStdString() << '\n';
 
     const QString reference = QStringLiteral(DRAVIK_SHARED_REFERENCE_DIR "/adis-lkv-dictionary-2013.ads");
     if (QFileInfo::exists(reference))

@@ -23,27 +23,33 @@ bool IsDigit(QChar ch)
     return ch.unicode() >= u'0' && ch.unicode() <= u'9';
 }
 
-// Value of a text made only of decimal digits (at least one). A value must stay exact in a
-// double, so more than 15 significant digits do not convert.
-bool DigitsValue(QStringView text, double* value)
+// The number of a field that holds only decimal digits (at least one) between blanks. A value
+// must stay exact in a double, so more than 15 significant digits do not convert. One pass over
+// the field: nearly every value of an answer goes through here.
+bool WholeNumber(QStringView field, qint64* number)
 {
-    const qsizetype n = text.size();
-    if (n == 0)
+    const char16_t* p = field.utf16();
+    qsizetype last = field.size();
+    while (last > 0 && p[last - 1] == u' ')
+        --last;
+    qsizetype i = 0;
+    while (i < last && p[i] == u' ')
+        ++i;
+    if (i == last)
         return false;
-    const char16_t* p = text.utf16();
-    qsizetype first = 0;
-    while (first < n && p[first] == u'0')
-        ++first;
-    if (n - first > 15)
+    // Leading zeros do not count towards the significant digits; the last digit always stays.
+    while (i + 1 < last && p[i] == u'0')
+        ++i;
+    if (last - i > 15)
         return false;
     qint64 v = 0;
-    for (qsizetype i = first; i < n; ++i) {
+    for (; i < last; ++i) {
         const unsigned digit = static_cast<unsigned>(p[i]) - u'0';
         if (digit > 9)
             return false;
         v = v * 10 + digit;
     }
-    *value = static_cast<double>(v);
+    *number = v;
     return true;
 }
 
@@ -59,6 +65,39 @@ constexpr qint64 DaysFromCivil(int year, int month, int day)
 }
 static_assert(DaysFromCivil(1970, 1, 1) == 0 && DaysFromCivil(2000, 3, 1) == 11017);
 
+// The day count of a date field: exactly "yyyymmdd" between blanks and a real calendar date;
+// -1 otherwise.
+double DateValue(QStringView field)
+{
+    const char16_t* p = field.utf16();
+    qsizetype last = field.size();
+    while (last > 0 && p[last - 1] == u' ')
+        --last;
+    qsizetype first = 0;
+    while (first < last && p[first] == u' ')
+        ++first;
+    if (last - first != 8)
+        return -1.0;
+    int digits[8];
+    for (int i = 0; i < 8; ++i) {
+        const unsigned digit = static_cast<unsigned>(p[first + i]) - u'0';
+        if (digit > 9)
+            return -1.0;
+        digits[i] = static_cast<int>(digit);
+    }
+    const int year = digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3];
+    const int month = digits[4] * 10 + digits[5];
+    const int day = digits[6] * 10 + digits[7];
+    // The Gregorian calendar has no year 0.
+    if (year < 1 || month < 1 || month > 12 || day < 1)
+        return -1.0;
+    static constexpr int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (day > kMonthDays[month - 1] + (month == 2 && leap ? 1 : 0))
+        return -1.0;
+    return static_cast<double>(DaysFromCivil(year, month, day) - DaysFromCivil(1899, 12, 30));
+}
+
 // The text without the blanks around it.
 QStringView TrimmedSpaces(QStringView text)
 {
@@ -69,6 +108,17 @@ QStringView TrimmedSpaces(QStringView text)
     while (first < last && text[first] == QLatin1Char(' '))
         ++first;
     return text.sliced(first, last - first);
+}
+
+// Whether "SE" stands anywhere in the text.
+bool ContainsSe(QStringView text)
+{
+    const char16_t* p = text.utf16();
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (p[i] == u'S' && p[i + 1] == u'E')
+            return true;
+    }
+    return false;
 }
 
 // Sets `target` to `text`, with "|" read as "?" when `missingMarks`. A text of its own with room
@@ -330,15 +380,16 @@ TAdisValue TAdis::DecodeField(TElementKind kind, QStringView field, int decimals
 
 void TAdis::DecodeFieldInto(TElementKind kind, QStringView field, int decimals, double* value, QString* text)
 {
-    *value = -1.0;
     switch (kind) {
     case TElementKind::Text:
+        *value = -1.0;
         if (IsAllMissing(field))
             text->clear();
         else
             AssignWithoutMissingMarks(text, field);
         return;
     case TElementKind::SeNumber:
+        *value = -1.0;
         if (IsAllMissing(field)) {
             text->clear();
             return;
@@ -346,10 +397,11 @@ void TAdis::DecodeFieldInto(TElementKind kind, QStringView field, int decimals, 
         AssignWithoutMissingMarks(text, field);
         // The herd number is sometimes sent without its country prefix. A blank field holds no
         // number to prefix.
-        if (!TrimmedSpaces(*text).isEmpty() && !text->contains(QLatin1String("SE")))
+        if (!TrimmedSpaces(*text).isEmpty() && !ContainsSe(*text))
             text->prepend(QLatin1String("SE"));
         return;
     case TElementKind::NumericText: {
+        *value = -1.0;
         // Only the leading digits and '-' are kept.
         qsizetype n = 0;
         while (n < field.size() && (IsDigit(field[n]) || field[n] == QLatin1Char('-')))
@@ -369,56 +421,36 @@ void TAdis::DecodeFieldInto(TElementKind kind, QStringView field, int decimals, 
         }
         return;
     case TElementKind::Date:
+        text->clear();
+        *value = DateValue(field);
+        return;
     case TElementKind::Integer:
+    case TElementKind::Code:
     case TElementKind::Decimal:
     case TElementKind::DecimalZeroMissing:
-    case TElementKind::Code:
         break;
     }
 
     text->clear();
-    const QStringView trimmed = TrimmedSpaces(field);
-    double number = 0;
-    if (kind == TElementKind::Date) {
-        // Exactly "yyyymmdd" and a real calendar date.
-        if (trimmed.size() != 8 || !DigitsValue(trimmed, &number))
-            return;
-        const auto digits = [&](qsizetype from, qsizetype count) {
-            int v = 0;
-            for (qsizetype i = from; i < from + count; ++i)
-                v = v * 10 + (trimmed[i].unicode() - u'0');
-            return v;
-        };
-        const int year = digits(0, 4);
-        const int month = digits(4, 2);
-        const int day = digits(6, 2);
-        // The Gregorian calendar has no year 0.
-        if (year < 1 || month < 1 || month > 12 || day < 1)
-            return;
-        static constexpr int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-        const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-        if (day > kMonthDays[month - 1] + (month == 2 && leap ? 1 : 0))
-            return;
-        *value = static_cast<double>(DaysFromCivil(year, month, day) - DaysFromCivil(1899, 12, 30));
-        return;
-    }
-
-    if (!DigitsValue(trimmed, &number))
+    *value = -1.0;
+    qint64 number = 0;
+    if (!WholeNumber(field, &number))
         return;
     switch (kind) {
     case TElementKind::Integer:
-        *value = number;
+        *value = static_cast<double>(number);
         break;
     case TElementKind::Code:
         if (number != 0)
-            *value = number;
+            *value = static_cast<double>(number);
         break;
     case TElementKind::Decimal:
     case TElementKind::DecimalZeroMissing: {
         double divisor = 1;
         for (int i = 0; i < decimals; ++i)
             divisor *= 10;
-        *value = RoundToDecimals(decimals, number / divisor);
+        *value = decimals == 0 ? static_cast<double>(number)
+                               : RoundToDecimals(decimals, static_cast<double>(number) / divisor);
         break;
     }
     default:

@@ -40,7 +40,7 @@ TDDHandelsItems::TDDHandelsItems(int entityNumber, quint8 entityKind, std::initi
     , m_entityKind(entityKind)
 {
     m_indexOf.fill(-1);
-    m_elements.reserve(static_cast<qsizetype>(elements.size()));
+    m_elements.reserve(elements.size());
     for (const TElementSetup& setup : elements) {
         const TDDCatalogueEntry& entry = TDDItems::Entry(setup.entry);
         TDDElementItem item;
@@ -54,7 +54,7 @@ TDDHandelsItems::TDDHandelsItems(int entityNumber, quint8 entityKind, std::initi
         auto& index = m_indexOf[static_cast<std::size_t>(setup.entry)];
         if (index < 0)
             index = static_cast<qint8>(m_elements.size());
-        m_elements.append(item);
+        m_elements.push_back(std::move(item));
     }
     if (searchElement != TDDElement::Count)
         m_searchIndex = IndexOf(searchElement);
@@ -72,7 +72,7 @@ int TDDHandelsItems::IndexOfNumber(int elementNumber) const
 {
     if (elementNumber < 0)
         return -1;
-    for (qsizetype i = 0; i < m_elements.size(); ++i) {
+    for (std::size_t i = 0; i < m_elements.size(); ++i) {
         if (TDDItems::ElementNumber(m_elements[i].entry) == elementNumber)
             return static_cast<int>(i);
     }
@@ -83,7 +83,7 @@ int TDDHandelsItems::IndexOfField(const QString& fieldName) const
 {
     if (IsBlank(fieldName))
         return -1;
-    for (qsizetype i = 0; i < m_elements.size(); ++i) {
+    for (std::size_t i = 0; i < m_elements.size(); ++i) {
         if (m_elements[i].fieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
             return static_cast<int>(i);
     }
@@ -94,13 +94,13 @@ QString TDDHandelsItems::SearchGroup() const
 {
     if (m_searchIndex < 0)
         return {};
-    return TDDItems::ElementGroup(m_elements[m_searchIndex].entry);
+    return TDDItems::ElementGroup(Element(m_searchIndex).entry);
 }
 
 TDDElementItem* TDDHandelsItems::Find(TDDElement entry)
 {
     const int index = IndexOf(entry);
-    return index >= 0 ? &m_elements[index] : nullptr;
+    return index >= 0 ? &m_elements[static_cast<std::size_t>(index)] : nullptr;
 }
 
 // --- Definition ------------------------------------------------------------------------------
@@ -222,20 +222,20 @@ bool TDDHandelsItems::ReadValueLine(QStringView view)
 int TDDHandelsItems::SerialNumber() const
 {
     const int index = IndexOf(TDDElement::SerialNumber);
-    if (index < 0 || !m_elements[index].IsSet())
+    if (index < 0 || !Element(index).IsSet())
         return -1;
-    return static_cast<int>(RoundToInteger(m_elements[index].value));
+    return static_cast<int>(RoundToInteger(Element(index).value));
 }
 
 QString TDDHandelsItems::BirthId() const
 {
     const int index = IndexOf(TDDElement::BirthId);
-    return index >= 0 ? m_elements[index].textValue : QString();
+    return index >= 0 ? Element(index).textValue : QString();
 }
 
 double TDDHandelsItems::KeyDate() const
 {
-    return m_searchIndex >= 0 ? m_elements[m_searchIndex].value : -1.0;
+    return m_searchIndex >= 0 ? Element(m_searchIndex).value : -1.0;
 }
 
 QDate TDDHandelsItems::KeyDateValue() const
@@ -246,9 +246,9 @@ QDate TDDHandelsItems::KeyDateValue() const
 
 QVariant TDDHandelsItems::ImportValue(int index) const
 {
-    if (index < 0 || index >= m_elements.size())
+    if (index < 0 || static_cast<std::size_t>(index) >= m_elements.size())
         return {};
-    const TDDElementItem& element = m_elements[index];
+    const TDDElementItem& element = Element(index);
     switch (element.kind) {
     case TElementKind::Text:
     case TElementKind::SeNumber:

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <initializer_list>
+#include <vector>
 
 // Status of the record just read. The first failing check decides it.
 enum TDDStatus : quint8 {
@@ -62,9 +63,9 @@ public:
     quint8 EntityKind() const { return m_entityKind; }
 
     // --- Elements ----------------------------------------------------------------------------
-    const QList<TDDElementItem>& Elements() const { return m_elements; }
+    const std::vector<TDDElementItem>& Elements() const { return m_elements; }
     int HighestElementIndex() const { return static_cast<int>(m_elements.size()) - 1; }
-    const TDDElementItem& Element(int index) const { return m_elements[index]; }
+    const TDDElementItem& Element(int index) const { return m_elements[static_cast<std::size_t>(index)]; }
     // Index of an element, -1 when the entity has none such. Column names compare without
     // regard to letter case; a blank name finds nothing.
     int IndexOf(TDDElement entry) const;
@@ -184,7 +185,7 @@ private:
     int m_entityNumber;
     quint8 m_entityKind;
     QString m_definitionLine;
-    QList<TDDElementItem> m_elements;
+    std::vector<TDDElementItem> m_elements;
     // The index of each catalogue entry's first element; -1 for none.
     std::array<qint8, static_cast<std::size_t>(TDDElement::Count)> m_indexOf;
     int m_searchIndex = -1;
