@@ -42,10 +42,9 @@ void TAdisScan::AddLine(qsizetype index, QStringView line)
     // A value line of the entity of the value line before adds nothing: its first one is noted.
     if (code == TAdisLineCode::VN) {
         const QStringView number = line.mid(TAdis::kEntityPosition - 1, 6);
-        if (m_lastValueEntityKnown
-            && std::equal(number.begin(), number.end(), m_lastValueEntity.cbegin(), m_lastValueEntity.cend()))
+        if (m_lastValueEntityKnown && m_lastValueEntity.Holds(number))
             return;
-        m_lastValueEntity = number.toString();
+        m_lastValueEntity.Set(number);
         m_lastValueEntityKnown = true;
     }
     const int entity = TAdis::EntityNumber(line);

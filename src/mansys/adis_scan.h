@@ -58,6 +58,6 @@ private:
     qsizetype m_lastDn = -1;
     qsizetype m_firstVn = -1;
     QHash<int, TEntityLines> m_entities;
-    QString m_lastValueEntity; // the entity number text of the last value line
+    TAdisEntityText m_lastValueEntity; // the entity number text of the last value line
     bool m_lastValueEntityKnown = false;
 };

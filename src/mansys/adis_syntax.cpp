@@ -130,10 +130,20 @@ void AssignText(QString* target, QStringView text, bool missingMarks = false)
         *target = text.toString();
         return;
     }
+    const char16_t* in = text.utf16();
+    const auto mapped = [&](qsizetype i) { return missingMarks && in[i] == u'|' ? u'?' : in[i]; };
+    // Most often the text is the one it already holds (an animal's identity line after line).
+    if (target->size() == text.size()) {
+        const char16_t* held = reinterpret_cast<const char16_t*>(target->constData());
+        qsizetype i = 0;
+        while (i < text.size() && held[i] == mapped(i))
+            ++i;
+        if (i == text.size())
+            return;
+    }
     const auto copy = [&](char16_t* out) {
-        const char16_t* in = text.utf16();
         for (qsizetype i = 0; i < text.size(); ++i)
-            out[i] = missingMarks && in[i] == u'|' ? u'?' : in[i];
+            out[i] = mapped(i);
     };
     if (target->isDetached() && target->capacity() >= text.size()) {
         if (target->size() != text.size())
@@ -141,8 +151,6 @@ void AssignText(QString* target, QStringView text, bool missingMarks = false)
         copy(reinterpret_cast<char16_t*>(target->data()));
         return;
     }
-    if ((!missingMarks || !text.contains(QLatin1Char('|'))) && *target == text)
-        return;
     QString fresh(text.size(), Qt::Uninitialized);
     copy(reinterpret_cast<char16_t*>(fresh.data()));
     *target = std::move(fresh);

@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <algorithm>
 #include <vector>
 
 // How an element's value is written and read.
@@ -148,6 +149,34 @@ public:
     // `error` on failure.
     static bool WriteLines(const QString& path, const QStringList& lines, QString* error = nullptr);
     static bool ReadLines(const QString& path, QStringList* lines, QString* error = nullptr);
+};
+
+// The entity-number text of a line (up to six characters) kept for comparing the next lines with:
+// the lines of one entity come in runs.
+class TAdisEntityText
+{
+public:
+    bool Holds(QStringView text) const
+    {
+        if (text.size() != m_size)
+            return false;
+        for (qsizetype i = 0; i < m_size; ++i) {
+            if (m_chars[i] != text[i].unicode())
+                return false;
+        }
+        return true;
+    }
+    void Set(QStringView text)
+    {
+        m_size = std::min<qsizetype>(text.size(), kSize);
+        for (qsizetype i = 0; i < m_size; ++i)
+            m_chars[i] = text[i].unicode();
+    }
+
+private:
+    static constexpr qsizetype kSize = 6;
+    char16_t m_chars[kSize] = {};
+    qsizetype m_size = -1;
 };
 
 // The lines of an ADIS file for a reader that goes through them in passes: the file's bytes are

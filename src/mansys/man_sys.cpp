@@ -237,6 +237,20 @@ struct TManSys::TSearchKey
 
 namespace {
 
+// The Julian day of a date element's value (a whole day count); 0 for the count's day 0, which
+// stands for "no date".
+qint64 JulianDayOf(double dayCount)
+{
+    constexpr qint64 kJulianDayOfDayZero = 2415019; // 1899-12-30
+    return dayCount == 0 ? 0 : static_cast<qint64>(std::floor(dayCount)) + kJulianDayOfDayZero;
+}
+
+// Whether two texts hold the same characters.
+bool SameText(QStringView a, QStringView b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+}
+
 // A quick hash of a short text (FNV-1a over its characters, folded): the texts hashed here are
 // a few characters long and hashed for nearly every record.
 std::size_t TextHash(QStringView text)
@@ -263,6 +277,7 @@ struct TElementColumn
 {
     int element = 0;
     int column = -1;
+    int size = 0; // characters a text column keeps; 0: no limit
     TPutMode mode = TPutMode::Converted;
     bool checkRange = false; // the column has bounds (its own or its type's)
     double low = 0;          // ... within which every value passes
@@ -274,6 +289,7 @@ TElementColumn PlanColumn(const TField& field, TElementKind kind)
 {
     TElementColumn plan;
     plan.column = field.Index();
+    plan.size = field.Type() == TFieldType::Text ? field.Size() : 0;
     const bool integerColumn = field.Type() == TFieldType::Integer || field.Type() == TFieldType::SmallInt;
     switch (kind) {
     case TElementKind::Text:
@@ -349,6 +365,10 @@ struct TManSys::TStoreTarget
     int dateField = -1;  // the column holding the key date
     int timeField = -1;
     int timeSize = 0;    // characters the time column keeps
+    int identitySize = 0; // characters the identity column keeps; 0: no limit
+    int errorSize = 0;    // ... and the error column
+    TValue importDate;    // the import date as its column keeps it
+    bool importRefused = false; // ... or its column refuses it
     int scoreField = -1;
     int timeElement = -1; // the handler's milking-time element
     int scoreElement = -1;
@@ -794,9 +814,9 @@ int TManSys::EntityKindOfLine(QStringView line)
 {
     // The records of an entity come in runs: the last entity number is remembered.
     const QStringView number = line.mid(2, 6);
-    if (!m_lastEntityKnown || !std::equal(number.begin(), number.end(), m_lastEntityNumber.cbegin(), m_lastEntityNumber.cend())) {
+    if (!m_lastEntityKnown || !m_lastEntityNumber.Holds(number)) {
         m_lastEntityKind = TDDEventItems::EntityKind(number);
-        m_lastEntityNumber = number.toString();
+        m_lastEntityNumber.Set(number);
         m_lastEntityKnown = true;
     }
     return m_lastEntityKind;
@@ -892,6 +912,19 @@ void TManSys::PrepareTargets(TImportTableSet& tables)
         target->timeField = table.FindField(QStringLiteral("TIMJLKN"));
         target->timeSize = target->timeField >= 0 ? table.Field(target->timeField).Size() : 0;
         target->scoreField = table.FindField(QStringLiteral("KDHULL"));
+        target->identitySize = target->identityField >= 0 ? table.Field(target->identityField).Size() : 0;
+        target->errorSize = target->errorField >= 0 ? table.Field(target->errorField).Size() : 0;
+        // Every row gets the same import date: converted and checked once.
+        if (target->importField >= 0 && !table.Field(target->importField).IsCalculated()) {
+            try {
+                const TField& field = table.Field(target->importField);
+                const TValue today = TValue::FromDate(m_today);
+                target->importDate = today.IsNull() ? TValue() : field.Convert(today);
+                field.CheckRange(target->importDate);
+            } catch (const EDatabaseError&) {
+                target->importRefused = true;
+            }
+        }
 
         const TDDHandelsItems& handler = *m_handlers.ByKind(kind);
         target->timeElement = handler.IndexOf(TDDElement::MilkingTime);
@@ -960,7 +993,7 @@ bool TManSys::StoreRecord(TDDHandelsItems& handler)
     // An answer lists a cow's records together: the last identity is remembered.
     const int birthIdIndex = handler.IndexOf(TDDElement::BirthId);
     const QString& birthId = birthIdIndex >= 0 ? handler.Element(birthIdIndex).textValue : m_noText;
-    if (!m_lastBirthIdKnown || birthId != m_lastBirthId) {
+    if (!m_lastBirthIdKnown || !SameText(birthId, m_lastBirthId)) {
         m_lastBirthId = birthId;
         m_lastBirthIdKnown = true;
         m_lastIdentity.clear();
@@ -977,7 +1010,7 @@ bool TManSys::StoreRecord(TDDHandelsItems& handler)
     if (m_lastIdentityValid && (!target->hasDate || keyDate > 0)) {
         key.identity = m_lastIdentity;
         if (target->hasDate)
-            key.date = DayCount::ToDate(keyDate).toJulianDay();
+            key.date = JulianDayOf(keyDate);
         if (target->hasTime) {
             // The milking time as the column keeps it.
             key.time = target->timeElement >= 0 ? QStringView(handler.Element(target->timeElement).textValue)
@@ -996,9 +1029,9 @@ bool TManSys::StoreRecord(TDDHandelsItems& handler)
                 continue;
             const TValue* values = staging.Row(static_cast<std::size_t>(row));
             const TValue& stored = values[target->serialField];
-            if (values[target->identityField].TextView() == key.identity
-                && (!target->hasDate || values[target->dateField].Raw() == key.date)
-                && (!target->hasTime || values[target->timeField].TextView() == key.time)
+            if ((!target->hasDate || values[target->dateField].Raw() == key.date)
+                && (!target->hasTime || SameText(values[target->timeField].TextView(), key.time))
+                && SameText(values[target->identityField].TextView(), key.identity)
                 && (serial == -1 || (!stored.IsNull() && stored.AsFloat() == serial))) {
                 equal = row;
                 break;
@@ -1008,7 +1041,7 @@ bool TManSys::StoreRecord(TDDHandelsItems& handler)
 
     if (equal < 0) {
         handler.AddStored();
-        return StageRow(handler, *target, m_lastIdentityValue, key) == TStageResult::ValueRefused;
+        return StageRow(handler, *target, serial, key) == TStageResult::ValueRefused;
     }
 
     const TValue* old = staging.Row(static_cast<std::size_t>(equal));
@@ -1029,13 +1062,13 @@ bool TManSys::StoreRecord(TDDHandelsItems& handler)
     // The newer record takes the place of the older one: the older row goes once the newer one
     // could be stored, so that a record the table refuses loses nothing.
     handler.AddStored();
-    const TStageResult result = StageRow(handler, *target, m_lastIdentityValue, key);
+    const TStageResult result = StageRow(handler, *target, serial, key);
     if (result == TStageResult::Staged)
         staging.live[static_cast<std::size_t>(equal)] = false;
     return result == TStageResult::ValueRefused;
 }
 
-TManSys::TStageResult TManSys::StageRow(TDDHandelsItems& handler, TStoreTarget& target, const TValue& identity,
+TManSys::TStageResult TManSys::StageRow(TDDHandelsItems& handler, TStoreTarget& target, int serial,
                                         const TSearchKey& key)
 {
     TStaging& staging = *target.staging;
@@ -1060,28 +1093,32 @@ TManSys::TStageResult TManSys::StageRow(TDDHandelsItems& handler, TStoreTarget& 
     try {
         if (target.kindColumn.column >= 0 && !PutNumber(table, target.kindColumn, row, handler.EntityKind()))
             put(target.kindField, TValue::FromInteger(handler.EntityKind()));
-        put(target.importField, TValue::FromDate(m_today));
+        if (target.importRefused)
+            return drop(TStageResult::ValueRefused);
+        if (target.importField >= 0)
+            row[target.importField] = target.importDate;
+        const TValue& identity = m_lastIdentityValue;
         if (!identity.IsNull() && !identity.TextView().isEmpty()) {
-            const int size = target.identityField >= 0 ? table.Field(target.identityField).Size() : 0;
+            const int size = target.identitySize;
             if (target.identityField >= 0 && (size == 0 || identity.TextView().size() <= size))
                 row[target.identityField] = identity;
             else
                 put(target.identityField, identity);
         }
-        const int serial = handler.SerialNumber();
         if (serial >= 0 && target.serialColumn.column >= 0 && !PutNumber(table, target.serialColumn, row, serial))
             put(target.serialField, TValue::FromInteger(serial));
         if (target.errorField >= 0 && (!IsBlank(handler.ErrorText()) || handler.Status() != dsOk))
-            row[target.errorField] = SharedText(handler.ErrorText(), table.Field(target.errorField).Size());
+            row[target.errorField] = SharedText(handler.ErrorText(), target.errorSize);
         for (const TElementColumn& plan : target.columns) {
             const TDDElementItem& element = handler.Element(plan.element);
             TValue& cell = row[plan.column];
             switch (plan.mode) {
             case TPutMode::Text:
-                cell = SharedText(element.textValue, table.Field(plan.column).Size());
+                cell = SharedText(element.textValue, plan.size);
                 continue;
             case TPutMode::Date:
-                cell = element.IsSet() ? TValue::FromDate(DayCount::ToDate(element.value)) : TValue();
+                // A day count of 0 is no date.
+                cell = element.IsSet() && element.value != 0 ? TValue::FromJulianDay(JulianDayOf(element.value)) : TValue();
                 continue;
             case TPutMode::Float:
             case TPutMode::Integer: {

@@ -158,10 +158,10 @@ private:
     // is then listed as faulty).
     bool StoreRecord(TDDHandelsItems& handler);
     // Adds the record's row for its table; false when the table would refuse it (it is then
-    // dropped). key: the row's equal-row search key.
-    // `identity`: the normalised identity as a text value, null when the record has none.
+    // dropped). serial: the record's serial number, -1 for none; key: the row's equal-row search
+    // key. The identity stored is the last one normalised (m_lastIdentityValue).
     enum class TStageResult { Staged, MissingRequired, ValueRefused };
-    TStageResult StageRow(TDDHandelsItems& handler, TStoreTarget& target, const TValue& identity, const TSearchKey& key);
+    TStageResult StageRow(TDDHandelsItems& handler, TStoreTarget& target, int serial, const TSearchKey& key);
     // The text as a value of a text column of that size; the values of one import share their
     // texts (an answer repeats times, durations and error texts a great deal).
     TValue SharedText(QStringView text, int size);
@@ -211,7 +211,7 @@ private:
     TValue m_lastIdentityValue; // m_lastIdentity as the rows of the cow share it; null when not valid
     std::size_t m_lastIdentityHash = 0;
     const QString m_noText; // the identity of a record without one
-    QString m_lastEntityNumber; // the entity number of the last value line, and its kind
+    TAdisEntityText m_lastEntityNumber; // the entity number of the last value line, and its kind
     int m_lastEntityKind = 0;
     bool m_lastEntityKnown = false;
     struct TTextPool;
