@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -119,7 +120,7 @@ void TextStreamLines(benchmark::State& state)
     state.counters["lines"] = static_cast<double>(lines);
 }
 
-void Import(benchmark::State& state, const QString* path)
+void Import(benchmark::State& state, const QString* path, bool oneThread)
 {
     if (path->isEmpty()) {
         state.SkipWithError("file not present");
@@ -127,6 +128,8 @@ void Import(benchmark::State& state, const QString* path)
     }
     TManSys manSys(*g_globals);
     manSys.LoadSettings();
+    if (oneThread)
+        manSys.SetThreadedReadingFrom(std::numeric_limits<qsizetype>::max());
     TImportTableSet tables = TImportTableSet::Create();
     for (auto _ : state)
         benchmark::DoNotOptimize(manSys.ImportAnswerFile(*path, tables));
@@ -187,9 +190,10 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("PlainLineSplit", PlainLineSplit)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("ReadLines", ReadLines)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("TextStreamLines", TextStreamLines)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("ImportLargeAnswer", Import, &g_answer)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("ImportHalfAnswer", Import, &g_halfAnswer)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("ImportDictionaryFile", Import, &g_reference)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ImportLargeAnswer", Import, &g_answer, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("ImportLargeAnswerOneThread", Import, &g_answer, true)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ImportHalfAnswer", Import, &g_halfAnswer, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("ImportDictionaryFile", Import, &g_reference, false)->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

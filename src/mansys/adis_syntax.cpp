@@ -131,35 +131,33 @@ void AssignText(QString* target, QStringView text, bool missingMarks = false)
         return;
     }
     const char16_t* in = text.utf16();
-    const auto mapped = [&](qsizetype i) { return missingMarks && in[i] == u'|' ? u'?' : in[i]; };
-    // Most often the text is the one it already holds (an animal's identity line after line).
-    if (target->size() == text.size()) {
-        const char16_t* held = reinterpret_cast<const char16_t*>(target->constData());
-        qsizetype i = 0;
-        while (i < text.size() && held[i] == mapped(i))
-            ++i;
-        if (i == text.size())
+    const qsizetype n = text.size();
+    const auto fill = [&](char16_t* out) {
+        if (!missingMarks) {
+            std::memcpy(out, in, static_cast<std::size_t>(n) * sizeof(char16_t));
             return;
-    }
-    const auto copy = [&](char16_t* out) {
-        for (qsizetype i = 0; i < text.size(); ++i)
-            out[i] = mapped(i);
+        }
+        for (qsizetype i = 0; i < n; ++i)
+            out[i] = in[i] == u'|' ? u'?' : in[i];
     };
-    if (target->isDetached() && target->capacity() >= text.size()) {
-        if (target->size() != text.size())
-            target->resize(text.size());
-        copy(reinterpret_cast<char16_t*>(target->data()));
+    if (target->isDetached() && target->capacity() >= n) {
+        if (target->size() != n)
+            target->resize(n);
+        fill(reinterpret_cast<char16_t*>(target->data()));
         return;
     }
-    QString fresh(text.size(), Qt::Uninitialized);
-    copy(reinterpret_cast<char16_t*>(fresh.data()));
+    // A shared text that holds the characters already stays as it is.
+    if (target->size() == n) {
+        const char16_t* held = reinterpret_cast<const char16_t*>(target->constData());
+        qsizetype i = 0;
+        while (i < n && held[i] == (missingMarks && in[i] == u'|' ? u'?' : in[i]))
+            ++i;
+        if (i == n)
+            return;
+    }
+    QString fresh(n, Qt::Uninitialized);
+    fill(reinterpret_cast<char16_t*>(fresh.data()));
     *target = std::move(fresh);
-}
-
-// As AssignText, with "|" read as "?".
-void AssignWithoutMissingMarks(QString* target, QStringView text)
-{
-    AssignText(target, text, true);
 }
 
 // Windows-1252 bytes as text, one character per byte.
@@ -386,30 +384,36 @@ TAdisValue TAdis::DecodeField(TElementKind kind, QStringView field, int decimals
     return result;
 }
 
-void TAdis::DecodeFieldInto(TElementKind kind, QStringView field, int decimals, double* value, QString* text)
+namespace {
+
+// The text kinds and sex: the rarer and heavier part of decoding, kept apart so that the numbers
+// and dates, nearly every value of an answer, take the short way.
+[[gnu::noinline]] void DecodeTextInto(TElementKind kind, QStringView field, double* value, QString* text)
 {
+    *value = -1.0;
     switch (kind) {
     case TElementKind::Text:
-        *value = -1.0;
-        if (IsAllMissing(field))
-            text->clear();
-        else
-            AssignWithoutMissingMarks(text, field);
-        return;
-    case TElementKind::SeNumber:
-        *value = -1.0;
-        if (IsAllMissing(field)) {
+    case TElementKind::SeNumber: {
+        // One look at the characters: only missing-value marks, or a "|" to be read as "?".
+        const char16_t* p = field.utf16();
+        bool allMissing = true;
+        bool bars = false;
+        for (qsizetype i = 0; i < field.size(); ++i) {
+            bars |= p[i] == u'|';
+            allMissing &= p[i] == u'?' || p[i] == u'|';
+        }
+        if (allMissing) {
             text->clear();
             return;
         }
-        AssignWithoutMissingMarks(text, field);
+        AssignText(text, field, bars);
         // The herd number is sometimes sent without its country prefix. A blank field holds no
         // number to prefix.
-        if (!TrimmedSpaces(*text).isEmpty() && !ContainsSe(*text))
+        if (kind == TElementKind::SeNumber && !TrimmedSpaces(*text).isEmpty() && !ContainsSe(*text))
             text->prepend(QLatin1String("SE"));
         return;
+    }
     case TElementKind::NumericText: {
-        *value = -1.0;
         // Only the leading digits and '-' are kept.
         qsizetype n = 0;
         while (n < field.size() && (IsDigit(field[n]) || field[n] == QLatin1Char('-')))
@@ -428,6 +432,41 @@ void TAdis::DecodeFieldInto(TElementKind kind, QStringView field, int decimals, 
                 *value = 2;
         }
         return;
+    default:
+        return;
+    }
+}
+
+// The value of a number field of the kind; -1 when it has none.
+double NumberValue(TElementKind kind, QStringView field, int decimals)
+{
+    qint64 number = 0;
+    if (!WholeNumber(field, &number))
+        return -1.0;
+    switch (kind) {
+    case TElementKind::Integer:
+        return static_cast<double>(number);
+    case TElementKind::Code:
+        return number != 0 ? static_cast<double>(number) : -1.0;
+    case TElementKind::Decimal:
+    case TElementKind::DecimalZeroMissing: {
+        if (decimals == 0)
+            return static_cast<double>(number);
+        double divisor = 1;
+        for (int i = 0; i < decimals; ++i)
+            divisor *= 10;
+        return RoundToDecimals(decimals, static_cast<double>(number) / divisor);
+    }
+    default:
+        return -1.0;
+    }
+}
+
+} // namespace
+
+void TAdis::DecodeFieldInto(TElementKind kind, QStringView field, int decimals, double* value, QString* text)
+{
+    switch (kind) {
     case TElementKind::Date:
         text->clear();
         *value = DateValue(field);
@@ -436,34 +475,16 @@ void TAdis::DecodeFieldInto(TElementKind kind, QStringView field, int decimals, 
     case TElementKind::Code:
     case TElementKind::Decimal:
     case TElementKind::DecimalZeroMissing:
-        break;
-    }
-
-    text->clear();
-    *value = -1.0;
-    qint64 number = 0;
-    if (!WholeNumber(field, &number))
+        text->clear();
+        *value = NumberValue(kind, field, decimals);
         return;
-    switch (kind) {
-    case TElementKind::Integer:
-        *value = static_cast<double>(number);
-        break;
-    case TElementKind::Code:
-        if (number != 0)
-            *value = static_cast<double>(number);
-        break;
-    case TElementKind::Decimal:
-    case TElementKind::DecimalZeroMissing: {
-        double divisor = 1;
-        for (int i = 0; i < decimals; ++i)
-            divisor *= 10;
-        *value = decimals == 0 ? static_cast<double>(number)
-                               : RoundToDecimals(decimals, static_cast<double>(number) / divisor);
+    case TElementKind::Text:
+    case TElementKind::SeNumber:
+    case TElementKind::NumericText:
+    case TElementKind::Sex:
         break;
     }
-    default:
-        break;
-    }
+    DecodeTextInto(kind, field, value, text);
 }
 
 TAdisValue TAdis::ReadField(const QString& line, const TAdisPlace& place, TElementKind kind)
@@ -499,6 +520,11 @@ void TAdis::ReadFieldInto(QStringView line, const TAdisPlace& place, TElementKin
     }
     *value = -1.0;
     text->clear();
+}
+
+void TAdis::AssignText(QString* text, QStringView characters)
+{
+    ::AssignText(text, characters);
 }
 
 // --- Writing ---------------------------------------------------------------------------------
@@ -612,16 +638,21 @@ bool TAdisLineFile::Read(const QString& path, QString* error)
 
 QStringView TAdisLineFile::Line(qsizetype index)
 {
-    return Head(index, m_lines[static_cast<std::size_t>(index)].length);
+    return Head(index, Length(index));
 }
 
 QStringView TAdisLineFile::Head(qsizetype index, qsizetype count)
 {
+    DecodeHead(index, count, &m_text);
+    return QStringView(m_text);
+}
+
+void TAdisLineFile::DecodeHead(qsizetype index, qsizetype count, QString* text) const
+{
     const TPlace& place = m_lines[static_cast<std::size_t>(index)];
     const qsizetype length = std::min(count, place.length);
     // The text keeps its room from line to line.
-    if (m_text.size() != length)
-        m_text.resize(length);
-    Decode(m_bytes.constData() + place.start, length, m_text.data());
-    return QStringView(m_text);
+    if (text->size() != length)
+        text->resize(length);
+    Decode(m_bytes.constData() + place.start, length, text->data());
 }

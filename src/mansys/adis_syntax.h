@@ -126,6 +126,9 @@ public:
     // As ReadField, into `value` and `text` as DecodeFieldInto fills them.
     static void ReadFieldInto(QStringView line, const TAdisPlace& place, TElementKind kind, double* value,
                               QString* text);
+    // Sets `text` to the characters; a text of its own keeps its room, a text that holds them
+    // already is left as it is (it may be shared).
+    static void AssignText(QString* text, QStringView characters);
 
     // --- Writing -----------------------------------------------------------------------------
     static QString TextField(const QString& text, int width); // blank-padded or cut to width
@@ -192,6 +195,10 @@ public:
     QStringView Line(qsizetype index);
     // Its first `count` characters at most (for line codes and entity numbers); the same rule.
     QStringView Head(qsizetype index, qsizetype count);
+    // The line decoded into `text`, whose room is reused. Reads only what Read left behind, so
+    // several threads may call it at once (each with its own text).
+    void DecodeLine(qsizetype index, QString* text) const { DecodeHead(index, Length(index), text); }
+    qsizetype Length(qsizetype index) const { return m_lines[static_cast<std::size_t>(index)].length; }
 
 private:
     struct TPlace
@@ -199,6 +206,7 @@ private:
         qsizetype start = 0;
         qsizetype length = 0;
     };
+    void DecodeHead(qsizetype index, qsizetype count, QString* text) const;
     QByteArray m_bytes;
     std::vector<TPlace> m_lines;
     QString m_text; // the last line decoded

@@ -219,6 +219,56 @@ bool TDDHandelsItems::ReadValueLine(QStringView view)
     return !RejectsStatus(m_status);
 }
 
+// --- Handing a record over -------------------------------------------------------------------
+
+void TDDHandelsItems::SaveRecord(std::vector<TSavedElement>* elements, std::vector<char16_t>* texts) const
+{
+    for (const TDDElementItem& element : m_elements) {
+        TSavedElement saved{element.value, static_cast<qint32>(texts->size()), -1, element.status};
+        if (!element.textValue.isNull()) {
+            const char16_t* chars = reinterpret_cast<const char16_t*>(element.textValue.constData());
+            texts->insert(texts->end(), chars, chars + element.textValue.size());
+            saved.textLength = static_cast<qint32>(element.textValue.size());
+        }
+        elements->push_back(saved);
+    }
+}
+
+void TDDHandelsItems::LoadRecord(const TSavedElement* elements, const char16_t* texts, quint8 status,
+                                 const QString& errorText)
+{
+    m_status = status;
+    m_errorText = errorText;
+    if (!elements)
+        return;
+    for (TDDElementItem& element : m_elements) {
+        const TSavedElement& saved = *elements++;
+        element.value = saved.value;
+        element.status = saved.status;
+        if (saved.textLength < 0) {
+            element.textValue.clear();
+        } else if (saved.textLength == 0) {
+            // Empty, but not null, as the reading left it.
+            if (!element.textValue.isEmpty() || element.textValue.isNull())
+                element.textValue = QString(QLatin1String(""));
+        } else {
+            TAdis::AssignText(&element.textValue, QStringView(texts + saved.textStart, saved.textLength));
+        }
+    }
+}
+
+void TDDHandelsItems::CopyLayout(const TDDHandelsItems& other)
+{
+    m_definitionLine = other.m_definitionLine;
+    m_definitionLineIndex = other.m_definitionLineIndex;
+    m_today = other.m_today;
+    for (std::size_t i = 0; i < m_elements.size() && i < other.m_elements.size(); ++i) {
+        m_elements[i].position = other.m_elements[i].position;
+        m_elements[i].width = other.m_elements[i].width;
+        m_elements[i].decimals = other.m_elements[i].decimals;
+    }
+}
+
 int TDDHandelsItems::SerialNumber() const
 {
     const int index = IndexOf(TDDElement::SerialNumber);

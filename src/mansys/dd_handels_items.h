@@ -116,6 +116,27 @@ public:
     bool ReadValueLine(const QString& line) { return ReadValueLine(QStringView(line)); }
     bool ReadValueLine(QStringView line);
 
+    // --- Handing a record over ---------------------------------------------------------------
+    // What ReadValueLine leaves behind, so that a record read by one handler can be taken over by
+    // another of the same entity and layout (the import reads records on one thread and stores
+    // them on another). The texts of the elements lie in one character list.
+    struct TSavedElement
+    {
+        double value;
+        qint32 textStart;
+        qint32 textLength; // -1: a null text
+        quint8 status;
+    };
+    // Appends the elements' values, texts and statuses.
+    void SaveRecord(std::vector<TSavedElement>* elements, std::vector<char16_t>* texts) const;
+    // Takes over a record as SaveRecord gave it (HighestElementIndex() + 1 elements from
+    // `elements`), with the record's status and fault text; without elements only the status and
+    // the fault text.
+    void LoadRecord(const TSavedElement* elements, const char16_t* texts, quint8 status, const QString& errorText);
+    // Takes over the definition, the resolved positions and "today" of another handler of the
+    // same entity.
+    void CopyLayout(const TDDHandelsItems& other);
+
     // Serial number in the herd (element 900070), rounded; -1 when absent or unset.
     int SerialNumber() const;
     // Birth identity (element 900080) as read, or normalised by the identity check; empty when

@@ -18,12 +18,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <tuple>
 #include <vector>
 
 namespace {
 
 const QString kMainSection = QStringLiteral("Managementsystem");
+
+// Below this many value lines an answer is read in turn with the storing: a second thread would
+// cost more than it saves.
+constexpr qsizetype kThreadedReadingFrom = 4096;
 
 // Dates the request uses for "as far back as there are records".
 const QString kEarliestDate = QStringLiteral("19000101");
@@ -55,24 +64,25 @@ int StoredIndex(int kind)
 
 // The value of an element as its column receives it: text kinds their text; dates, decimals and
 // integer, code and sex elements their value (integers rounded); null when unset.
-TValue ImportValue(const TDDElementItem& element)
+TValue ImportValue(TElementKind kind, double value, QStringView text)
 {
-    switch (element.kind) {
+    const bool set = value != -1.0;
+    switch (kind) {
     case TElementKind::Text:
     case TElementKind::SeNumber:
     case TElementKind::NumericText:
-        return TValue::FromText(element.textValue);
+        return TValue::FromText(text);
     case TElementKind::Date:
-        return element.IsSet() ? TValue::FromDate(DayCount::ToDate(element.value)) : TValue();
+        return set ? TValue::FromDate(DayCount::ToDate(value)) : TValue();
     case TElementKind::Decimal:
     case TElementKind::DecimalZeroMissing:
-        return element.IsSet() ? TValue::FromFloat(element.value) : TValue();
+        return set ? TValue::FromFloat(value) : TValue();
     case TElementKind::Integer:
     case TElementKind::Code:
     case TElementKind::Sex:
         break;
     }
-    return element.IsSet() ? TValue::FromInteger(std::llround(element.value)) : TValue();
+    return set ? TValue::FromInteger(std::llround(value)) : TValue();
 }
 
 // The first and the last row of a chain of rows that share a search hash, by that hash: open
@@ -429,6 +439,244 @@ private:
     std::size_t m_used = 0;
 };
 
+// --- Reading the records ahead -----------------------------------------------------------------
+
+// One "VN" line as the reader read it: its entity, what ReadValueLine gave and the handler left
+// behind (its elements lie in the batch from firstElement on). A line that was skipped (all values
+// missing) or refused before it was decoded (no definition) keeps no values.
+struct TManSys::TReadRecord
+{
+    qsizetype line = 0;
+    int kind = kdNoEntity;
+    bool accepted = false;
+    bool hasValues = false;
+    quint8 status = dsOk;
+    QString errorText;
+    std::size_t firstElement = 0;
+};
+
+// The records of one run of lines of the answer.
+struct TManSys::TReadBatch
+{
+    std::vector<TReadRecord> records;
+    std::vector<TDDHandelsItems::TSavedElement> elements;
+    std::vector<char16_t> texts;
+
+    void Clear()
+    {
+        records.clear();
+        elements.clear();
+        texts.clear();
+    }
+};
+
+// A record of a batch with the layout of its entity: what storing it reads.
+struct TManSys::TRecordValues
+{
+    const TDDHandelsItems& handler;
+    const TReadRecord& record;
+    const TDDHandelsItems::TSavedElement* elements;
+    const char16_t* texts;
+
+    TRecordValues(const TDDHandelsItems& h, const TReadRecord& r, const TReadBatch& batch)
+        : handler(h)
+        , record(r)
+        , elements(batch.elements.data() + r.firstElement)
+        , texts(batch.texts.data())
+    {
+    }
+    double Value(int index) const { return elements[index].value; }
+    bool IsSet(int index) const { return elements[index].value != -1.0; }
+    QStringView Text(int index) const
+    {
+        const TDDHandelsItems::TSavedElement& element = elements[index];
+        return element.textLength > 0 ? QStringView(texts + element.textStart, element.textLength) : QStringView();
+    }
+    // As the handler gives them for the record.
+    int SerialNumber() const
+    {
+        const int index = handler.IndexOf(TDDElement::SerialNumber);
+        return index >= 0 && IsSet(index) ? static_cast<int>(RoundToInteger(Value(index))) : -1;
+    }
+    double KeyDate() const
+    {
+        const int index = handler.SearchElementIndex();
+        return index >= 0 ? Value(index) : -1.0;
+    }
+};
+
+// Reads the "VN" records of an answer, a run of lines at a time, with handler sets of its own that
+// take over the definitions of the exchange's handlers. Reading a record does not depend on the
+// records before it, so the runs can be read in any order and by anybody: for a large answer a
+// second thread reads runs ahead while the exchange stores the records of the runs already read,
+// and the exchange reads a run itself when the thread has not got to it. The runs are handed out
+// in file order, so the records are stored in file order, and they are the same either way.
+class TManSys::TRecordReader
+{
+public:
+    TRecordReader(const TAdisLineFile& lines, const TDDHandlerSet& layout, qsizetype firstLine, bool threaded)
+        : m_lines(lines)
+        , m_firstLine(firstLine < 0 ? lines.Size() : firstLine)
+        , m_reader(layout)
+    {
+        const qsizetype count = lines.Size() - m_firstLine;
+        m_ready.resize(static_cast<std::size_t>((count + kRunLines - 1) / kRunLines));
+        if (threaded && m_ready.size() > 1) {
+            m_helper = std::make_unique<TDecoder>(layout);
+            m_thread = std::thread([this] { Run(); });
+        }
+    }
+
+    ~TRecordReader()
+    {
+        if (!m_thread.joinable())
+            return;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+
+    TRecordReader(const TRecordReader&) = delete;
+    TRecordReader& operator=(const TRecordReader&) = delete;
+
+    // The batch of the next run in file order, nullptr after the last; valid until the next call.
+    // An error of the reading thread is thrown here.
+    const TReadBatch* Next()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_taken) {
+            m_free.push_back(std::move(m_taken));
+            m_changed.notify_all();
+        }
+        for (;;) {
+            if (m_error)
+                std::rethrow_exception(m_error);
+            if (m_wanted >= m_ready.size())
+                return nullptr;
+            if (m_ready[m_wanted]) {
+                m_taken = std::move(m_ready[m_wanted++]);
+                m_changed.notify_all();
+                return m_taken.get();
+            }
+            if (m_claimed < m_ready.size()) {
+                // Nothing to store yet: read the next run meanwhile.
+                const std::size_t run = m_claimed++;
+                std::unique_ptr<TReadBatch> batch = FreeBatch();
+                lock.unlock();
+                m_reader.Read(m_lines, RunStart(run), RunEnd(run), *batch);
+                lock.lock();
+                m_ready[run] = std::move(batch);
+                continue;
+            }
+            m_changed.wait(lock);
+        }
+    }
+
+private:
+    static constexpr qsizetype kRunLines = 256;
+    static constexpr std::size_t kRunsAhead = 16; // runs read but not yet stored, at most
+
+    // A handler set of its own and what reading a line needs besides.
+    struct TDecoder
+    {
+        explicit TDecoder(const TDDHandlerSet& layout)
+        {
+            const auto& own = handlers.All();
+            const auto& theirs = layout.All();
+            for (std::size_t i = 0; i < own.size() && i < theirs.size(); ++i)
+                own[i]->CopyLayout(*theirs[i]);
+        }
+
+        void Read(const TAdisLineFile& lines, qsizetype from, qsizetype to, TReadBatch& batch)
+        {
+            batch.Clear();
+            for (qsizetype index = from; index < to; ++index) {
+                lines.DecodeLine(index, &text);
+                if (TAdis::LineCode(text) != TAdisLineCode::VN)
+                    continue;
+                TReadRecord record;
+                record.line = index;
+                record.kind = kinds.KindOf(text);
+                if (TDDHandelsItems* handler = record.kind == kdNoEntity ? nullptr : handlers.ByKind(record.kind)) {
+                    record.accepted = handler->ReadValueLine(text);
+                    record.status = handler->Status();
+                    record.errorText = handler->ErrorText();
+                    // A line skipped or refused undecoded leaves the values of an earlier line.
+                    record.hasValues = record.status != dsAllMissing
+                        && !(record.status == dsRejected && handler->DefinitionLine().isEmpty());
+                    if (record.hasValues) {
+                        record.firstElement = batch.elements.size();
+                        handler->SaveRecord(&batch.elements, &batch.texts);
+                    }
+                }
+                batch.records.push_back(std::move(record));
+            }
+        }
+
+        TDDHandlerSet handlers;
+        TDDLineKinds kinds;
+        QString text; // the line being read
+    };
+
+    qsizetype RunStart(std::size_t run) const { return m_firstLine + static_cast<qsizetype>(run) * kRunLines; }
+    qsizetype RunEnd(std::size_t run) const { return std::min(RunStart(run) + kRunLines, m_lines.Size()); }
+
+    // Under the lock.
+    std::unique_ptr<TReadBatch> FreeBatch()
+    {
+        if (m_free.empty())
+            return std::make_unique<TReadBatch>();
+        std::unique_ptr<TReadBatch> batch = std::move(m_free.back());
+        m_free.pop_back();
+        return batch;
+    }
+
+    // The reading thread: the next run not yet claimed, as long as it is not too far ahead.
+    void Run()
+    {
+        try {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            for (;;) {
+                m_changed.wait(lock, [this] {
+                    return m_stop || m_claimed >= m_ready.size() || m_claimed < m_wanted + kRunsAhead;
+                });
+                if (m_stop || m_claimed >= m_ready.size())
+                    break;
+                const std::size_t run = m_claimed++;
+                std::unique_ptr<TReadBatch> batch = FreeBatch();
+                lock.unlock();
+                m_helper->Read(m_lines, RunStart(run), RunEnd(run), *batch);
+                lock.lock();
+                m_ready[run] = std::move(batch);
+                m_changed.notify_all();
+            }
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_error = std::current_exception();
+        }
+        m_changed.notify_all();
+    }
+
+    const TAdisLineFile& m_lines;
+    const qsizetype m_firstLine;
+    TDecoder m_reader;                  // the exchange's own
+    std::unique_ptr<TDecoder> m_helper; // the thread's
+
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::unique_ptr<TReadBatch>> m_ready; // by run: read and not yet stored
+    std::vector<std::unique_ptr<TReadBatch>> m_free;  // stored, for reuse
+    std::unique_ptr<TReadBatch> m_taken;              // the batch being stored
+    std::size_t m_wanted = 0;  // the next run to store
+    std::size_t m_claimed = 0; // the next run nobody reads yet
+    std::exception_ptr m_error;
+    bool m_stop = false;
+};
+
 // --- Construction -------------------------------------------------------------------------------
 
 TManSys::TManSys(const TGlobals& globals)
@@ -436,6 +684,7 @@ TManSys::TManSys(const TGlobals& globals)
     , m_created(TClock::Now())
     , m_testDate(TClock::Today())
     , m_today(TClock::Today())
+    , m_threadedReadingFrom(kThreadedReadingFrom)
 {
     // Until configured the exchange files lie in the data folder.
     const QString folder = m_globals.DataFolder() + QDir::separator();
@@ -732,20 +981,21 @@ bool TManSys::ImportAnswerFile(const QString& path, TImportTableSet& tables)
             m_handlers.SetToday(TClock::Today());
             PrepareTargets(tables);
             m_lastBirthIdKnown = false;
-            m_lastEntityKnown = false;
             const int maximum = static_cast<int>(m_valueLineCount);
             int position = 0;
             Progress(0, maximum);
-            for (qsizetype i = m_firstValueLine; i >= 0 && i < lines.Size(); ++i) {
-                const QStringView line = lines.Line(i);
-                if (TAdis::LineCode(line) != TAdisLineCode::VN)
-                    continue;
-                Progress(++position, maximum);
-                const int kind = ImportValueLine(line);
-                // The count grows for every line of the entity once one of its records was stored.
-                const int index = StoredIndex(kind);
-                if (index >= 0 && m_handlers.ByKind(kind)->StoredCount() > 0)
-                    ++m_importedCounts[static_cast<std::size_t>(index)];
+            const bool threaded = m_valueLineCount >= m_threadedReadingFrom && std::thread::hardware_concurrency() > 1;
+            TRecordReader reader(lines, m_handlers, m_firstValueLine, threaded);
+            while (const TReadBatch* batch = reader.Next()) {
+                for (const TReadRecord& record : batch->records) {
+                    Progress(++position, maximum);
+                    ImportRecord(record, *batch, lines);
+                    // The count grows for every line of the entity once one of its records was
+                    // stored.
+                    const int index = StoredIndex(record.kind);
+                    if (index >= 0 && m_handlers.ByKind(record.kind)->StoredCount() > 0)
+                        ++m_importedCounts[static_cast<std::size_t>(index)];
+                }
             }
             Progress(0, maximum);
             PublishRows();
@@ -777,7 +1027,7 @@ void TManSys::ScanAnswer(TAdisLineFile& lines)
     TAdisScan scan;
     m_firstValueLine = -1;
     m_valueLineCount = 0;
-    m_lastEntityKnown = false;
+    TDDLineKinds kinds;
     for (qsizetype i = 0; i < lines.Size(); ++i) {
         // The line code and the entity number are all this pass needs of a value line.
         const QStringView head = lines.Head(i, TAdis::kContentPosition - 1);
@@ -791,7 +1041,7 @@ void TManSys::ScanAnswer(TAdisLineFile& lines)
             break;
         case TAdisLineCode::VH:
         case TAdisLineCode::VN:
-            if (TDDHandelsItems* handler = m_handlers.ByKind(EntityKindOfLine(head)))
+            if (TDDHandelsItems* handler = m_handlers.ByKind(kinds.KindOf(head)))
                 handler->NoteValueLine(i);
             if (code == TAdisLineCode::VN) {
                 ++m_valueLineCount;
@@ -810,47 +1060,41 @@ void TManSys::ScanAnswer(TAdisLineFile& lines)
     m_identitySerials.clear();
 }
 
-int TManSys::EntityKindOfLine(QStringView line)
+void TManSys::ImportRecord(const TReadRecord& record, const TReadBatch& batch, TAdisLineFile& lines)
 {
-    // The records of an entity come in runs: the last entity number is remembered.
-    const QStringView number = line.mid(2, 6);
-    if (!m_lastEntityKnown || !m_lastEntityNumber.Holds(number)) {
-        m_lastEntityKind = TDDEventItems::EntityKind(number);
-        m_lastEntityNumber.Set(number);
-        m_lastEntityKnown = true;
-    }
-    return m_lastEntityKind;
-}
-
-int TManSys::ImportValueLine(QStringView line)
-{
-    const int kind = EntityKindOfLine(line);
+    const int kind = record.kind;
     TDDHandelsItems* handler = m_handlers.ByKind(kind);
     if (kind == kdNoEntity || !handler)
-        return kind;
+        return;
+    // The handler itself takes the record over only where a fault is reported from it; the
+    // records that are stored are read where the reader left them.
+    const auto load = [&] {
+        handler->LoadRecord(record.hasValues ? batch.elements.data() + record.firstElement : nullptr,
+                            batch.texts.data(), record.status, record.errorText);
+    };
+    // The line itself is needed only for the error file.
+    const auto line = [&] { return lines.Line(record.line).toString(); };
 
     if (kind == kdHeader) {
         // A header inside the records: refused when its dictionary is too old.
-        if (!handler->ReadValueLine(line) && handler->Rejected())
-            m_errorLines << QStringLiteral("F") + line.mid(1).toString();
-        return kind;
+        load();
+        if (!record.accepted && handler->Rejected())
+            m_errorLines << QStringLiteral("F") + line().mid(1);
+        return;
     }
-    if (!TDDHandlerSet::IsReportedKind(kind)) {
-        // Cow-recording entities: read and checked, but neither kept nor reported.
-        handler->ReadValueLine(line);
-        StoreRecord(*handler);
-        return kind;
-    }
-    if (handler->ReadValueLine(line)) {
+    // Cow-recording entities are read and checked, but neither kept nor reported.
+    if (!TDDHandlerSet::IsReportedKind(kind))
+        return;
+    if (record.accepted) {
         // A value the table cannot hold (for example a vial number beyond its column): the line is
         // listed with the faulty ones rather than lost without a word.
-        if (StoreRecord(*handler))
-            m_errorLines << TAdis::ErrorDefinitionLine(handler->DefinitionLine()) << TAdis::ErrorValueLine(line.toString());
-    } else if (handler->Status() != dsAllMissing) {
-        m_errorLines << TAdis::ErrorDefinitionLine(handler->DefinitionLine()) << TAdis::ErrorValueLine(line.toString());
+        if (StoreRecord(*handler, TRecordValues(*handler, record, batch)))
+            m_errorLines << TAdis::ErrorDefinitionLine(handler->DefinitionLine()) << TAdis::ErrorValueLine(line());
+    } else if (record.status != dsAllMissing) {
+        load();
+        m_errorLines << TAdis::ErrorDefinitionLine(handler->DefinitionLine()) << TAdis::ErrorValueLine(line());
         AddIdentityError(*handler);
     }
-    return kind;
 }
 
 void TManSys::AddIdentityError(const TDDHandelsItems& handler)
@@ -974,11 +1218,11 @@ TValue TManSys::SharedText(QStringView text, int size)
     return m_texts->Get(text);
 }
 
-bool TManSys::StoreRecord(TDDHandelsItems& handler)
+bool TManSys::StoreRecord(TDDHandelsItems& handler, const TRecordValues& values)
 {
     // ReadValueLine ran the entity's checks on exactly these values; running them again would
     // give the same status.
-    if (handler.Status() == dsRejected)
+    if (values.record.status == dsRejected)
         return false;
     const int kind = handler.EntityKind();
     TStoreTarget* target = TargetOf(kind);
@@ -992,17 +1236,17 @@ bool TManSys::StoreRecord(TDDHandelsItems& handler)
     // would never equal a stored identity.
     // An answer lists a cow's records together: the last identity is remembered.
     const int birthIdIndex = handler.IndexOf(TDDElement::BirthId);
-    const QString& birthId = birthIdIndex >= 0 ? handler.Element(birthIdIndex).textValue : m_noText;
+    const QStringView birthId = birthIdIndex >= 0 ? values.Text(birthIdIndex) : QStringView();
     if (!m_lastBirthIdKnown || !SameText(birthId, m_lastBirthId)) {
-        m_lastBirthId = birthId;
+        m_lastBirthId = birthId.toString();
         m_lastBirthIdKnown = true;
         m_lastIdentity.clear();
-        m_lastIdentityValid = TDDItems::NormaliseBirthId(birthId, &m_lastIdentity);
+        m_lastIdentityValid = TDDItems::NormaliseBirthId(m_lastBirthId, &m_lastIdentity);
         m_lastIdentityValue = m_lastIdentityValid ? TValue::FromText(m_lastIdentity) : TValue();
         m_lastIdentityHash = TextHash(m_lastIdentity);
     }
-    const int serial = handler.SerialNumber();
-    const double keyDate = handler.KeyDate();
+    const int serial = values.SerialNumber();
+    const double keyDate = values.KeyDate();
 
     // An empty column equals nothing: a record without usable identity or key date has no equal.
     TSearchKey key;
@@ -1013,8 +1257,7 @@ bool TManSys::StoreRecord(TDDHandelsItems& handler)
             key.date = JulianDayOf(keyDate);
         if (target->hasTime) {
             // The milking time as the column keeps it.
-            key.time = target->timeElement >= 0 ? QStringView(handler.Element(target->timeElement).textValue)
-                                                : QStringView();
+            key.time = target->timeElement >= 0 ? values.Text(target->timeElement) : QStringView();
             if (target->timeSize > 0 && key.time.size() > target->timeSize)
                 key.time = key.time.first(target->timeSize);
         }
@@ -1041,16 +1284,16 @@ bool TManSys::StoreRecord(TDDHandelsItems& handler)
 
     if (equal < 0) {
         handler.AddStored();
-        return StageRow(handler, *target, serial, key) == TStageResult::ValueRefused;
+        return StageRow(values, *target, serial, key) == TStageResult::ValueRefused;
     }
 
     const TValue* old = staging.Row(static_cast<std::size_t>(equal));
     bool replace = false;
     if (kind == kdBodyCondition) {
         // A record without score cannot be stored; it must not remove the score already there.
-        const TDDElementItem* element = target->scoreElement >= 0 ? &handler.Element(target->scoreElement) : nullptr;
+        const int score = target->scoreElement;
         const TValue& stored = old[target->scoreField];
-        replace = element && element->IsSet() && (stored.IsNull() || stored.AsFloat() != element->value);
+        replace = score >= 0 && values.IsSet(score) && (stored.IsNull() || stored.AsFloat() != values.Value(score));
     } else if (kind == kdAverage7Days) {
         const TValue& stored = old[target->dateField];
         replace = keyDate > 0 && !stored.IsNull() && DayCount::ToDate(keyDate) >= stored.AsDate();
@@ -1062,15 +1305,16 @@ bool TManSys::StoreRecord(TDDHandelsItems& handler)
     // The newer record takes the place of the older one: the older row goes once the newer one
     // could be stored, so that a record the table refuses loses nothing.
     handler.AddStored();
-    const TStageResult result = StageRow(handler, *target, serial, key);
+    const TStageResult result = StageRow(values, *target, serial, key);
     if (result == TStageResult::Staged)
         staging.live[static_cast<std::size_t>(equal)] = false;
     return result == TStageResult::ValueRefused;
 }
 
-TManSys::TStageResult TManSys::StageRow(TDDHandelsItems& handler, TStoreTarget& target, int serial,
+TManSys::TStageResult TManSys::StageRow(const TRecordValues& values, TStoreTarget& target, int serial,
                                         const TSearchKey& key)
 {
+    const TDDHandelsItems& handler = values.handler;
     TStaging& staging = *target.staging;
     const TTable& table = *staging.table;
     // The row is built in place at the end of the table's rows and taken back when the table
@@ -1107,32 +1351,35 @@ TManSys::TStageResult TManSys::StageRow(TDDHandelsItems& handler, TStoreTarget& 
         }
         if (serial >= 0 && target.serialColumn.column >= 0 && !PutNumber(table, target.serialColumn, row, serial))
             put(target.serialField, TValue::FromInteger(serial));
-        if (target.errorField >= 0 && (!IsBlank(handler.ErrorText()) || handler.Status() != dsOk))
-            row[target.errorField] = SharedText(handler.ErrorText(), target.errorSize);
+        const QString& errorText = values.record.errorText;
+        if (target.errorField >= 0 && (!IsBlank(errorText) || values.record.status != dsOk))
+            row[target.errorField] = SharedText(errorText, target.errorSize);
         for (const TElementColumn& plan : target.columns) {
-            const TDDElementItem& element = handler.Element(plan.element);
+            const TElementKind kind = handler.Element(plan.element).kind;
+            const double value = values.Value(plan.element);
+            const bool set = values.IsSet(plan.element);
             TValue& cell = row[plan.column];
             switch (plan.mode) {
             case TPutMode::Text:
-                cell = SharedText(element.textValue, plan.size);
+                cell = SharedText(values.Text(plan.element), plan.size);
                 continue;
             case TPutMode::Date:
                 // A day count of 0 is no date.
-                cell = element.IsSet() && element.value != 0 ? TValue::FromJulianDay(JulianDayOf(element.value)) : TValue();
+                cell = set && value != 0 ? TValue::FromJulianDay(JulianDayOf(value)) : TValue();
                 continue;
             case TPutMode::Float:
             case TPutMode::Integer: {
-                if (!element.IsSet()) {
+                if (!set) {
                     cell = TValue();
                     continue;
                 }
                 // Whole-number kinds are rounded for a float column too.
-                const bool whole = element.kind != TElementKind::Decimal && element.kind != TElementKind::DecimalZeroMissing;
-                PutNumber(table, plan, row, whole ? static_cast<double>(RoundToInteger(element.value)) : element.value);
+                const bool whole = kind != TElementKind::Decimal && kind != TElementKind::DecimalZeroMissing;
+                PutNumber(table, plan, row, whole ? static_cast<double>(RoundToInteger(value)) : value);
                 continue;
             }
             case TPutMode::Converted:
-                put(plan.column, ImportValue(element));
+                put(plan.column, ImportValue(kind, value, values.Text(plan.element)));
                 continue;
             }
         }

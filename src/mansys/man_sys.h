@@ -130,6 +130,10 @@ public:
     // header definition it was given for the life of the exchange.
     bool ImportAnswerFile(const QString& path, TImportTableSet& tables);
 
+    // Answers with at least this many "VN" lines are read on a second thread while the records
+    // already read are stored (when the machine has more than one processor); 0: every answer.
+    void SetThreadedReadingFrom(qsizetype valueLines) { m_threadedReadingFrom = valueLines; }
+
     // Results of the last import.
     bool AnswerAccepted() const { return m_answerAccepted; }
     qsizetype FirstValueLine() const { return m_firstValueLine; } // -1 for none
@@ -150,18 +154,23 @@ private:
     // What the equal-row search compares besides the entity and the serial number.
     struct TSearchKey;
 
+    // Reads the value records of an answer ahead of their storing.
+    class TRecordReader;
+    struct TReadRecord;
+    struct TReadBatch;
+
     void ScanAnswer(TAdisLineFile& lines);
-    // Reads one "VN" line; returns its entity kind.
-    int ImportValueLine(QStringView line);
-    int EntityKindOfLine(QStringView line);
+    // Takes one "VN" record as the reader read it: stores it, or lists its line as faulty.
+    void ImportRecord(const TReadRecord& record, const TReadBatch& batch, TAdisLineFile& lines);
+    struct TRecordValues;
     // True when the record could not be stored because a value does not fit its column (the line
-    // is then listed as faulty).
-    bool StoreRecord(TDDHandelsItems& handler);
+    // is then listed as faulty). The handler counts the stored records and the duplicates.
+    bool StoreRecord(TDDHandelsItems& handler, const TRecordValues& values);
     // Adds the record's row for its table; false when the table would refuse it (it is then
     // dropped). serial: the record's serial number, -1 for none; key: the row's equal-row search
     // key. The identity stored is the last one normalised (m_lastIdentityValue).
     enum class TStageResult { Staged, MissingRequired, ValueRefused };
-    TStageResult StageRow(TDDHandelsItems& handler, TStoreTarget& target, int serial, const TSearchKey& key);
+    TStageResult StageRow(const TRecordValues& values, TStoreTarget& target, int serial, const TSearchKey& key);
     // The text as a value of a text column of that size; the values of one import share their
     // texts (an answer repeats times, durations and error texts a great deal).
     TValue SharedText(QStringView text, int size);
@@ -210,12 +219,9 @@ private:
     bool m_lastIdentityValid = false;
     TValue m_lastIdentityValue; // m_lastIdentity as the rows of the cow share it; null when not valid
     std::size_t m_lastIdentityHash = 0;
-    const QString m_noText; // the identity of a record without one
-    TAdisEntityText m_lastEntityNumber; // the entity number of the last value line, and its kind
-    int m_lastEntityKind = 0;
-    bool m_lastEntityKnown = false;
     struct TTextPool;
     std::unique_ptr<TTextPool> m_texts; // during an import: the texts its values share
     TProgressCallback m_progress;
+    qsizetype m_threadedReadingFrom;
     bool m_fetching = false;
 };
