@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 QString S(const char* text)
@@ -442,6 +444,64 @@ TEST_F(ManSysImport, ProgressCountsTheValueLines)
     for (int i = 1; i <= n; ++i)
         EXPECT_EQ(calls[i], qMakePair(i, n));
     EXPECT_EQ(calls.last(), qMakePair(0, n));
+}
+
+TEST_F(ManSysImport, ReadingOnASecondThreadGivesTheSameImport)
+{
+    // The records of the store test again and again, each time with other serial numbers but some
+    // with the same ones, so that duplicates, replacements, rejected lines and identity errors
+    // meet across the runs of lines the reader hands out.
+    QStringList head;
+    QStringList definitions;
+    QStringList values;
+    for (const QString& line : Lines(DataFile("import_store.ads"))) {
+        if (line.startsWith(S("DH")) || line.startsWith(S("VH")))
+            head << line;
+        else if (line.startsWith(S("DN")))
+            definitions << line;
+        else if (line.startsWith(S("VN")))
+            values << line;
+    }
+    QStringList answer = head + definitions;
+    for (int round = 0; round < 300; ++round) {
+        for (QString line : values) {
+            const QString serial = line.mid(24, 6);
+            bool digits = false;
+            const int number = serial.toInt(&digits);
+            if (digits && round % 3 != 0)
+                line.replace(24, 6, QString::number(number + round % 97 * 100).rightJustified(6, QLatin1Char('0')));
+            answer << line;
+        }
+    }
+    answer << S("ZN");
+    const QString path = InData(S("repeated.ads"));
+    ASSERT_TRUE(TAdis::WriteLines(path, answer));
+
+    struct TResult
+    {
+        QStringList result, errorFile, identities, tables;
+        bool operator==(const TResult&) const = default;
+    };
+    const auto import = [&](qsizetype threadedFrom) {
+        m_manSys->SetThreadedReadingFrom(threadedFrom);
+        Import(path);
+        TResult r{m_manSys->ResultLines(), ErrorFile(), m_manSys->IdentityErrors(), {}};
+        for (const auto& table : {m_tables.impUtg, m_tables.impSinSj, m_tables.impMlk, m_tables.impHull}) {
+            TCursor cursor(table);
+            r.tables << Csv::Write(cursor);
+        }
+        return r;
+    };
+    const TResult oneThread = import(std::numeric_limits<qsizetype>::max());
+    const TResult twoThreads = import(0);
+    EXPECT_EQ(twoThreads.result, oneThread.result);
+    EXPECT_EQ(twoThreads.errorFile, oneThread.errorFile);
+    EXPECT_EQ(twoThreads.identities, oneThread.identities);
+    EXPECT_EQ(twoThreads.tables, oneThread.tables);
+    // What the file holds: many rows, faulty lines and identity errors.
+    EXPECT_GT(m_tables.impMlk->RecordCount(), 400);
+    EXPECT_GT(oneThread.errorFile.size(), 100);
+    EXPECT_GT(oneThread.identities.size(), 0);
 }
 
 TEST_F(ManSysImport, MissingFileIsReported)
