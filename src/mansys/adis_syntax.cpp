@@ -110,6 +110,38 @@ QStringView TrimmedSpaces(QStringView text)
     return text.sliced(first, last - first);
 }
 
+// Whether the text holds nothing but missing-value marks ("?" or "|"; true for an empty text),
+// and in `bars` whether a "|" is among its characters.
+bool OnlyMissingMarks(QStringView text, bool* bars)
+{
+    const char16_t* p = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    bool other = false;
+    bool bar = false;
+#if defined(__SSE2__)
+    const __m128i question = _mm_set1_epi16(static_cast<short>(u'?'));
+    const __m128i pipe = _mm_set1_epi16(static_cast<short>(u'|'));
+    int otherMask = 0;
+    int barMask = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i isBar = _mm_cmpeq_epi16(block, pipe);
+        const __m128i isMark = _mm_or_si128(isBar, _mm_cmpeq_epi16(block, question));
+        barMask |= _mm_movemask_epi8(isBar);
+        otherMask |= _mm_movemask_epi8(isMark) ^ 0xffff;
+    }
+    other = otherMask != 0;
+    bar = barMask != 0;
+#endif
+    for (; i < n; ++i) {
+        bar |= p[i] == u'|';
+        other |= p[i] != u'?' && p[i] != u'|';
+    }
+    *bars = bar;
+    return !other;
+}
+
 // Whether "SE" stands anywhere in the text.
 bool ContainsSe(QStringView text)
 {
@@ -395,14 +427,8 @@ namespace {
     case TElementKind::Text:
     case TElementKind::SeNumber: {
         // One look at the characters: only missing-value marks, or a "|" to be read as "?".
-        const char16_t* p = field.utf16();
-        bool allMissing = true;
         bool bars = false;
-        for (qsizetype i = 0; i < field.size(); ++i) {
-            bars |= p[i] == u'|';
-            allMissing &= p[i] == u'?' || p[i] == u'|';
-        }
-        if (allMissing) {
+        if (OnlyMissingMarks(field, &bars)) {
             text->clear();
             return;
         }

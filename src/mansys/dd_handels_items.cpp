@@ -223,14 +223,20 @@ bool TDDHandelsItems::ReadValueLine(QStringView view)
 
 void TDDHandelsItems::SaveRecord(std::vector<TSavedElement>* elements, std::vector<char16_t>* texts) const
 {
+    const std::size_t first = elements->size();
+    elements->resize(first + m_elements.size());
+    TSavedElement* out = elements->data() + first;
     for (const TDDElementItem& element : m_elements) {
-        TSavedElement saved{element.value, static_cast<qint32>(texts->size()), -1, element.status};
+        out->value = element.value;
+        out->status = element.status;
+        out->textStart = static_cast<qint32>(texts->size());
+        out->textLength = -1;
         if (!element.textValue.isNull()) {
             const char16_t* chars = reinterpret_cast<const char16_t*>(element.textValue.constData());
             texts->insert(texts->end(), chars, chars + element.textValue.size());
-            saved.textLength = static_cast<qint32>(element.textValue.size());
+            out->textLength = static_cast<qint32>(element.textValue.size());
         }
-        elements->push_back(saved);
+        ++out;
     }
 }
 

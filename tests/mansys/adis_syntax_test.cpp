@@ -191,6 +191,13 @@ TEST(AdisDecoding, DecodesByKind)
         {TElementKind::Text, "||||", 0, -1, ""},
         {TElementKind::Text, "?|?", 0, -1, ""},
         {TElementKind::Text, "a|b", 0, -1, "a?b"},
+        // Fields longer than eight characters are looked at eight at a time, then the rest.
+        {TElementKind::Text, "????????||||", 0, -1, ""},
+        {TElementKind::Text, "????|???????????", 0, -1, ""},
+        {TElementKind::Text, "????????????????x", 0, -1, "????????????????x"},
+        {TElementKind::Text, "x???????????????", 0, -1, "x???????????????"},
+        {TElementKind::Text, "SE-123456|0789-1", 0, -1, "SE-123456?0789-1"},
+        {TElementKind::Text, "SE-123456-0789-|", 0, -1, "SE-123456-0789-?"},
         // SE number: the prefix is added when it is missing.
         {TElementKind::SeNumber, "SE123456", 0, -1, "SE123456"},
         {TElementKind::SeNumber, "123456  ", 0, -1, "SE123456  "},
