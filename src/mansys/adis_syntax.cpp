@@ -23,19 +23,28 @@ bool IsDigit(QChar ch)
     return ch.unicode() >= u'0' && ch.unicode() <= u'9';
 }
 
+// The text without the blanks around it.
+QStringView TrimmedSpaces(QStringView text)
+{
+    qsizetype last = text.size();
+    while (last > 0 && text[last - 1] == QLatin1Char(' '))
+        --last;
+    qsizetype first = 0;
+    while (first < last && text[first] == QLatin1Char(' '))
+        ++first;
+    return text.sliced(first, last - first);
+}
+
 // The number of a field that holds only decimal digits (at least one) between blanks. A value
 // must stay exact in a double, so more than 15 significant digits do not convert. One pass over
 // the field: nearly every value of an answer goes through here.
 bool WholeNumber(QStringView field, qint64* number)
 {
-    const char16_t* p = field.utf16();
-    qsizetype last = field.size();
-    while (last > 0 && p[last - 1] == u' ')
-        --last;
+    const QStringView digits = TrimmedSpaces(field);
+    const char16_t* p = digits.utf16();
+    const qsizetype last = digits.size();
     qsizetype i = 0;
-    while (i < last && p[i] == u' ')
-        ++i;
-    if (i == last)
+    if (last == 0)
         return false;
     // Leading zeros do not count towards the significant digits; the last digit always stays.
     while (i + 1 < last && p[i] == u'0')
@@ -69,18 +78,13 @@ static_assert(DaysFromCivil(1970, 1, 1) == 0 && DaysFromCivil(2000, 3, 1) == 110
 // -1 otherwise.
 double DateValue(QStringView field)
 {
-    const char16_t* p = field.utf16();
-    qsizetype last = field.size();
-    while (last > 0 && p[last - 1] == u' ')
-        --last;
-    qsizetype first = 0;
-    while (first < last && p[first] == u' ')
-        ++first;
-    if (last - first != 8)
+    const QStringView date = TrimmedSpaces(field);
+    if (date.size() != 8)
         return -1.0;
+    const char16_t* p = date.utf16();
     int digits[8];
     for (int i = 0; i < 8; ++i) {
-        const unsigned digit = static_cast<unsigned>(p[first + i]) - u'0';
+        const unsigned digit = static_cast<unsigned>(p[i]) - u'0';
         if (digit > 9)
             return -1.0;
         digits[i] = static_cast<int>(digit);
@@ -98,17 +102,6 @@ double DateValue(QStringView field)
     return static_cast<double>(DaysFromCivil(year, month, day) - DaysFromCivil(1899, 12, 30));
 }
 
-// The text without the blanks around it.
-QStringView TrimmedSpaces(QStringView text)
-{
-    qsizetype last = text.size();
-    while (last > 0 && text[last - 1] == QLatin1Char(' '))
-        --last;
-    qsizetype first = 0;
-    while (first < last && text[first] == QLatin1Char(' '))
-        ++first;
-    return text.sliced(first, last - first);
-}
 
 // Whether the text holds nothing but missing-value marks ("?" or "|"; true for an empty text),
 // and in `bars` whether a "|" is among its characters.
