@@ -2,8 +2,10 @@
 // 7-day averages (about 150 000 "VN" lines), made by the demo management system. The import is
 // compared with plain passes that only split the same file into lines: into byte lines
 // (PlainLineSplit), into text lines as the program's own reader decodes them (ReadLines), and
-// into text lines through a Qt text stream (TextStreamLines). Also the public ADIS dictionary
-// file beside the project (../shared/reference), when it is there.
+// into text lines through a Qt text stream (TextStreamLines). The import reads the records on a
+// second thread while it stores them; ImportLargeAnswerOneThread is the same import on one thread
+// (the import benchmarks on two threads report the wall-clock time). Also the public ADIS
+// dictionary file beside the project (../shared/reference), when it is there.
 //
 // Run: build/bench/dravik_adis_import_bench
 // With DRAVIK_BENCH_KEEP_ANSWER=PATH the large answer is also copied to PATH.
