@@ -181,6 +181,7 @@ QString TDDHandelsItems::DefinitionGroups()
 
 bool TDDHandelsItems::ReadValueLine(QStringView view)
 {
+    m_decoded = false;
     m_errorText.clear();
     m_status = dsOk;
 
@@ -215,6 +216,7 @@ bool TDDHandelsItems::ReadValueLine(QStringView view)
         TAdis::ReadFieldInto(view, place, element.kind, &element.value, &element.textValue);
     }
 
+    m_decoded = true;
     Validate();
     return !RejectsStatus(m_status);
 }

@@ -115,6 +115,9 @@ public:
     // skipped (status 6, every value missing).
     bool ReadValueLine(const QString& line) { return ReadValueLine(QStringView(line)); }
     bool ReadValueLine(QStringView line);
+    // Whether the last ReadValueLine decoded the line's values (not for a line of missing values
+    // only, nor for one of an entity without definition: the elements then hold an earlier line's).
+    bool Decoded() const { return m_decoded; }
 
     // --- Handing a record over ---------------------------------------------------------------
     // What ReadValueLine leaves behind, so that a record read by one handler can be taken over by
@@ -216,4 +219,5 @@ private:
     qsizetype m_definitionLineIndex = -1;
     int m_storedCount = 0;
     int m_duplicateCount = 0;
+    bool m_decoded = false;
 };

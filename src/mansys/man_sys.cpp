@@ -605,8 +605,7 @@ private:
                     record.status = handler->Status();
                     record.errorText = handler->ErrorText();
                     // A line skipped or refused undecoded leaves the values of an earlier line.
-                    record.hasValues = record.status != dsAllMissing
-                        && !(record.status == dsRejected && handler->DefinitionLine().isEmpty());
+                    record.hasValues = handler->Decoded();
                     if (record.hasValues) {
                         record.firstElement = batch.elements.size();
                         handler->SaveRecord(&batch.elements, &batch.texts);
@@ -1088,7 +1087,7 @@ void TManSys::ImportRecord(const TReadRecord& record, const TReadBatch& batch, T
     if (record.accepted) {
         // A value the table cannot hold (for example a vial number beyond its column): the line is
         // listed with the faulty ones rather than lost without a word.
-        if (StoreRecord(*handler, TRecordValues(*handler, record, batch)))
+        if (StoreRecord(*handler, record, batch))
             m_errorLines << TAdis::ErrorDefinitionLine(handler->DefinitionLine()) << TAdis::ErrorValueLine(line());
     } else if (record.status != dsAllMissing) {
         load();
@@ -1218,8 +1217,9 @@ TValue TManSys::SharedText(QStringView text, int size)
     return m_texts->Get(text);
 }
 
-bool TManSys::StoreRecord(TDDHandelsItems& handler, const TRecordValues& values)
+bool TManSys::StoreRecord(TDDHandelsItems& handler, const TReadRecord& record, const TReadBatch& batch)
 {
+    const TRecordValues values(handler, record, batch);
     // ReadValueLine ran the entity's checks on exactly these values; running them again would
     // give the same status.
     if (values.record.status == dsRejected)

@@ -163,9 +163,10 @@ private:
     // Takes one "VN" record as the reader read it: stores it, or lists its line as faulty.
     void ImportRecord(const TReadRecord& record, const TReadBatch& batch, TAdisLineFile& lines);
     struct TRecordValues;
-    // True when the record could not be stored because a value does not fit its column (the line
-    // is then listed as faulty). The handler counts the stored records and the duplicates.
-    bool StoreRecord(TDDHandelsItems& handler, const TRecordValues& values);
+    // Stores a record the reader read for the handler's entity; true when it could not be stored
+    // because a value does not fit its column (the line is then listed as faulty). The handler
+    // counts the stored records and the duplicates.
+    bool StoreRecord(TDDHandelsItems& handler, const TReadRecord& record, const TReadBatch& batch);
     // Adds the record's row for its table; false when the table would refuse it (it is then
     // dropped). serial: the record's serial number, -1 for none; key: the row's equal-row search
     // key. The identity stored is the last one normalised (m_lastIdentityValue).
