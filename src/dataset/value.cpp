@@ -96,6 +96,18 @@ TValue TValue::FromText(QStringView value)
     return v;
 }
 
+void TValue::SetText(QStringView value)
+{
+    if (value.size() > kShortText) {
+        *this = FromText(value);
+        return;
+    }
+    Release();
+    m_u.s.kind = TKind::Text;
+    m_u.s.length = static_cast<quint8>(value.size());
+    std::copy(value.utf16(), value.utf16() + value.size(), m_u.s.chars);
+}
+
 TValue TValue::FromDate(const QDate& date)
 {
     return date.isValid() ? FromJulianDay(date.toJulianDay()) : TValue();

@@ -98,6 +98,19 @@ public:
         v.m_u.n.i = julianDay;
         return v;
     }
+    // The same in place: the value becomes the new one without a temporary (a temporary costs a
+    // stalled 16-byte copy where rows are filled value by value).
+    void SetNull() noexcept { Release(); }
+    void SetInteger(qint64 value) noexcept { SetNumber(TKind::Integer, value); }
+    void SetFloat(double value) noexcept
+    {
+        Release();
+        m_u.n.kind = TKind::Float;
+        m_u.n.f = value;
+    }
+    void SetJulianDay(qint64 julianDay) noexcept { SetNumber(TKind::Date, julianDay); }
+    // A text of up to kShortText characters; a longer one is made shared as FromText does.
+    void SetText(QStringView value);
     static TValue FromMSecsOfDay(qint64 msecs);        // taken modulo one day
     static TValue FromDateTimeMSecs(qint64 msecs);      // Julian day * 86 400 000 + milliseconds of the day
 
@@ -185,6 +198,12 @@ private:
         m_u.n = {};
     }
     void ReleaseText() noexcept;
+    void SetNumber(TKind kind, qint64 value) noexcept
+    {
+        Release();
+        m_u.n.kind = kind;
+        m_u.n.i = value;
+    }
 
     TStorage m_u;
 };

@@ -338,11 +338,11 @@ bool PutNumber(const TTable& table, const TElementColumn& plan, TValue* row, dou
     double stored = number;
     switch (plan.mode) {
     case TPutMode::Float:
-        cell = TValue::FromFloat(number);
+        cell.SetFloat(number);
         break;
     case TPutMode::Integer: {
         const qint64 whole = RoundToInteger(number);
-        cell = TValue::FromInteger(whole);
+        cell.SetInteger(whole);
         stored = static_cast<double>(whole);
         break;
     }
@@ -1207,14 +1207,15 @@ TManSys::TStoreTarget* TManSys::TargetOf(int kind)
     return index >= 0 ? m_targets[static_cast<std::size_t>(index)].get() : nullptr;
 }
 
-TValue TManSys::SharedText(QStringView text, int size)
+void TManSys::PutSharedText(TValue& cell, QStringView text, int size)
 {
     if (size > 0 && text.size() > size)
         text = text.first(size);
     // A short text lies in the value itself: nothing to share.
     if (text.size() <= TValue::kShortText)
-        return TValue::FromText(text);
-    return m_texts->Get(text);
+        cell.SetText(text);
+    else
+        cell = m_texts->Get(text);
 }
 
 bool TManSys::StoreRecord(TDDHandelsItems& handler, const TReadRecord& record, const TReadBatch& batch)
@@ -1353,7 +1354,7 @@ TManSys::TStageResult TManSys::StageRow(const TRecordValues& values, TStoreTarge
             put(target.serialField, TValue::FromInteger(serial));
         const QString& errorText = values.record.errorText;
         if (target.errorField >= 0 && (!IsBlank(errorText) || values.record.status != dsOk))
-            row[target.errorField] = SharedText(errorText, target.errorSize);
+            PutSharedText(row[target.errorField], errorText, target.errorSize);
         for (const TElementColumn& plan : target.columns) {
             const TElementKind kind = handler.Element(plan.element).kind;
             const double value = values.Value(plan.element);
@@ -1361,16 +1362,19 @@ TManSys::TStageResult TManSys::StageRow(const TRecordValues& values, TStoreTarge
             TValue& cell = row[plan.column];
             switch (plan.mode) {
             case TPutMode::Text:
-                cell = SharedText(values.Text(plan.element), plan.size);
+                PutSharedText(cell, values.Text(plan.element), plan.size);
                 continue;
             case TPutMode::Date:
                 // A day count of 0 is no date.
-                cell = set && value != 0 ? TValue::FromJulianDay(JulianDayOf(value)) : TValue();
+                if (set && value != 0)
+                    cell.SetJulianDay(JulianDayOf(value));
+                else
+                    cell.SetNull();
                 continue;
             case TPutMode::Float:
             case TPutMode::Integer: {
                 if (!set) {
-                    cell = TValue();
+                    cell.SetNull();
                     continue;
                 }
                 // Whole-number kinds are rounded for a float column too.
@@ -1422,7 +1426,7 @@ void TManSys::SetSamplePosition(const TStaging& impMlk, TValue* row)
     else if (rack == (vial - 1) / 60 + 1)
         position = vial % 60 == 0 ? 60 : vial % 60;
     if (position > 0)
-        row[impMlk.positionField] = TValue::FromInteger(position);
+        row[impMlk.positionField].SetInteger(position);
 }
 
 void TManSys::PublishRows()

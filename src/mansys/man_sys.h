@@ -174,7 +174,7 @@ private:
     TStageResult StageRow(const TRecordValues& values, TStoreTarget& target, int serial, const TSearchKey& key);
     // The text as a value of a text column of that size; the values of one import share their
     // texts (an answer repeats times, durations and error texts a great deal).
-    TValue SharedText(QStringView text, int size);
+    void PutSharedText(TValue& cell, QStringView text, int size);
     static void SetSamplePosition(const TStaging& impMlk, TValue* row);
     void PublishRows();
     void PrepareTargets(TImportTableSet& tables);
