@@ -358,6 +358,25 @@ void TTable::DeleteAllRows()
         TRow::Destroy(row);
 }
 
+quint64 TTable::ReserveSerials(quint64 count)
+{
+    const quint64 first = m_nextSerial;
+    m_nextSerial += count;
+    return first;
+}
+
+TRowBatch TTable::TakeRows()
+{
+    ForEachCursor(m_cursors, [](TCursor* c) { c->OnTableAboutToReset(); });
+    TRowBatch batch(m_fields.size());
+    batch.m_rows = m_rows.ToVector();
+    for (const auto& data : m_indexes)
+        data->rows.Clear();
+    m_rows.Clear();
+    ForEachCursor(m_cursors, [](TCursor* c) { c->OnTableReset(); });
+    return batch;
+}
+
 void TTable::EmptyTable()
 {
     ForEachCursor(m_cursors, [](TCursor* c) { c->OnTableAboutToReset(); });
@@ -394,10 +413,14 @@ void TTable::ReplaceRows(TRowBatch&& batch)
         throw EDatabaseError(QStringLiteral("%1: rows of %2 values do not fit %3 fields.").arg(m_name).arg(batch.m_width).arg(m_fields.size()));
     std::vector<TRow*> rows = std::move(batch.m_rows);
     batch.m_rows.clear();
+    const bool numbered = batch.m_numbered;
     std::size_t handed = 0;
     try {
         ReplaceRows(rows.size(), [&](std::size_t i, quint64 serial) {
-            rows[i]->serial = serial;
+            // The rows of a numbered batch are not touched: after building a great many of them
+            // their memory is no longer in the cache.
+            if (!numbered)
+                rows[i]->serial = serial;
             handed = i + 1;
             return rows[i];
         });
@@ -448,8 +471,9 @@ void TTable::ForEachRecord(const std::function<void(const TRecord& record)>& f) 
 
 // --- TRowBatch -----------------------------------------------------------------------------------
 
-TRowBatch::TRowBatch(std::size_t width)
+TRowBatch::TRowBatch(std::size_t width, bool numbered)
     : m_width(width)
+    , m_numbered(numbered)
 {
 }
 
@@ -460,6 +484,7 @@ TRowBatch::~TRowBatch()
 
 TRowBatch::TRowBatch(TRowBatch&& other) noexcept
     : m_width(other.m_width)
+    , m_numbered(other.m_numbered)
     , m_rows(std::move(other.m_rows))
 {
     other.m_rows.clear();
@@ -470,6 +495,7 @@ TRowBatch& TRowBatch::operator=(TRowBatch&& other) noexcept
     if (this != &other) {
         Clear();
         m_width = other.m_width;
+        m_numbered = other.m_numbered;
         m_rows = std::move(other.m_rows);
         other.m_rows.clear();
     }
@@ -478,9 +504,15 @@ TRowBatch& TRowBatch::operator=(TRowBatch&& other) noexcept
 
 TValue* TRowBatch::Append()
 {
+    Q_ASSERT(!m_numbered);
+    return Append(0);
+}
+
+TValue* TRowBatch::Append(quint64 serial)
+{
     m_rows.push_back(nullptr);
     try {
-        m_rows.back() = TRow::Create(0, nullptr, m_width);
+        m_rows.back() = TRow::Create(serial, nullptr, m_width);
     } catch (...) {
         m_rows.pop_back();
         throw;

@@ -43,7 +43,9 @@ struct TIndexDef
 class TRowBatch
 {
 public:
-    explicit TRowBatch(std::size_t width); // values a row: the table's field count
+    // width: values a row, the table's field count. The rows of a numbered batch carry the serial
+    // numbers they are made with (TTable::ReserveSerials); the table numbers the others itself.
+    explicit TRowBatch(std::size_t width, bool numbered = false);
     ~TRowBatch();
     TRowBatch(TRowBatch&& other) noexcept;
     TRowBatch& operator=(TRowBatch&& other) noexcept;
@@ -53,8 +55,10 @@ public:
     std::size_t Width() const { return m_width; }
     std::size_t Size() const { return m_rows.size(); }
     void Reserve(std::size_t rows) { m_rows.reserve(rows); }
-    // A new last row of null values.
+    bool Numbered() const { return m_numbered; }
+    // A new last row of null values; with its serial number in a numbered batch.
     TValue* Append();
+    TValue* Append(quint64 serial);
     void RemoveLast();
     TValue* Row(std::size_t index);
     const TValue* Row(std::size_t index) const;
@@ -65,6 +69,7 @@ public:
 private:
     friend class TTable;
     std::size_t m_width = 0;
+    bool m_numbered = false;
     std::vector<TRow*> m_rows;
 };
 
@@ -131,8 +136,15 @@ public:
     // violation the table is left empty and EDatabaseError raised. Cursors show the new rows from
     // their first row.
     void ReplaceRows(std::vector<std::vector<TValue>> rows);
-    // The same with rows built in a batch for this table; the batch is left empty.
+    // The same with rows built in a batch for this table; the batch is left empty. The rows of a
+    // numbered batch keep their serial numbers, which must grow in batch order.
     void ReplaceRows(TRowBatch&& batch);
+    // Serial numbers for `count` rows of a numbered batch: the first of them; the table gives
+    // none of them to another row.
+    quint64 ReserveSerials(quint64 count);
+    // Takes every row out of the table, as EmptyTable removes them: the rows are freed with the
+    // batch, which may be done elsewhere (on another thread).
+    TRowBatch TakeRows();
     // Calls f for every row in the order the rows were added.
     void ForEachRecord(const std::function<void(const TRecord& record)>& f) const;
 

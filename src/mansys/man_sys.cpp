@@ -185,6 +185,44 @@ private:
     std::size_t m_used = 0;
 };
 
+// Frees the rows of tables, on a thread of its own when they are many. Finish (or the end of the
+// scope) waits until they are freed.
+class TRowDisposal
+{
+public:
+    TRowDisposal() = default;
+    ~TRowDisposal() { Finish(); }
+    TRowDisposal(const TRowDisposal&) = delete;
+    TRowDisposal& operator=(const TRowDisposal&) = delete;
+
+    void Add(TRowBatch&& rows)
+    {
+        m_count += rows.Size();
+        m_batches.push_back(std::move(rows));
+    }
+    void Start()
+    {
+        if (m_count >= kFreeingAsideFrom && std::thread::hardware_concurrency() > 1)
+            m_thread = std::thread([this] { m_batches.clear(); });
+        else
+            m_batches.clear();
+    }
+    void Finish()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        m_batches.clear();
+    }
+
+private:
+    // Below this many rows freeing them costs less than starting a thread.
+    static constexpr std::size_t kFreeingAsideFrom = 4096;
+
+    std::vector<TRowBatch> m_batches;
+    std::size_t m_count = 0;
+    std::thread m_thread;
+};
+
 // Clears a flag when the scope ends, also by an error.
 class TFlagGuard
 {
@@ -219,11 +257,12 @@ struct TManSys::TStaging
 {
     explicit TStaging(std::shared_ptr<TTable> t)
         : table(std::move(t))
-        , rows(static_cast<std::size_t>(table->FieldCount()))
+        , rows(static_cast<std::size_t>(table->FieldCount()), true)
     {
     }
     std::shared_ptr<TTable> table;
     TRowBatch rows;
+    quint64 firstSerial = 0; // a row's serial number: this plus the index of its line in the answer
     std::vector<bool> live; // false: replaced by a later record
     std::vector<int> next;  // the next row of the same search chain, -1 for none
     // The milkings' table: the columns of a vial's rack, number and place.
@@ -956,8 +995,11 @@ bool TManSys::ImportAnswerFile(const QString& path, TImportTableSet& tables)
         tables.impMlk = ImportTables::CreateImpMlk();
     if (!tables.impHull)
         tables.impHull = ImportTables::CreateImpHull();
+    // The rows of an earlier import are freed on the side while the answer is read and scanned.
+    TRowDisposal disposal;
     for (const std::shared_ptr<TTable>& table : {tables.impUtg, tables.impSinSj, tables.impMlk, tables.impHull})
-        table->EmptyTable();
+        disposal.Add(table->TakeRows());
+    disposal.Start();
     m_importedCounts.fill(0);
     m_errorLines.clear();
     m_identityErrors.clear();
@@ -973,12 +1015,14 @@ bool TManSys::ImportAnswerFile(const QString& path, TImportTableSet& tables)
             throw EDravikError(file);
         m_handlers.ResetEntities();
         ScanAnswer(lines);
+        // Done before the records are stored, which allocate as much again.
+        disposal.Finish();
 
         if (m_answerAccepted) {
             m_texts = std::make_unique<TTextPool>();
             // "Today" stays the same day for the whole answer, even across midnight.
             m_handlers.SetToday(TClock::Today());
-            PrepareTargets(tables);
+            PrepareTargets(tables, lines.Size());
             m_lastBirthIdKnown = false;
             const int maximum = static_cast<int>(m_valueLineCount);
             int position = 0;
@@ -1115,11 +1159,14 @@ void TManSys::AddIdentityError(const TDDHandelsItems& handler)
     }
 }
 
-void TManSys::PrepareTargets(TImportTableSet& tables)
+void TManSys::PrepareTargets(TImportTableSet& tables, qsizetype lineCount)
 {
     const std::shared_ptr<TTable> staged[] = {tables.impUtg, tables.impSinSj, tables.impMlk, tables.impHull};
-    for (std::size_t i = 0; i < m_staging.size(); ++i)
+    for (std::size_t i = 0; i < m_staging.size(); ++i) {
         m_staging[i] = std::make_unique<TStaging>(staged[i]);
+        // Rows are numbered by their lines, in the order of which they are stored.
+        m_staging[i]->firstSerial = staged[i]->ReserveSerials(static_cast<quint64>(lineCount));
+    }
     TStaging& milkings = *m_staging[2];
     milkings.rackField = milkings.table->FindField(QStringLiteral("IDRACKNR"));
     milkings.vialField = milkings.table->FindField(QStringLiteral("IDPROVKNR"));
@@ -1320,7 +1367,7 @@ TManSys::TStageResult TManSys::StageRow(const TRecordValues& values, TStoreTarge
     const TTable& table = *staging.table;
     // The row is built in place at the end of the table's rows and taken back when the table
     // would refuse it.
-    TValue* row = staging.rows.Append();
+    TValue* row = staging.rows.Append(staging.firstSerial + static_cast<quint64>(values.record.line));
     const auto drop = [&](TStageResult result) {
         staging.rows.RemoveLast();
         return result;

@@ -177,7 +177,7 @@ private:
     void PutSharedText(TValue& cell, QStringView text, int size);
     static void SetSamplePosition(const TStaging& impMlk, TValue* row);
     void PublishRows();
-    void PrepareTargets(TImportTableSet& tables);
+    void PrepareTargets(TImportTableSet& tables, qsizetype lineCount);
     TStoreTarget* TargetOf(int kind);
     void AddIdentityError(const TDDHandelsItems& handler);
     void Progress(int position, int maximum) const;
