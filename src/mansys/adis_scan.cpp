@@ -13,10 +13,9 @@ constexpr int kHeaderEntity = 990001;
 
 } // namespace
 
-void TAdisScan::AddLine(qsizetype index, QStringView line)
+void TAdisScan::AddLine(qsizetype index, QStringView line, TAdisLineCode code)
 {
     ++m_lineCount;
-    const TAdisLineCode code = TAdis::LineCode(line);
     ++m_codeCounts[static_cast<int>(code)];
 
     switch (code) {

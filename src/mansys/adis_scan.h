@@ -36,7 +36,9 @@ public:
     TAdisScan() = default;
 
     // Lines must be added in file order with increasing indexes.
-    void AddLine(qsizetype index, QStringView line);
+    void AddLine(qsizetype index, QStringView line) { AddLine(index, line, TAdis::LineCode(line)); }
+    // The same with the line's code known.
+    void AddLine(qsizetype index, QStringView line, TAdisLineCode code);
     static TAdisScan Scan(const QStringList& lines);
 
     TFault Fault() const;

@@ -666,6 +666,28 @@ QStringView TAdisLineFile::Head(qsizetype index, qsizetype count)
     return QStringView(m_text);
 }
 
+QStringView TAdisLineFile::Head(qsizetype index, std::array<char16_t, kHeadSize>& buffer) const
+{
+    static_assert(kHeadSize == 8);
+    const TPlace& place = m_lines[static_cast<std::size_t>(index)];
+    const char* bytes = m_bytes.constData() + place.start;
+#if defined(__SSE2__)
+    // Eight bytes of plain ASCII, as nearly every line begins, are widened at once.
+    if (place.length >= kHeadSize) {
+        quint64 word = 0;
+        std::memcpy(&word, bytes, sizeof word);
+        if ((word & 0x8080808080808080ULL) == 0) {
+            const __m128i block = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(buffer.data()), _mm_unpacklo_epi8(block, _mm_setzero_si128()));
+            return QStringView(buffer.data(), kHeadSize);
+        }
+    }
+#endif
+    const qsizetype length = std::min(kHeadSize, place.length);
+    Decode(bytes, length, reinterpret_cast<QChar*>(buffer.data()));
+    return QStringView(buffer.data(), length);
+}
+
 void TAdisLineFile::DecodeHead(qsizetype index, qsizetype count, QString* text) const
 {
     const TPlace& place = m_lines[static_cast<std::size_t>(index)];

@@ -16,6 +16,8 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <vector>
 
 // How an element's value is written and read.
@@ -163,6 +165,9 @@ public:
     {
         if (text.size() != m_size)
             return false;
+        // Nearly always the full six characters: compared as a whole.
+        if (m_size == kSize)
+            return std::memcmp(m_chars, text.utf16(), sizeof m_chars) == 0;
         for (qsizetype i = 0; i < m_size; ++i) {
             if (m_chars[i] != text[i].unicode())
                 return false;
@@ -195,6 +200,10 @@ public:
     QStringView Line(qsizetype index);
     // Its first `count` characters at most (for line codes and entity numbers); the same rule.
     QStringView Head(qsizetype index, qsizetype count);
+    // The line code and the entity number of the line (its first kHeadSize characters at most),
+    // decoded into `buffer`; the view holds as long as the buffer. For a pass over every line.
+    static constexpr qsizetype kHeadSize = TAdis::kContentPosition - 1;
+    QStringView Head(qsizetype index, std::array<char16_t, kHeadSize>& buffer) const;
     // The line decoded into `text`, whose room is reused. Reads only what Read left behind, so
     // several threads may call it at once (each with its own text).
     void DecodeLine(qsizetype index, QString* text) const { DecodeHead(index, Length(index), text); }

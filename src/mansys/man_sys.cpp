@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -297,7 +298,8 @@ qint64 JulianDayOf(double dayCount)
 // Whether two texts hold the same characters.
 bool SameText(QStringView a, QStringView b)
 {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+    return a.size() == b.size()
+        && std::memcmp(a.utf16(), b.utf16(), static_cast<std::size_t>(a.size()) * sizeof(char16_t)) == 0;
 }
 
 // A quick hash of a short text (FNV-1a over its characters, folded): the texts hashed here are
@@ -1071,11 +1073,12 @@ void TManSys::ScanAnswer(TAdisLineFile& lines)
     m_firstValueLine = -1;
     m_valueLineCount = 0;
     TDDLineKinds kinds;
+    std::array<char16_t, TAdisLineFile::kHeadSize> buffer;
     for (qsizetype i = 0; i < lines.Size(); ++i) {
         // The line code and the entity number are all this pass needs of a value line.
-        const QStringView head = lines.Head(i, TAdis::kContentPosition - 1);
-        scan.AddLine(i, head);
+        const QStringView head = lines.Head(i, buffer);
         const TAdisLineCode code = TAdis::LineCode(head);
+        scan.AddLine(i, head, code);
         switch (code) {
         case TAdisLineCode::DH:
         case TAdisLineCode::DN:
