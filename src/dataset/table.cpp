@@ -538,16 +538,15 @@ const TValue* TRowBatch::Row(std::size_t index) const
     return m_rows[index]->values.data();
 }
 
-void TRowBatch::Compact(const std::function<bool(std::size_t index)>& keep)
+void TRowBatch::Release(std::size_t index)
 {
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < m_rows.size(); ++i) {
-        if (keep(i))
-            m_rows[kept++] = m_rows[i];
-        else
-            TRow::Destroy(m_rows[i]);
-    }
-    m_rows.resize(kept);
+    TRow::Destroy(m_rows[index]);
+    m_rows[index] = nullptr;
+}
+
+void TRowBatch::DestroyRow(TRow* row)
+{
+    TRow::Destroy(row);
 }
 
 void TRowBatch::Clear()

@@ -62,12 +62,29 @@ public:
     void RemoveLast();
     TValue* Row(std::size_t index);
     const TValue* Row(std::size_t index) const;
-    // Removes the rows for which keep(index) is false; the others keep their order.
-    void Compact(const std::function<bool(std::size_t index)>& keep);
+    // Frees a row at once and leaves an empty place, which Compact removes (a batch with empty
+    // places must be compacted before it is handed to a table). The memory of a row given up
+    // while many are built is then reused while it is still in the cache.
+    void Release(std::size_t index);
+    // Removes the rows for which keep(index) is false, and the empty places; the others keep
+    // their order.
+    template <class Keep>
+    void Compact(Keep keep)
+    {
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < m_rows.size(); ++i) {
+            if (m_rows[i] && keep(i))
+                m_rows[kept++] = m_rows[i];
+            else
+                DestroyRow(m_rows[i]);
+        }
+        m_rows.resize(kept);
+    }
     void Clear();
 
 private:
     friend class TTable;
+    static void DestroyRow(TRow* row);
     std::size_t m_width = 0;
     bool m_numbered = false;
     std::vector<TRow*> m_rows;

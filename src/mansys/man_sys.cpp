@@ -1357,8 +1357,10 @@ bool TManSys::StoreRecord(TDDHandelsItems& handler, const TReadRecord& record, c
     // could be stored, so that a record the table refuses loses nothing.
     handler.AddStored();
     const TStageResult result = StageRow(values, *target, serial, key);
-    if (result == TStageResult::Staged)
+    if (result == TStageResult::Staged) {
         staging.live[static_cast<std::size_t>(equal)] = false;
+        staging.rows.Release(static_cast<std::size_t>(equal));
+    }
     return result == TStageResult::ValueRefused;
 }
 
