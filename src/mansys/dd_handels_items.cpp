@@ -205,7 +205,7 @@ bool TDDHandelsItems::ReadValueLine(QStringView view)
             // "se123456" is not taken for a number without prefix.
             const QStringView field = view.mid(place.position - 1, place.width);
             const qsizetype at = FindCountryPrefix(field);
-            if (at >= 0 && field.sliced(at, 2) != QStringView(u"SE")) {
+            if (at >= 0 && (field[at] != u'S' || field[at + 1] != u'E')) {
                 QString upper = field.toString();
                 upper.replace(at, 2, QStringLiteral("SE"));
                 TAdis::ReadFieldInto(upper, TAdisPlace{1, place.width, place.decimals}, element.kind, &element.value,
