@@ -131,7 +131,7 @@ void Import(benchmark::State& state, const QString* path, bool oneThread)
     TManSys manSys(*g_globals);
     manSys.LoadSettings();
     if (oneThread)
-        manSys.SetThreadedReadingFrom(std::numeric_limits<qsizetype>::max());
+        manSys.SetThreadedFrom(std::numeric_limits<qsizetype>::max());
     TImportTableSet tables = TImportTableSet::Create();
     for (auto _ : state)
         benchmark::DoNotOptimize(manSys.ImportAnswerFile(*path, tables));

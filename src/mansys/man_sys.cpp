@@ -31,9 +31,9 @@ namespace {
 
 const QString kMainSection = QStringLiteral("Managementsystem");
 
-// Below this many value lines an answer is read in turn with the storing: a second thread would
-// cost more than it saves.
-constexpr qsizetype kThreadedReadingFrom = 4096;
+// Below this many value lines an answer is read in turn with the storing, and below this many rows
+// an earlier import is freed in turn: a second thread would cost more than it saves.
+constexpr qsizetype kThreadedFrom = 4096;
 
 // Dates the request uses for "as far back as there are records".
 const QString kEarliestDate = QStringLiteral("19000101");
@@ -201,9 +201,11 @@ public:
         m_count += rows.Size();
         m_batches.push_back(std::move(rows));
     }
-    void Start()
+    // On a thread of its own from `threadedFrom` rows on.
+    void Start(qsizetype threadedFrom)
     {
-        if (m_count >= kFreeingAsideFrom && std::thread::hardware_concurrency() > 1)
+        if (m_count >= static_cast<std::size_t>(std::max<qsizetype>(threadedFrom, 0))
+            && std::thread::hardware_concurrency() > 1)
             m_thread = std::thread([this] { m_batches.clear(); });
         else
             m_batches.clear();
@@ -216,9 +218,6 @@ public:
     }
 
 private:
-    // Below this many rows freeing them costs less than starting a thread.
-    static constexpr std::size_t kFreeingAsideFrom = 4096;
-
     std::vector<TRowBatch> m_batches;
     std::size_t m_count = 0;
     std::thread m_thread;
@@ -724,7 +723,7 @@ TManSys::TManSys(const TGlobals& globals)
     , m_created(TClock::Now())
     , m_testDate(TClock::Today())
     , m_today(TClock::Today())
-    , m_threadedReadingFrom(kThreadedReadingFrom)
+    , m_threadedFrom(kThreadedFrom)
 {
     // Until configured the exchange files lie in the data folder.
     const QString folder = m_globals.DataFolder() + QDir::separator();
@@ -1001,7 +1000,7 @@ bool TManSys::ImportAnswerFile(const QString& path, TImportTableSet& tables)
     TRowDisposal disposal;
     for (const std::shared_ptr<TTable>& table : {tables.impUtg, tables.impSinSj, tables.impMlk, tables.impHull})
         disposal.Add(table->TakeRows());
-    disposal.Start();
+    disposal.Start(m_threadedFrom);
     m_importedCounts.fill(0);
     m_errorLines.clear();
     m_identityErrors.clear();
@@ -1029,7 +1028,7 @@ bool TManSys::ImportAnswerFile(const QString& path, TImportTableSet& tables)
             const int maximum = static_cast<int>(m_valueLineCount);
             int position = 0;
             Progress(0, maximum);
-            const bool threaded = m_valueLineCount >= m_threadedReadingFrom && std::thread::hardware_concurrency() > 1;
+            const bool threaded = m_valueLineCount >= m_threadedFrom && std::thread::hardware_concurrency() > 1;
             TRecordReader reader(lines, m_handlers, m_firstValueLine, threaded);
             while (const TReadBatch* batch = reader.Next()) {
                 for (const TReadRecord& record : batch->records) {

@@ -131,8 +131,9 @@ public:
     bool ImportAnswerFile(const QString& path, TImportTableSet& tables);
 
     // Answers with at least this many "VN" lines are read on a second thread while the records
-    // already read are stored (when the machine has more than one processor); 0: every answer.
-    void SetThreadedReadingFrom(qsizetype valueLines) { m_threadedReadingFrom = valueLines; }
+    // already read are stored, and at least this many rows of an earlier import are freed on one
+    // while the answer is read (when the machine has more than one processor); 0: always.
+    void SetThreadedFrom(qsizetype count) { m_threadedFrom = count; }
 
     // Results of the last import.
     bool AnswerAccepted() const { return m_answerAccepted; }
@@ -223,6 +224,6 @@ private:
     struct TTextPool;
     std::unique_ptr<TTextPool> m_texts; // during an import: the texts its values share
     TProgressCallback m_progress;
-    qsizetype m_threadedReadingFrom;
+    qsizetype m_threadedFrom;
     bool m_fetching = false;
 };

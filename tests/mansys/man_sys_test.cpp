@@ -446,7 +446,7 @@ TEST_F(ManSysImport, ProgressCountsTheValueLines)
     EXPECT_EQ(calls.last(), qMakePair(0, n));
 }
 
-TEST_F(ManSysImport, ReadingOnASecondThreadGivesTheSameImport)
+TEST_F(ManSysImport, ReadingAndFreeingOnOtherThreadsGiveTheSameImport)
 {
     // The records of the store test again and again, each time with other serial numbers but some
     // with the same ones, so that duplicates, replacements, rejected lines and identity errors
@@ -483,7 +483,7 @@ TEST_F(ManSysImport, ReadingOnASecondThreadGivesTheSameImport)
         bool operator==(const TResult&) const = default;
     };
     const auto import = [&](qsizetype threadedFrom) {
-        m_manSys->SetThreadedReadingFrom(threadedFrom);
+        m_manSys->SetThreadedFrom(threadedFrom);
         Import(path);
         TResult r{m_manSys->ResultLines(), ErrorFile(), m_manSys->IdentityErrors(), {}};
         for (const auto& table : {m_tables.impUtg, m_tables.impSinSj, m_tables.impMlk, m_tables.impHull}) {
@@ -493,6 +493,7 @@ TEST_F(ManSysImport, ReadingOnASecondThreadGivesTheSameImport)
         return r;
     };
     const TResult oneThread = import(std::numeric_limits<qsizetype>::max());
+    // The second import also frees the rows of the first on a thread of its own.
     const TResult twoThreads = import(0);
     EXPECT_EQ(twoThreads.result, oneThread.result);
     EXPECT_EQ(twoThreads.errorFile, oneThread.errorFile);
