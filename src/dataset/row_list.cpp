@@ -16,10 +16,11 @@ TRow* TRow::Create(quint64 serial, TValue* values, std::size_t count)
     row->serial = serial;
     row->values.m_count = count;
     TValue* cells = row->values.data();
-    for (std::size_t i = 0; i < count; ++i) {
-        if (values)
+    if (values) {
+        for (std::size_t i = 0; i < count; ++i)
             new (cells + i) TValue(std::move(values[i]));
-        else
+    } else {
+        for (std::size_t i = 0; i < count; ++i)
             new (cells + i) TValue();
     }
     return row;

@@ -5,6 +5,7 @@
 #include "platform/day_count.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -231,12 +232,14 @@ void TDDHandelsItems::SaveRecord(std::vector<TSavedElement>* elements, std::vect
     for (const TDDElementItem& element : m_elements) {
         out->value = element.value;
         out->status = element.status;
-        out->textStart = static_cast<qint32>(texts->size());
+        out->textStart = static_cast<quint32>(texts->size());
         out->textLength = -1;
         if (!element.textValue.isNull()) {
+            // A field's width has two digits: its text fits the length many times over.
+            Q_ASSERT(element.textValue.size() <= std::numeric_limits<qint16>::max());
             const char16_t* chars = reinterpret_cast<const char16_t*>(element.textValue.constData());
             texts->insert(texts->end(), chars, chars + element.textValue.size());
-            out->textLength = static_cast<qint32>(element.textValue.size());
+            out->textLength = static_cast<qint16>(element.textValue.size());
         }
         ++out;
     }

@@ -126,8 +126,8 @@ public:
     struct TSavedElement
     {
         double value;
-        qint32 textStart;
-        qint32 textLength; // -1: a null text
+        quint32 textStart;
+        qint16 textLength; // -1: a null text; a text is never longer than a field (99) and "SE"
         quint8 status;
     };
     // Appends the elements' values, texts and statuses.
