@@ -40,6 +40,23 @@ QStringView TrimmedSpaces(QStringView text)
 // the field: nearly every value of an answer goes through here.
 bool WholeNumber(QStringView field, qint64* number)
 {
+    // Nearly every number field is all digits, fewer than 16 of them: read straight through.
+    const qsizetype n = field.size();
+    if (n > 0 && n <= 15) {
+        const char16_t* p = field.utf16();
+        qint64 v = 0;
+        qsizetype i = 0;
+        for (; i < n; ++i) {
+            const unsigned digit = static_cast<unsigned>(p[i]) - u'0';
+            if (digit > 9)
+                break;
+            v = v * 10 + digit;
+        }
+        if (i == n) {
+            *number = v;
+            return true;
+        }
+    }
     const QStringView digits = TrimmedSpaces(field);
     const char16_t* p = digits.utf16();
     const qsizetype last = digits.size();
@@ -78,7 +95,7 @@ static_assert(DaysFromCivil(1970, 1, 1) == 0 && DaysFromCivil(2000, 3, 1) == 110
 // -1 otherwise.
 double DateValue(QStringView field)
 {
-    const QStringView date = TrimmedSpaces(field);
+    const QStringView date = field.size() == 8 ? field : TrimmedSpaces(field);
     if (date.size() != 8)
         return -1.0;
     const char16_t* p = date.utf16();
