@@ -204,7 +204,7 @@ public:
     // On a thread of its own from `threadedFrom` rows on.
     void Start(qsizetype threadedFrom)
     {
-        if (m_count >= static_cast<std::size_t>(std::max<qsizetype>(threadedFrom, 0))
+        if (m_count > 0 && m_count >= static_cast<std::size_t>(std::max<qsizetype>(threadedFrom, 0))
             && std::thread::hardware_concurrency() > 1)
             m_thread = std::thread([this] { m_batches.clear(); });
         else
