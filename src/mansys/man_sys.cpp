@@ -1033,7 +1033,7 @@ bool TManSys::ImportAnswerFile(const QString& path, TImportTableSet& tables)
             while (const TReadBatch* batch = reader.Next()) {
                 for (const TReadRecord& record : batch->records) {
                     Progress(++position, maximum);
-                    ImportRecord(record, *batch, lines);
+                    ImportValueLine(record, *batch, lines);
                     // The count grows for every line of the entity once one of its records was
                     // stored.
                     const int index = StoredIndex(record.kind);
@@ -1105,7 +1105,7 @@ void TManSys::ScanAnswer(TAdisLineFile& lines)
     m_identitySerials.clear();
 }
 
-void TManSys::ImportRecord(const TReadRecord& record, const TReadBatch& batch, TAdisLineFile& lines)
+void TManSys::ImportValueLine(const TReadRecord& record, const TReadBatch& batch, TAdisLineFile& lines)
 {
     const int kind = record.kind;
     TDDHandelsItems* handler = m_handlers.ByKind(kind);

@@ -161,8 +161,9 @@ private:
     struct TReadBatch;
 
     void ScanAnswer(TAdisLineFile& lines);
-    // Takes one "VN" record as the reader read it: stores it, or lists its line as faulty.
-    void ImportRecord(const TReadRecord& record, const TReadBatch& batch, TAdisLineFile& lines);
+    // Takes one "VN" line as the reader read it (its entity kind, ReadValueLine's result and
+    // values): stores the record, or lists the line as faulty.
+    void ImportValueLine(const TReadRecord& record, const TReadBatch& batch, TAdisLineFile& lines);
     struct TRecordValues;
     // Stores a record the reader read for the handler's entity; true when it could not be stored
     // because a value does not fit its column (the line is then listed as faulty). The handler
