@@ -2,7 +2,9 @@
 
 #include "app/utils.h"
 
+#include <algorithm>
 #include <array>
+#include <limits>
 
 namespace {
 
@@ -98,18 +100,40 @@ bool IsDigits(QStringView text)
 
 // A number part of a birth identity: digits only, and within 32 bits as the identity's numbers
 // always are. Gives the number's text without leading zeros.
-bool BirthIdNumber(const QString& text, QString* digits)
+// The number of a part of a birth identity: decimal digits only, not blank, within 32 bits (as
+// DigitsToInt reads it).
+bool BirthIdNumber(QStringView text, int* number)
 {
-    int value = -1;
-    try {
-        value = DigitsToInt(text);
-    } catch (const EConvertError&) {
+    if (text.isEmpty())
         return false;
+    qint64 value = 0;
+    for (const QChar ch : text) {
+        if (ch.unicode() < u'0' || ch.unicode() > u'9')
+            return false;
+        value = value * 10 + (ch.unicode() - u'0');
+        if (value > std::numeric_limits<int>::max())
+            return false;
     }
-    if (value < 0)
-        return false;
-    *digits = QString::number(value);
+    *number = static_cast<int>(value);
     return true;
+}
+
+// Appends the number's decimal digits cut to their first `width` and padded with leading zeros
+// to `width` characters.
+void AppendPadded(QString* out, int number, int width)
+{
+    char digits[12];
+    int length = 0;
+    do {
+        digits[length++] = static_cast<char>('0' + number % 10);
+        number /= 10;
+    } while (number > 0);
+    // digits[] holds them last first; the first `width` of the number are wanted.
+    const int kept = std::min(length, width);
+    for (int i = kept; i < width; ++i)
+        out->append(QLatin1Char('0'));
+    for (int i = 0; i < kept; ++i)
+        out->append(QLatin1Char(digits[length - 1 - i]));
 }
 
 } // namespace
@@ -197,37 +221,45 @@ bool TDDItems::NormaliseBirthId(const QString& text, QString* normalised)
         return false;
 
     // Country part: one digit-code character, or two characters ("SE" or a number above 9).
-    const qsizetype firstDash = text.indexOf(QLatin1Char('-'));
-    QString country;
+    const QStringView view(text);
+    const qsizetype firstDash = view.indexOf(QLatin1Char('-'));
     if (firstDash == 1) {
-        country = text.left(1);
+        const QStringView country = view.first(1);
         if (!IsDigits(country) || country.toInt() <= 0)
             return false;
     } else if (firstDash == 2) {
-        country = text.left(2);
+        const QStringView country = view.first(2);
         if (country != QLatin1String("SE") && (!IsDigits(country) || country.toInt() <= 9))
             return false;
     } else {
         return false;
     }
 
-    const QString afterCountry = text.mid(firstDash + 1);
+    const QStringView afterCountry = view.sliced(firstDash + 1);
     const qsizetype secondDash = afterCountry.indexOf(QLatin1Char('-'));
     if (secondDash < 0)
         return false;
-    QString herd;
-    if (!BirthIdNumber(afterCountry.left(secondDash), &herd))
+    int herd = 0;
+    if (!BirthIdNumber(afterCountry.first(secondDash), &herd))
         return false;
 
     // The individual number runs to a third "-" (before the check digit); without one it is the
     // first four characters.
-    const QString afterHerd = afterCountry.mid(secondDash + 1);
+    const QStringView afterHerd = afterCountry.sliced(secondDash + 1);
     const qsizetype thirdDash = afterHerd.indexOf(QLatin1Char('-'));
-    QString individual;
-    if (!BirthIdNumber(thirdDash >= 0 ? afterHerd.left(thirdDash) : afterHerd.left(4), &individual))
+    int individual = 0;
+    if (!BirthIdNumber(thirdDash >= 0 ? afterHerd.first(thirdDash) : afterHerd.first(std::min<qsizetype>(4, afterHerd.size())),
+                       &individual))
         return false;
 
-    *normalised = country + QLatin1Char('-') + PadLeftZeros(herd, 6) + QLatin1Char('-') + PadLeftZeros(individual, 4);
+    QString result;
+    result.reserve(firstDash + 12);
+    result.append(view.first(firstDash));
+    result.append(QLatin1Char('-'));
+    AppendPadded(&result, herd, 6);
+    result.append(QLatin1Char('-'));
+    AppendPadded(&result, individual, 4);
+    *normalised = std::move(result);
     return true;
 }
 

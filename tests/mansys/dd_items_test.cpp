@@ -30,6 +30,9 @@ TEST(DDItems, NormaliseBirthId)
         {"SE-123456-789   ", nullptr},           // "789 " does not convert
         {"SE-1234567-12345-1", "SE-123456-1234"}, // longer numbers keep their first digits
         {"SE-0123456-0789", "SE-123456-0789"},
+        {"SE-0-0-1", "SE-000000-0000"},          // zeros keep their width
+        {"SE-123456-12", "SE-123456-0012"},      // fewer than four characters without a third "-"
+        {"5-000001-0001", "5-000001-0001"},
         {"-123456-0001", nullptr},               // first "-" at 1
         {"S-123456-0001", nullptr},              // country part not a number
         {"0-123456-0001", nullptr},              // one-character country must be above 0
