@@ -326,6 +326,8 @@ enum class TPutMode : quint8 {
 struct TElementColumn
 {
     int element = 0;
+    TElementKind kind = TElementKind::Text; // the element's
+    bool whole = false; // a whole-number kind: rounded for a float column too
     int column = -1;
     int size = 0; // characters a text column keeps; 0: no limit
     TPutMode mode = TPutMode::Converted;
@@ -1229,6 +1231,8 @@ void TManSys::PrepareTargets(TImportTableSet& tables, qsizetype lineCount)
             const TField& field = table.Field(column);
             TElementColumn plan = PlanColumn(field, handler.Element(e).kind);
             plan.element = e;
+            plan.kind = handler.Element(e).kind;
+            plan.whole = plan.kind != TElementKind::Decimal && plan.kind != TElementKind::DecimalZeroMissing;
             target->columns.push_back(plan);
         }
         if (target->kindField >= 0 && !table.Field(target->kindField).IsCalculated())
@@ -1407,7 +1411,6 @@ TManSys::TStageResult TManSys::StageRow(const TRecordValues& values, TStoreTarge
         if (target.errorField >= 0 && (!IsBlank(errorText) || values.record.status != dsOk))
             PutSharedText(row[target.errorField], errorText, target.errorSize);
         for (const TElementColumn& plan : target.columns) {
-            const TElementKind kind = handler.Element(plan.element).kind;
             const double value = values.Value(plan.element);
             const bool set = values.IsSet(plan.element);
             TValue& cell = row[plan.column];
@@ -1429,12 +1432,11 @@ TManSys::TStageResult TManSys::StageRow(const TRecordValues& values, TStoreTarge
                     continue;
                 }
                 // Whole-number kinds are rounded for a float column too.
-                const bool whole = kind != TElementKind::Decimal && kind != TElementKind::DecimalZeroMissing;
-                PutNumber(table, plan, row, whole ? static_cast<double>(RoundToInteger(value)) : value);
+                PutNumber(table, plan, row, plan.whole ? static_cast<double>(RoundToInteger(value)) : value);
                 continue;
             }
             case TPutMode::Converted:
-                put(plan.column, ImportValue(kind, value, values.Text(plan.element)));
+                put(plan.column, ImportValue(plan.kind, value, values.Text(plan.element)));
                 continue;
             }
         }
