@@ -2,9 +2,11 @@
 // 7-day averages (about 150 000 "VN" lines), made by the demo management system. The import is
 // compared with plain passes that only split the same file into lines: into byte lines
 // (PlainLineSplit), into text lines as the program's own reader decodes them (ReadLines), and
-// into text lines through a Qt text stream (TextStreamLines). The import reads the records on a
-// second thread while it stores them; ImportLargeAnswerOneThread is the same import on one thread
-// (the import benchmarks on two threads report the wall-clock time). Also the public ADIS
+// into text lines through a Qt text stream (TextStreamLines). The import's goal, within 5× of one
+// plain pass that splits the file into lines, is measured against ReadLines: the pass that yields
+// the file's lines as text, split and decoded as the import does it. The import reads the records
+// on a second thread while it stores them; ImportLargeAnswerOneThread is the same import on one
+// thread (the import benchmarks on two threads report the wall-clock time). Also the public ADIS
 // dictionary file beside the project (../shared/reference), when it is there.
 //
 // Run: build/bench/dravik_adis_import_bench
