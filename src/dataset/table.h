@@ -55,7 +55,6 @@ public:
     std::size_t Width() const { return m_width; }
     std::size_t Size() const { return m_rows.size(); }
     void Reserve(std::size_t rows) { m_rows.reserve(rows); }
-    bool Numbered() const { return m_numbered; }
     // A new last row of null values; with its serial number in a numbered batch.
     TValue* Append();
     TValue* Append(quint64 serial);

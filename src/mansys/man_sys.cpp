@@ -340,6 +340,8 @@ struct TElementColumn
 TElementColumn PlanColumn(const TField& field, TElementKind kind)
 {
     TElementColumn plan;
+    plan.kind = kind;
+    plan.whole = kind != TElementKind::Decimal && kind != TElementKind::DecimalZeroMissing;
     plan.column = field.Index();
     plan.size = field.Type() == TFieldType::Text ? field.Size() : 0;
     const bool integerColumn = field.Type() == TFieldType::Integer || field.Type() == TFieldType::SmallInt;
@@ -1231,8 +1233,6 @@ void TManSys::PrepareTargets(TImportTableSet& tables, qsizetype lineCount)
             const TField& field = table.Field(column);
             TElementColumn plan = PlanColumn(field, handler.Element(e).kind);
             plan.element = e;
-            plan.kind = handler.Element(e).kind;
-            plan.whole = plan.kind != TElementKind::Decimal && plan.kind != TElementKind::DecimalZeroMissing;
             target->columns.push_back(plan);
         }
         if (target->kindField >= 0 && !table.Field(target->kindField).IsCalculated())
