@@ -348,13 +348,18 @@ void TTable::DeleteRow(TRow* row)
     TRow::Destroy(row);
 }
 
-void TTable::DeleteAllRows()
+std::vector<TRow*> TTable::DetachAllRows()
 {
-    const std::vector<TRow*> rows = m_rows.ToVector();
+    std::vector<TRow*> rows = m_rows.ToVector();
     for (const auto& data : m_indexes)
         data->rows.Clear();
     m_rows.Clear();
-    for (TRow* row : rows)
+    return rows;
+}
+
+void TTable::DeleteAllRows()
+{
+    for (TRow* row : DetachAllRows())
         TRow::Destroy(row);
 }
 
@@ -369,10 +374,7 @@ TRowBatch TTable::TakeRows()
 {
     ForEachCursor(m_cursors, [](TCursor* c) { c->OnTableAboutToReset(); });
     TRowBatch batch(m_fields.size());
-    batch.m_rows = m_rows.ToVector();
-    for (const auto& data : m_indexes)
-        data->rows.Clear();
-    m_rows.Clear();
+    batch.m_rows = DetachAllRows();
     ForEachCursor(m_cursors, [](TCursor* c) { c->OnTableReset(); });
     return batch;
 }

@@ -194,6 +194,8 @@ private:
     TRow* InsertRow(std::vector<TValue> values);
     void UpdateRow(TRow* row, std::vector<TValue> values, const std::vector<bool>& changed);
     void DeleteRow(TRow* row);
+    // Takes every row out of the row list and the indexes (no cursor is told).
+    std::vector<TRow*> DetachAllRows();
     void DeleteAllRows();
     void ReplaceRows(std::size_t count, const std::function<TRow*(std::size_t i, quint64 serial)>& create);
     void ResetCursors();
