@@ -194,9 +194,13 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("PlainLineSplit", PlainLineSplit)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("ReadLines", ReadLines)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("TextStreamLines", TextStreamLines)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("ImportLargeAnswer", Import, &g_answer, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("ImportLargeAnswer", Import, &g_answer, false)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     benchmark::RegisterBenchmark("ImportLargeAnswerOneThread", Import, &g_answer, true)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("ImportHalfAnswer", Import, &g_halfAnswer, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("ImportHalfAnswer", Import, &g_halfAnswer, false)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     benchmark::RegisterBenchmark("ImportDictionaryFile", Import, &g_reference, false)->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

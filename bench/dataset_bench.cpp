@@ -81,13 +81,13 @@ BENCHMARK(BM_FilterAndWalk150k)->Unit(benchmark::kMillisecond);
 void BM_LocateByKey150k(benchmark::State& state)
 {
     TCursor cursor(SharedMilkings());
-    cursor.Locate(u"IDLOPNR;DAMJLKN"_s, { TValue::FromFloat(1), TValue::FromDate(QDate(2024, 3, 15)) });
+    cursor.Locate(u"IDLOPNR;DAMJLKN"_s, {TValue::FromFloat(1), TValue::FromDate(QDate(2024, 3, 15))});
     std::mt19937 random(1);
     int found = 0;
     for (auto _ : state) {
         const TValue cow = TValue::FromFloat(1 + random() % kCows);
         const TValue day = TValue::FromDate(QDate(2024, 3, 15).addDays(-static_cast<int>(random() % 18)));
-        found += cursor.Locate(u"IDLOPNR;DAMJLKN"_s, { cow, day }) ? 1 : 0;
+        found += cursor.Locate(u"IDLOPNR;DAMJLKN"_s, {cow, day}) ? 1 : 0;
     }
     state.counters["found"] = benchmark::Counter(found, benchmark::Counter::kAvgIterations);
 }
@@ -100,7 +100,7 @@ void BM_FindKey150k(benchmark::State& state)
     cursor.SetIndexFieldNames(u"IDLOPNR;DAMJLKN;TIMJLKN"_s);
     std::mt19937 random(2);
     for (auto _ : state)
-        benchmark::DoNotOptimize(cursor.FindKey({ TValue::FromFloat(1 + random() % kCows) }));
+        benchmark::DoNotOptimize(cursor.FindKey({TValue::FromFloat(1 + random() % kCows)}));
 }
 BENCHMARK(BM_FindKey150k)->Unit(benchmark::kMicrosecond);
 
@@ -147,7 +147,7 @@ void BM_MasterDetailWalk(benchmark::State& state)
     {
         std::vector<std::vector<TValue>> rows;
         for (int cow = 1; cow <= kCows; ++cow)
-            rows.push_back({ TValue::FromInteger(cow) });
+            rows.push_back({TValue::FromInteger(cow)});
         master->ReplaceRows(std::move(rows));
     }
     TCursor list(master);

@@ -50,7 +50,8 @@ std::shared_ptr<TTable> MakeImportedMilkings(int rows, int cows)
         row[11] = TValue::FromInteger(i % 50 == 0 ? 12 : 13);
         row[12] = TValue::FromInteger(random() % 20 == 0 ? 1 : 0);
         row[13] = TValue::FromText(QTime(0, 0).addSecs(seconds).toString(u"HHmmss"_s));
-        row[14] = TValue::FromText(u"000%1%2"_s.arg(static_cast<int>(5 + random() % 5)).arg(static_cast<int>(random() % 60), 2, 10, QLatin1Char('0')));
+        row[14] = TValue::FromText(u"000%1%2"_s.arg(static_cast<int>(5 + random() % 5))
+                                       .arg(static_cast<int>(random() % 60), 2, 10, QLatin1Char('0')));
         row[15] = TValue::FromFloat(static_cast<double>(50 + random() % 250) / 10.0);
         data.push_back(std::move(row));
     }
@@ -105,14 +106,14 @@ std::shared_ptr<TTable> MakeMilkingDetails(int rows, int cows)
     t->AddField(u"Yield"_s, TFieldType::Float);
     t->AddField(u"MilkingDateTime"_s, TFieldType::DateTime);
     t->AddField(u"PrevMilkingDateTime"_s, TFieldType::DateTime);
-    t->AddIndex({ u"CowId"_s, u"CowId"_s });
+    t->AddIndex({u"CowId"_s, u"CowId"_s});
     std::mt19937 random(7);
     std::vector<std::vector<TValue>> data;
     for (int i = 0; i < rows; ++i) {
         const QDateTime at(QDate(2024, 3, 10), QTime(0, 0), Qt::UTC);
-        data.push_back({ TValue::FromInteger(1 + static_cast<int>(random() % static_cast<unsigned>(cows))),
-                         TValue::FromFloat(static_cast<double>(random() % 200) / 10.0), TValue::FromDateTime(at.addSecs(i * 7)),
-                         TValue::FromDateTime(at.addSecs(i * 7 - 36000)) });
+        data.push_back({TValue::FromInteger(1 + static_cast<int>(random() % static_cast<unsigned>(cows))),
+                        TValue::FromFloat(static_cast<double>(random() % 200) / 10.0),
+                        TValue::FromDateTime(at.addSecs(i * 7)), TValue::FromDateTime(at.addSecs(i * 7 - 36000))});
     }
     t->ReplaceRows(std::move(data));
     return t;

@@ -44,8 +44,8 @@ const TPreset kPresets[] = {
      u"-f %INFILE% - o %OUTFILE% - l %LOGFILE%", false,
      u"%HKEY_LOCAL_MACHINE%\\Software\\DeLaval\\DDM Link SE\\InstallDir\\isoout.dat",
      u"%HKEY_LOCAL_MACHINE%\\Software\\DeLaval\\DDM Link SE\\InstallDir\\isoin.dat", false},
-    {u"GEA DMS C21", 0, u"C:\\dairypln\\dpdataexchange.exe", u"-a %INFILE% %OUTFILE%", true,
-     u"C:\\dairypln\\utfil.ads", u"C:\\dairypln\\infil.ads", true},
+    {u"GEA DMS C21", 0, u"C:\\dairypln\\dpdataexchange.exe", u"-a %INFILE% %OUTFILE%", true, u"C:\\dairypln\\utfil.ads",
+     u"C:\\dairypln\\infil.ads", true},
     {u"LELY T4C", 1, u"", u"", false, u"edi-mlp.dat", u"lelyin.dat", false},
 };
 
@@ -67,12 +67,27 @@ const QString kExportMethodConverted = QStringLiteral("MetodConverted");
 
 TGlobals::TGlobals() = default;
 
-TGlobals* TGlobals::Instance() { return g_instance; }
-void TGlobals::SetInstance(TGlobals* globals) { g_instance = globals; }
+TGlobals* TGlobals::Instance()
+{
+    return g_instance;
+}
+void TGlobals::SetInstance(TGlobals* globals)
+{
+    g_instance = globals;
+}
 
-QString TGlobals::DefaultServiceUrl() { return QStringLiteral(DRAVIK_DEFAULT_SERVICE_URL); }
-QString TGlobals::FormerServiceUrl() { return QStringLiteral(DRAVIK_FORMER_SERVICE_URL); }
-QString TGlobals::DefaultWebApiUrl() { return QStringLiteral(DRAVIK_DEFAULT_WEBAPI_URL); }
+QString TGlobals::DefaultServiceUrl()
+{
+    return QStringLiteral(DRAVIK_DEFAULT_SERVICE_URL);
+}
+QString TGlobals::FormerServiceUrl()
+{
+    return QStringLiteral(DRAVIK_FORMER_SERVICE_URL);
+}
+QString TGlobals::DefaultWebApiUrl()
+{
+    return QStringLiteral(DRAVIK_DEFAULT_WEBAPI_URL);
+}
 
 void TGlobals::Clear()
 {
@@ -338,10 +353,22 @@ void TGlobals::WriteStartInfoVersion(const QString& version)
     TIniFile(SettingsFileName()).WriteString(kSettings, QStringLiteral("ShowStartInfoDlg"), version);
 }
 
-QString TGlobals::GetProductName() { return GetVersionString(QString(), QStringLiteral("ProductName")); }
-QString TGlobals::GetFileDescription() { return GetVersionString(QString(), QStringLiteral("FileDescription")); }
-QString TGlobals::GetProductVersion() { return GetVersionString(QString(), QStringLiteral("ProductVersion")); }
-QString TGlobals::GetFileVersion() { return GetVersionString(QString(), QStringLiteral("FileVersion")); }
+QString TGlobals::GetProductName()
+{
+    return GetVersionString(QString(), QStringLiteral("ProductName"));
+}
+QString TGlobals::GetFileDescription()
+{
+    return GetVersionString(QString(), QStringLiteral("FileDescription"));
+}
+QString TGlobals::GetProductVersion()
+{
+    return GetVersionString(QString(), QStringLiteral("ProductVersion"));
+}
+QString TGlobals::GetFileVersion()
+{
+    return GetVersionString(QString(), QStringLiteral("FileVersion"));
+}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -419,7 +446,7 @@ QString ExpandPathMacro(const QString& path, QString* errorText)
 
     if (macro == QLatin1String("%PROGRAM_FILES%") || macro == QLatin1String("%COMMON_APPDATA%")) {
         const int folderId = macro == QLatin1String("%PROGRAM_FILES%") ? TFolders::ProgramFilesId
-                                                                      : TFolders::CommonAppDataId;
+                                                                       : TFolders::CommonAppDataId;
         ReplaceFirst(w, macro, TFolders::SpecialFolder(folderId));
     } else {
         ReplaceFirst(w, macro, macro.mid(1, macro.size() - 2));

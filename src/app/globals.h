@@ -50,9 +50,9 @@ public:
     // The fields, in the order of the settings table.
     int ForNr = 0;
     int BesNr = 0;
-    int TestMilkingMode = 0;   // 0 ordinary, 1 without analysis
-    int ScanOrder = 0;         // 0 before ("Före"), 1 after ("Efter")
-    QDate TestDate;            // invalid = no test date
+    int TestMilkingMode = 0; // 0 ordinary, 1 without analysis
+    int ScanOrder = 0;       // 0 before ("Före"), 1 after ("Efter")
+    QDate TestDate;          // invalid = no test date
     bool NoAnalyzesLastMonth = false;
     int HfMan1 = 0;
     QString HfKg1;
@@ -65,10 +65,10 @@ public:
     QString URL;
     int FetchFunction = 0;
     int SendFunction = 0;
-    int FetchMethod = 0;       // 0 "SOAP", 1 ".NET"
+    int FetchMethod = 0; // 0 "SOAP", 1 ".NET"
     int SendMethod = 0;
     QString BaseURI;
-    QString UserId;            // plain in memory, protected in the file
+    QString UserId; // plain in memory, protected in the file
     QString Password;
     bool UseFake = false;
     bool ShowAvgYieldCalcDlg = false;

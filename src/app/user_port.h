@@ -17,11 +17,11 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(TMsgDlgButtons)
 // What the text window (a read-only memo with a save button) shows.
 struct TTextWindowContent
 {
-    QString caption;          // window title; also the first line of a saved file
-    QString saveFileName;     // proposed file name when the user saves
+    QString caption;      // window title; also the first line of a saved file
+    QString saveFileName; // proposed file name when the user saves
     QStringList lines;
-    QString fontFamily;       // empty: the window's default font
-    int fontPointSize = 0;    // 0: the window's default size
+    QString fontFamily;    // empty: the window's default font
+    int fontPointSize = 0; // 0: the window's default size
     // The removed-samples list: with erasedShown it stands in a second memo in place of `lines`,
     // and saving writes it instead of them.
     QStringList erasedLines;
@@ -33,9 +33,9 @@ struct TListWindowContent
 {
     QString caption;
     QStringList lines;
-    QString fontFamily;       // empty: the window's default font
-    int fontPointSize = 0;    // 0: the window's default size
-    int width = 0;            // 0: the window's default size
+    QString fontFamily;    // empty: the window's default font
+    int fontPointSize = 0; // 0: the window's default size
+    int width = 0;         // 0: the window's default size
     int height = 0;
     bool bothScrollBars = false; // horizontal scroll bar too, lines not wrapped
 };

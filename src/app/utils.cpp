@@ -263,9 +263,8 @@ double RoundToDecimals(int decimals, double value)
 {
     // Scaled by the exact power of ten (10^n is exact in a double up to n = 22); nearbyint under
     // the default rounding mode rounds a half to the even neighbour.
-    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     const auto powerOfTen = [](int n) {
         return n < static_cast<int>(std::size(kPowersOfTen)) ? kPowersOfTen[n] : std::pow(10.0, n);
     };
@@ -311,9 +310,7 @@ QString FormatDelphiDateTime(const QString& format, const QDate& date, const QTi
             ++count;
 
         switch (token.unicode()) {
-        case u'Y':
-            out += count <= 2 ? Number(d.year() % 100, 2) : Number(d.year(), 4);
-            break;
+        case u'Y': out += count <= 2 ? Number(d.year() % 100, 2) : Number(d.year(), 4); break;
         case u'M':
             if (count == 1)
                 out += QString::number(d.month());
@@ -336,27 +333,13 @@ QString FormatDelphiDateTime(const QString& format, const QDate& date, const QTi
             else
                 out += TLocaleFormats::FormatDate(d);
             break;
-        case u'H':
-            out += count == 1 ? QString::number(t.hour()) : Number(t.hour(), 2);
-            break;
-        case u'N':
-            out += count == 1 ? QString::number(t.minute()) : Number(t.minute(), 2);
-            break;
-        case u'S':
-            out += count == 1 ? QString::number(t.second()) : Number(t.second(), 2);
-            break;
-        case u'Z':
-            out += count == 1 ? QString::number(t.msec()) : Number(t.msec(), 3);
-            break;
-        case u'/':
-            out += QString(count, locale.dateSeparator);
-            break;
-        case u':':
-            out += QString(count, locale.timeSeparator);
-            break;
-        default:
-            out += format.mid(i, count);
-            break;
+        case u'H': out += count == 1 ? QString::number(t.hour()) : Number(t.hour(), 2); break;
+        case u'N': out += count == 1 ? QString::number(t.minute()) : Number(t.minute(), 2); break;
+        case u'S': out += count == 1 ? QString::number(t.second()) : Number(t.second(), 2); break;
+        case u'Z': out += count == 1 ? QString::number(t.msec()) : Number(t.msec(), 3); break;
+        case u'/': out += QString(count, locale.dateSeparator); break;
+        case u':': out += QString(count, locale.timeSeparator); break;
+        default: out += format.mid(i, count); break;
         }
         // Runs longer than a specifier knows (for example "hhh") are taken whole, as the
         // longest form of that specifier.
@@ -527,9 +510,7 @@ bool RotateNumberedCopies(const QString& folder, const QString& baseName, const 
                           bool copyInsteadOfMove, int generations)
 {
     const QDir dir(folder);
-    const auto generation = [&](int g) {
-        return NativePath(dir.filePath(baseName + QLatin1Char('.') + Number(g, 3)));
-    };
+    const auto generation = [&](int g) { return NativePath(dir.filePath(baseName + QLatin1Char('.') + Number(g, 3))); };
 
     QFile::remove(generation(generations)); // a failure leaves the oldest copy; the renames then skip it
     for (int g = generations - 1; g >= 1; --g) {

@@ -24,16 +24,24 @@ public:
     explicit EDravikError(const QString& message)
         : std::runtime_error(message.toStdString())
         , m_message(message)
-    {
-    }
+    {}
     const QString& Message() const { return m_message; }
 
 private:
     QString m_message;
 };
-class EConvertError : public EDravikError { using EDravikError::EDravikError; };
-class EFOpenError : public EDravikError { using EDravikError::EDravikError; };
-class EFCreateError : public EDravikError { using EDravikError::EDravikError; };
+class EConvertError : public EDravikError
+{
+    using EDravikError::EDravikError;
+};
+class EFOpenError : public EDravikError
+{
+    using EDravikError::EDravikError;
+};
+class EFCreateError : public EDravikError
+{
+    using EDravikError::EDravikError;
+};
 
 // --- Message dialog ---------------------------------------------------------------------------
 // The modal message box through the current user port. helpContext is 0 everywhere.
@@ -78,14 +86,15 @@ inline qint64 RoundToInteger(double value)
 // (1899-12-30).
 QString FormatDelphiDateTime(const QString& format, const QDate& date, const QTime& time = QTime(0, 0));
 QString FormatDateOrZeros(const QString& format, const QDate& date);
-QDate CompactToDate(const QString& text);  // raises EConvertError
-QDate TextToDate(const QString& text);     // raises EConvertError
-QTime CompactToTime(const QString& text);  // invalid QTime for texts of up to 4 characters; raises EConvertError
+QDate CompactToDate(const QString& text); // raises EConvertError
+QDate TextToDate(const QString& text);    // raises EConvertError
+QTime CompactToTime(const QString& text); // invalid QTime for texts of up to 4 characters; raises EConvertError
 int ExpandYearMonth(int yymm);
 QDate ShiftDate(const QString& kind, int n, const QDate& date);
 
 // --- Files, programs and system ----------------------------------------------------------------
-void CopyFileTo(const QString& source, const QString& destination, bool keepNewDate); // raises EFOpenError / EFCreateError
+void CopyFileTo(const QString& source, const QString& destination,
+                bool keepNewDate); // raises EFOpenError / EFCreateError
 // Attribute mask bits of HasAttribute (Windows values).
 enum TFileAttribute { faReadOnly = 0x01, faHidden = 0x02, faSysFile = 0x04, faDirectory = 0x10, faArchive = 0x20 };
 bool HasAttribute(const QString& fileName, int attributeMask);

@@ -19,8 +19,8 @@ using TWizardStateChangeEvent =
     std::function<void(TWizardStateMachine* sender, std::uint8_t& state, TWizardChangeReason reason)>;
 // Before a move: allow starts true; the handler sees the old step and the direction (wcrNext or
 // wcrBack) and may refuse by setting allow to false.
-using TWizardStateChangingEvent = std::function<void(TWizardStateMachine* sender, bool& allow,
-                                                     std::uint8_t state, TWizardChangeReason direction)>;
+using TWizardStateChangingEvent =
+    std::function<void(TWizardStateMachine* sender, bool& allow, std::uint8_t state, TWizardChangeReason direction)>;
 
 // Counts the steps of the test-milking wizard (0 to 7) and tells its owner about every move. It
 // knows nothing of what the steps mean: the owner's two handlers do all the work.

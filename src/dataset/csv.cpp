@@ -120,7 +120,8 @@ QString FormatValue(const TValue& value)
     case TValue::TKind::Boolean: return value.Raw() ? QStringLiteral("1") : QStringLiteral("0");
     case TValue::TKind::Date: return value.AsDate().toString(QStringLiteral("yyyy-MM-dd"));
     case TValue::TKind::Time: return time(value.AsTime());
-    case TValue::TKind::DateTime: return value.AsDate().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') + time(value.AsTime());
+    case TValue::TKind::DateTime:
+        return value.AsDate().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') + time(value.AsTime());
     case TValue::TKind::Text: return value.AsText();
     }
     return QString();
@@ -130,7 +131,8 @@ namespace {
 
 QTime ParseTime(const QString& t)
 {
-    return QTime::fromString(t, t.contains(QLatin1Char('.')) ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss"));
+    return QTime::fromString(
+        t, t.contains(QLatin1Char('.')) ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss"));
 }
 
 } // namespace
@@ -178,8 +180,7 @@ TValue ParseValue(const QString& cell, TFieldType type)
         const QTime tm = split < 0 ? QTime(0, 0) : ParseTime(t.mid(split + 1).trimmed());
         return d.isValid() && tm.isValid() ? TValue::FromDateTime(d, tm) : fail();
     }
-    case TFieldType::Text:
-        break;
+    case TFieldType::Text: break;
     }
     return fail();
 }
@@ -236,7 +237,8 @@ int Append(TCursor& cursor, const QString& text, const TAssign& assign)
             continue; // a blank line
         try {
             if (cells.size() != static_cast<qsizetype>(fields.size()))
-                throw EDatabaseError(QStringLiteral("%1 cells where the header has %2").arg(cells.size()).arg(fields.size()));
+                throw EDatabaseError(
+                    QStringLiteral("%1 cells where the header has %2").arg(cells.size()).arg(fields.size()));
             cursor.Append();
             for (std::size_t k = 0; k < fields.size(); ++k) {
                 const TFieldRef field = cursor.Field(fields[k]);

@@ -274,7 +274,8 @@ void TCursor::EnsureView() const
     } else if (m_rangeActive) {
         const int ns = static_cast<int>(m_rangeStart.size());
         const int ne = static_cast<int>(m_rangeEnd.size());
-        lo = source.PartitionPoint([&](const TRow* r) { return order.CompareRowToKey(r, m_rangeStart.data(), ns) < 0; });
+        lo = source.PartitionPoint(
+            [&](const TRow* r) { return order.CompareRowToKey(r, m_rangeStart.data(), ns) < 0; });
         hi = source.PartitionPoint([&](const TRow* r) { return order.CompareRowToKey(r, m_rangeEnd.data(), ne) <= 0; });
         hi = std::max(hi, lo);
     }
@@ -539,7 +540,8 @@ void TCursor::SetIndex(std::shared_ptr<TTable::TIndexData> index, const QString&
     if (m_masterLink) {
         const std::size_t have = index ? index->order.Fields().size() : 0;
         if (have < m_masterLink->MasterFields().size())
-            throw EDatabaseError(QStringLiteral("The index of a detail must start with the %1 link fields.").arg(m_masterLink->MasterFields().size()));
+            throw EDatabaseError(QStringLiteral("The index of a detail must start with the %1 link fields.")
+                                     .arg(m_masterLink->MasterFields().size()));
     }
     Notify([](TCursorObserver* o) { o->ViewAboutToReset(); });
     m_index = std::move(index);
@@ -691,7 +693,8 @@ void TCursor::SetMasterSource(TCursor* master, const QString& masterFields)
     if (fields.empty())
         throw EDatabaseError(QStringLiteral("A master-detail link needs master fields."));
     if (IndexFields().size() < fields.size())
-        throw EDatabaseError(QStringLiteral("The index of a detail must start with the %1 link fields.").arg(fields.size()));
+        throw EDatabaseError(
+            QStringLiteral("The index of a detail must start with the %1 link fields.").arg(fields.size()));
     m_masterLink.reset();
     m_masterLink = std::make_unique<TMasterLink>(this, master, std::move(fields));
     m_masterLink->Sync(true);
@@ -786,7 +789,7 @@ int TCursor::MoveBy(int distance)
     const int n = m_view.Size();
     const long long target = static_cast<long long>(r) + distance;
     const int to = static_cast<int>(std::clamp<long long>(target, 0, n - 1));
-    SetCurrent(m_view.At(to), to, target < 0, target > n - 1);
+    SetCurrent(m_view.At(to), to, (target < 0), (target > n - 1));
     NotifyPosition();
     return to - r;
 }
@@ -926,7 +929,8 @@ bool TCursor::Locate(const QString& fields, const std::vector<TValue>& values, T
         throw EDatabaseError(QStringLiteral("Locate needs one value for each of its fields (\"%1\").").arg(fields));
     for (int f : list) {
         if (m_table->Field(f).IsCalculated())
-            throw EDatabaseError(QStringLiteral("Locate cannot search the calculated field \"%1\".").arg(m_table->Field(f).Name()));
+            throw EDatabaseError(
+                QStringLiteral("Locate cannot search the calculated field \"%1\".").arg(m_table->Field(f).Name()));
     }
     CheckBrowseMode();
     const int n = static_cast<int>(list.size());
@@ -940,13 +944,15 @@ bool TCursor::Locate(const QString& fields, const std::vector<TValue>& values, T
 
     // The cursor's own order starts with the fields: a binary search in the rows shown.
     const TRowOrder& order = Order();
-    bool ownOrder = order.Fields().size() >= list.size() && std::equal(list.begin(), list.end(), order.Fields().begin());
+    bool ownOrder = order.Fields().size() >= list.size()
+        && std::equal(list.begin(), list.end(), order.Fields().begin());
     if (ownOrder && order.CaseSensitivity() != cs) {
         for (int f : list)
             ownOrder = ownOrder && m_table->Field(f).Type() != TFieldType::Text;
     }
     if (ownOrder) {
-        const int r = m_view.PartitionPoint([&](const TRow* row) { return order.CompareRowToKey(row, key.data(), n, partial) < 0; });
+        const int r = m_view.PartitionPoint(
+            [&](const TRow* row) { return order.CompareRowToKey(row, key.data(), n, partial) < 0; });
         TRow* row = m_view.At(r);
         if (row && order.CompareRowToKey(row, key.data(), n, partial) == 0)
             found = row;
@@ -954,11 +960,13 @@ bool TCursor::Locate(const QString& fields, const std::vector<TValue>& values, T
         // An index on the fields finds the candidates; the first of them in this cursor's order wins.
         const auto index = m_table->AcquireIndex(list, std::vector<bool>(list.size(), false), cs);
         const TRowOrder& io = index->order;
-        int r = index->rows.PartitionPoint([&](const TRow* row) { return io.CompareRowToKey(row, key.data(), n, partial) < 0; });
+        int r = index->rows.PartitionPoint(
+            [&](const TRow* row) { return io.CompareRowToKey(row, key.data(), n, partial) < 0; });
         int best = INT_MAX;
         int examined = 0;
         bool many = false;
-        for (TRow* row = index->rows.At(r); row && io.CompareRowToKey(row, key.data(), n, partial) == 0; row = index->rows.At(++r)) {
+        for (TRow* row = index->rows.At(r); row && io.CompareRowToKey(row, key.data(), n, partial) == 0;
+             row = index->rows.At(++r)) {
             if (++examined > 64) {
                 many = true;
                 break;
@@ -1044,7 +1052,8 @@ void TCursor::BeginInsert(bool atEnd)
         const std::vector<int>& masterFields = m_masterLink->MasterFields();
         for (std::size_t i = 0; i < masterFields.size() && i < fields.size(); ++i) {
             try {
-                m_buffer[static_cast<std::size_t>(fields[i])] = m_table->Field(fields[i]).Convert(m_masterLink->Master()->Value(masterFields[i]));
+                m_buffer[static_cast<std::size_t>(fields[i])] = m_table->Field(fields[i]).Convert(
+                    m_masterLink->Master()->Value(masterFields[i]));
             } catch (const EDatabaseError&) {
                 // left empty: the master's value does not fit this field
             }
@@ -1095,7 +1104,8 @@ void TCursor::AssignValue(int fieldIndex, const TValue& value, bool force)
 {
     const TField& field = m_table->Field(fieldIndex);
     if (m_state == TDataSetState::Browse)
-        throw EDatabaseError(QStringLiteral("Table \"%1\" is not in edit or insert state (field \"%2\").").arg(m_table->Name(), field.Name()));
+        throw EDatabaseError(QStringLiteral("Table \"%1\" is not in edit or insert state (field \"%2\").")
+                                 .arg(m_table->Name(), field.Name()));
     if (field.IsCalculated())
         throw EDatabaseError(QStringLiteral("The calculated field \"%1\" cannot be assigned.").arg(field.Name()));
     if (field.ReadOnly() && m_readOnlyChecks && !force)

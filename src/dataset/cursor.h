@@ -56,8 +56,7 @@ public:
     TFieldRef(TCursor* cursor, int fieldIndex)
         : m_cursor(cursor)
         , m_index(fieldIndex)
-    {
-    }
+    {}
 
     TField& Def() const;
     int Index() const { return m_index; }
@@ -141,7 +140,10 @@ public:
     int FieldCount() const { return m_table->FieldCount(); }
     int FindField(const QString& name) const { return m_table->FindField(name); }
     TFieldRef Field(int index) { return TFieldRef(this, index); }
-    TFieldRef Field(const QString& name) { return TFieldRef(this, m_table->FieldByName(name).Index()); } // raises for unknown names
+    TFieldRef Field(const QString& name)
+    {
+        return TFieldRef(this, m_table->FieldByName(name).Index());
+    } // raises for unknown names
     TFieldRef FieldByName(const QString& name) { return Field(name); }
     // The current record's value (the edit buffer in edit and insert state); null without a row.
     TValue Value(int fieldIndex) const;

@@ -123,7 +123,8 @@ QTime ReadIsoTime(QStringView text)
 {
     if (text.size() != 12 || text[2] != QLatin1Char(':') || text[5] != QLatin1Char(':') || text[8] != QLatin1Char('.'))
         return {};
-    const int h = ReadDigits(text, 0, 2), m = ReadDigits(text, 3, 2), s = ReadDigits(text, 6, 2), z = ReadDigits(text, 9, 3);
+    const int h = ReadDigits(text, 0, 2), m = ReadDigits(text, 3, 2), s = ReadDigits(text, 6, 2),
+              z = ReadDigits(text, 9, 3);
     if (h < 0 || m < 0 || s < 0 || z < 0 || !QTime::isValid(h, m, s, z))
         return {};
     return QTime(h, m, s, z);
@@ -156,8 +157,10 @@ bool ParseValue(TFieldType type, QStringView text, TValue* value)
         const qint64 i = text.toLongLong(&ok);
         if (!ok)
             return false;
-        const qint64 lo = type == TFieldType::Integer ? std::numeric_limits<qint32>::min() : std::numeric_limits<qint16>::min();
-        const qint64 hi = type == TFieldType::Integer ? std::numeric_limits<qint32>::max() : std::numeric_limits<qint16>::max();
+        const qint64 lo = type == TFieldType::Integer ? std::numeric_limits<qint32>::min()
+                                                      : std::numeric_limits<qint16>::min();
+        const qint64 hi = type == TFieldType::Integer ? std::numeric_limits<qint32>::max()
+                                                      : std::numeric_limits<qint16>::max();
         if (i < lo || i > hi)
             return false;
         *value = TValue::FromInteger(i);
@@ -197,9 +200,7 @@ bool ParseValue(TFieldType type, QStringView text, TValue* value)
         *value = TValue::FromDateTime(d, t);
         return true;
     }
-    case TFieldType::Text:
-        *value = TValue::FromText(text.toString());
-        return true;
+    case TFieldType::Text: *value = TValue::FromText(text.toString()); return true;
     }
     return false;
 }
@@ -235,8 +236,7 @@ class TReader
 public:
     explicit TReader(QIODevice* device)
         : m_xml(device)
-    {
-    }
+    {}
 
     TPacket Read()
     {
@@ -246,7 +246,8 @@ public:
         if (m_xml.name() != kRoot || m_xml.attributes().value(QStringLiteral("format")) != kFormat)
             Fail(QStringLiteral("not a table data packet"));
         if (m_xml.attributes().value(QStringLiteral("version")) != kVersion)
-            Fail(QStringLiteral("unknown data packet version \"%1\"").arg(m_xml.attributes().value(QStringLiteral("version"))));
+            Fail(QStringLiteral("unknown data packet version \"%1\"")
+                     .arg(m_xml.attributes().value(QStringLiteral("version"))));
         p.tableName = m_xml.attributes().value(QStringLiteral("table")).toString();
         bool seenFields = false;
         bool seenRows = false;
@@ -409,7 +410,9 @@ private:
                 if (guess == n) {
                     const auto it = m_fieldByName.constFind(a.name().toString());
                     if (it == m_fieldByName.constEnd())
-                        Fail(QStringLiteral("row %1 has a value of the unknown field \"%2\"").arg(p.rows.size() + 1).arg(a.name()));
+                        Fail(QStringLiteral("row %1 has a value of the unknown field \"%2\"")
+                                 .arg(p.rows.size() + 1)
+                                 .arg(a.name()));
                     index = static_cast<std::size_t>(*it);
                     guess = 0;
                 } else {
@@ -426,8 +429,10 @@ private:
                     Fail(QStringLiteral("unexpected element <%1> in a row").arg(m_xml.name()));
                 const auto it = m_fieldByName.constFind(Attr("field"));
                 if (it == m_fieldByName.constEnd() || p.fields[static_cast<std::size_t>(*it)].type != TFieldType::Text)
-                    Fail(QStringLiteral("row %1: encoded text for an unknown or non-text field").arg(p.rows.size() + 1));
-                const auto result = QByteArray::fromBase64Encoding(Attr("utf16le").toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+                    Fail(
+                        QStringLiteral("row %1: encoded text for an unknown or non-text field").arg(p.rows.size() + 1));
+                const auto result = QByteArray::fromBase64Encoding(Attr("utf16le").toLatin1(),
+                                                                   QByteArray::AbortOnBase64DecodingErrors);
                 const QByteArray* decoded = &result.decoded;
                 if (!result || decoded->size() % 2 != 0)
                     Fail(QStringLiteral("row %1: damaged encoded text").arg(p.rows.size() + 1));
@@ -503,7 +508,8 @@ void Save(const TTable& table, const QString& fileName)
 {
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
-        throw EDatabaseError(QStringLiteral("Cannot write the data packet \"%1\": %2").arg(fileName, file.errorString()));
+        throw EDatabaseError(
+            QStringLiteral("Cannot write the data packet \"%1\": %2").arg(fileName, file.errorString()));
     QXmlStreamWriter xml(&file);
     xml.setAutoFormatting(true);
     xml.setAutoFormattingIndent(1);
@@ -530,9 +536,11 @@ void Save(const TTable& table, const QString& fileName)
         }
         xml.writeAttribute(QStringLiteral("required"), BoolText(f.Required()));
         if (f.MinValue())
-            xml.writeAttribute(QStringLiteral("min"), QString::number(*f.MinValue(), 'g', QLocale::FloatingPointShortest));
+            xml.writeAttribute(QStringLiteral("min"),
+                               QString::number(*f.MinValue(), 'g', QLocale::FloatingPointShortest));
         if (f.MaxValue())
-            xml.writeAttribute(QStringLiteral("max"), QString::number(*f.MaxValue(), 'g', QLocale::FloatingPointShortest));
+            xml.writeAttribute(QStringLiteral("max"),
+                               QString::number(*f.MaxValue(), 'g', QLocale::FloatingPointShortest));
         if (!f.OwnDisplayLabel().isEmpty())
             xml.writeAttribute(QStringLiteral("label"), f.OwnDisplayLabel());
         if (f.HasOwnDisplayWidth())
@@ -597,10 +605,12 @@ void Save(const TTable& table, const QString& fileName)
     xml.writeEndDocument();
     if (xml.hasError()) {
         file.cancelWriting();
-        throw EDatabaseError(QStringLiteral("Cannot write the data packet \"%1\": %2").arg(fileName, file.errorString()));
+        throw EDatabaseError(
+            QStringLiteral("Cannot write the data packet \"%1\": %2").arg(fileName, file.errorString()));
     }
     if (!file.commit())
-        throw EDatabaseError(QStringLiteral("Cannot write the data packet \"%1\": %2").arg(fileName, file.errorString()));
+        throw EDatabaseError(
+            QStringLiteral("Cannot write the data packet \"%1\": %2").arg(fileName, file.errorString()));
 }
 
 void Load(TTable& table, const QString& fileName)

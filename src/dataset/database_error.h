@@ -13,8 +13,7 @@ public:
     explicit EDatabaseError(const QString& message)
         : std::runtime_error(message.toStdString())
         , m_message(message)
-    {
-    }
+    {}
     const QString& Message() const { return m_message; }
 
 private:
@@ -30,8 +29,7 @@ public:
         : EDatabaseError(message)
         , m_expression(expression)
         , m_position(position)
-    {
-    }
+    {}
     const QString& Expression() const { return m_expression; }
     int Position() const { return m_position; }
 

@@ -205,7 +205,8 @@ QString FormatDateTime(const QString& format, const QDate& date, const QTime& ti
             lastWasHour = false;
         } else if (l == QLatin1Char('z')) {
             const int k = run(i, l);
-            out += k >= 3 ? QStringLiteral("%1").arg(time.msec(), 3, 10, QLatin1Char('0')) : QString::number(time.msec());
+            out += k >= 3 ? QStringLiteral("%1").arg(time.msec(), 3, 10, QLatin1Char('0'))
+                          : QString::number(time.msec());
             i += k;
             lastWasHour = false;
         } else if (c == QLatin1Char('/')) {

@@ -43,7 +43,7 @@ QTime ParseTime(const QString& text)
     const QString t = text.trimmed();
     QTime tm = TLocaleFormats::ParseTime(t);
     if (!tm.isValid()) {
-        for (const QString& f : { QStringLiteral("HH:mm:ss.zzz"), QStringLiteral("HH:mm:ss"), QStringLiteral("HH:mm") }) {
+        for (const QString& f : {QStringLiteral("HH:mm:ss.zzz"), QStringLiteral("HH:mm:ss"), QStringLiteral("HH:mm")}) {
             tm = QTime::fromString(t, f);
             if (tm.isValid())
                 break;
@@ -88,10 +88,8 @@ bool ParseFloat(const QString& text, double* value)
 QString Of(const TValue& value)
 {
     switch (value.Kind()) {
-    case TValue::TKind::Null:
-        return QString();
-    case TValue::TKind::Integer:
-        return QString::number(value.Raw());
+    case TValue::TKind::Null: return QString();
+    case TValue::TKind::Integer: return QString::number(value.Raw());
     case TValue::TKind::Float: {
         QString text = QString::number(value.RawFloat(), 'g', 15);
         const QChar sep = TLocaleFormats::Current().decimalSeparator;
@@ -99,19 +97,15 @@ QString Of(const TValue& value)
             text.replace(QLatin1Char('.'), sep);
         return text;
     }
-    case TValue::TKind::Boolean:
-        return value.Raw() ? QStringLiteral("True") : QStringLiteral("False");
-    case TValue::TKind::Date:
-        return TLocaleFormats::FormatDate(value.AsDate());
-    case TValue::TKind::Time:
-        return TLocaleFormats::FormatTime(value.AsTime());
+    case TValue::TKind::Boolean: return value.Raw() ? QStringLiteral("True") : QStringLiteral("False");
+    case TValue::TKind::Date: return TLocaleFormats::FormatDate(value.AsDate());
+    case TValue::TKind::Time: return TLocaleFormats::FormatTime(value.AsTime());
     case TValue::TKind::DateTime: {
         const QTime t = value.AsTime();
         const QString d = TLocaleFormats::FormatDate(value.AsDate());
         return t == QTime(0, 0) ? d : d + QLatin1Char(' ') + TLocaleFormats::FormatTime(t);
     }
-    case TValue::TKind::Text:
-        return value.AsText();
+    case TValue::TKind::Text: return value.AsText();
     }
     return QString();
 }
@@ -148,13 +142,15 @@ QString ReadOnly(const TField& field)
     return QStringLiteral("Fältet '%1' kan inte ändras.").arg(field.DisplayLabel());
 }
 
-QString OutOfRange(const TField& field, const TValue& value, std::optional<double> minimum, std::optional<double> maximum)
+QString OutOfRange(const TField& field, const TValue& value, std::optional<double> minimum,
+                   std::optional<double> maximum)
 {
     const bool integral = IsIntegral(field.Type());
     QString text = QStringLiteral("%1 är inte ett giltigt värde för fältet '%2'.")
                        .arg(LocaleText::Of(value), field.DisplayLabel());
     if (minimum && maximum)
-        text += QStringLiteral(" Tillåtna värden är %1 till %2.").arg(LimitText(*minimum, integral), LimitText(*maximum, integral));
+        text += QStringLiteral(" Tillåtna värden är %1 till %2.")
+                    .arg(LimitText(*minimum, integral), LimitText(*maximum, integral));
     else if (minimum)
         text += QStringLiteral(" Minsta tillåtna värde är %1.").arg(LimitText(*minimum, integral));
     else if (maximum)
@@ -176,8 +172,7 @@ TField::TField(const QString& name, TFieldType type, int size, int index)
     , m_type(type)
     , m_size(type == TFieldType::Text ? std::max(size, 0) : 0)
     , m_index(index)
-{
-}
+{}
 
 bool TField::IsNumeric() const
 {
@@ -372,11 +367,11 @@ TValue TField::Convert(const TValue& value) const
             return TValue::FromBoolean(value.AsBoolean());
         if (k == K::Text) {
             const QStringView t = value.TextView().trimmed();
-            for (const char* yes : { "true", "1", "ja", "sant" }) {
+            for (const char* yes : {"true", "1", "ja", "sant"}) {
                 if (t.compare(QLatin1String(yes), Qt::CaseInsensitive) == 0)
                     return TValue::FromBoolean(true);
             }
-            for (const char* no : { "false", "0", "nej", "falskt" }) {
+            for (const char* no : {"false", "0", "nej", "falskt"}) {
                 if (t.compare(QLatin1String(no), Qt::CaseInsensitive) == 0)
                     return TValue::FromBoolean(false);
             }
@@ -438,15 +433,13 @@ QString TField::DefaultText(const TValue& value, bool displayText) const
     if (displayText && !m_format.isEmpty()) {
         switch (value.Kind()) {
         case TValue::TKind::Integer:
-        case TValue::TKind::Float:
-            return DisplayFormat::FormatFloat(m_format, value.AsFloat());
+        case TValue::TKind::Float: return DisplayFormat::FormatFloat(m_format, value.AsFloat());
         case TValue::TKind::Date:
         case TValue::TKind::DateTime:
-            return DisplayFormat::FormatDateTime(m_format, value.AsDate(), value.Kind() == TValue::TKind::Date ? QTime(0, 0) : value.AsTime());
-        case TValue::TKind::Time:
-            return DisplayFormat::FormatDateTime(m_format, QDate(1899, 12, 30), value.AsTime());
-        default:
-            break;
+            return DisplayFormat::FormatDateTime(m_format, value.AsDate(),
+                                                 value.Kind() == TValue::TKind::Date ? QTime(0, 0) : value.AsTime());
+        case TValue::TKind::Time: return DisplayFormat::FormatDateTime(m_format, QDate(1899, 12, 30), value.AsTime());
+        default: break;
         }
     }
     return LocaleText::Of(value);

@@ -20,12 +20,11 @@ public:
     TRecord(const TTable* table, const TValue* values)
         : m_table(table)
         , m_values(values)
-    {
-    }
+    {}
 
     bool IsValid() const { return m_values != nullptr; }
     const TTable& Table() const { return *m_table; }
-    TValue Value(int fieldIndex) const;          // null for an invalid record
+    TValue Value(int fieldIndex) const;           // null for an invalid record
     TValue Value(const QString& fieldName) const; // raises EDatabaseError for an unknown name
     bool IsNull(int fieldIndex) const { return Value(fieldIndex).IsNull(); }
     // The stored value (calculated fields: null); no copy.
@@ -174,7 +173,8 @@ private:
 namespace FieldMessages {
 QString Required(const TField& field);
 QString ReadOnly(const TField& field);
-QString OutOfRange(const TField& field, const TValue& value, std::optional<double> minimum, std::optional<double> maximum);
+QString OutOfRange(const TField& field, const TValue& value, std::optional<double> minimum,
+                   std::optional<double> maximum);
 QString InvalidValue(const TField& field, const QString& text);
 } // namespace FieldMessages
 
@@ -182,8 +182,8 @@ QString InvalidValue(const TField& field, const QString& text);
 // the locale's forms first (short date, long time, decimal separator), then the ISO forms
 // (2024-03-15, 06:30:00 or 06:30:00.250, 2024-03-15 06:30:00 or 2024-03-15T06:30:00, 12.3).
 namespace LocaleText {
-QDate ParseDate(const QString& text);         // invalid QDate when neither form fits
-QTime ParseTime(const QString& text);         // invalid QTime when neither form fits
+QDate ParseDate(const QString& text);                              // invalid QDate when neither form fits
+QTime ParseTime(const QString& text);                              // invalid QTime when neither form fits
 bool ParseDateTime(const QString& text, QDate* date, QTime* time); // a date alone is at midnight
 bool ParseFloat(const QString& text, double* value);
 // The text of a value in the locale's forms by its kind (see TField::DefaultText).

@@ -63,8 +63,7 @@ struct TConstNode final : TNode
 {
     explicit TConstNode(bool v)
         : value(v)
-    {
-    }
+    {}
     bool Eval(const TRecord&) const override { return value; }
     bool value;
 };
@@ -229,8 +228,9 @@ private:
 
     [[noreturn]] void Fail(const QString& what, int pos) const
     {
-        throw EFilterError(QStringLiteral("Invalid filter expression \"%1\": %2 at position %3.").arg(m_text, what).arg(pos),
-                           m_text, pos);
+        throw EFilterError(
+            QStringLiteral("Invalid filter expression \"%1\": %2 at position %3.").arg(m_text, what).arg(pos), m_text,
+            pos);
     }
 
     static QString Describe(const TToken& t)
@@ -260,7 +260,8 @@ private:
             }
             const QChar c = m_text[i];
             if (c == QLatin1Char('(') || c == QLatin1Char(')') || c == QLatin1Char(',')) {
-                t.kind = c == QLatin1Char('(') ? TTokKind::LParen : (c == QLatin1Char(')') ? TTokKind::RParen : TTokKind::Comma);
+                t.kind = c == QLatin1Char('(') ? TTokKind::LParen
+                                               : (c == QLatin1Char(')') ? TTokKind::RParen : TTokKind::Comma);
                 t.text = c;
                 ++i;
             } else if (c == QLatin1Char('\'')) {
@@ -290,11 +291,13 @@ private:
                 t.text = m_text.mid(i + 1, end - i - 1).trimmed();
                 t.bracketed = true;
                 i = end + 1;
-            } else if (c == QLatin1Char('=') || c == QLatin1Char('<') || c == QLatin1Char('>') || c == QLatin1Char('!')) {
+            } else if (c == QLatin1Char('=') || c == QLatin1Char('<') || c == QLatin1Char('>')
+                       || c == QLatin1Char('!')) {
                 t.kind = TTokKind::Op;
                 t.text = c;
                 ++i;
-                if (i < n && (m_text[i] == QLatin1Char('=') || (c == QLatin1Char('<') && m_text[i] == QLatin1Char('>')))) {
+                if (i < n
+                    && (m_text[i] == QLatin1Char('=') || (c == QLatin1Char('<') && m_text[i] == QLatin1Char('>')))) {
                     t.text += m_text[i];
                     ++i;
                 }
@@ -338,11 +341,12 @@ private:
 
     static bool IsKeyword(const TToken& t, const char* word)
     {
-        return t.kind == TTokKind::Name && !t.bracketed && t.text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+        return t.kind == TTokKind::Name && !t.bracketed
+            && t.text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
     }
     static bool IsReserved(const TToken& t)
     {
-        for (const char* w : { "AND", "OR", "NOT", "IN", "IS", "NULL", "TRUE", "FALSE", "LIKE" }) {
+        for (const char* w : {"AND", "OR", "NOT", "IN", "IS", "NULL", "TRUE", "FALSE", "LIKE"}) {
             if (IsKeyword(t, w))
                 return true;
         }
@@ -430,14 +434,13 @@ private:
             if (m_table.Field(o.field).IsCalculated())
                 m_usesCalculated = true;
             return o;
-        default:
-            Fail(QStringLiteral("expected a field or a value but found %1").arg(Describe(t)), t.pos);
+        default: Fail(QStringLiteral("expected a field or a value but found %1").arg(Describe(t)), t.pos);
         }
     }
 
     TFieldAccess Access(const TOperand& o) const
     {
-        return TFieldAccess{ o.field, m_table.Field(o.field).IsCalculated() };
+        return TFieldAccess{o.field, m_table.Field(o.field).IsCalculated()};
     }
 
     // The literal as a value comparable with the field; raises when it does not fit.
@@ -447,7 +450,8 @@ private:
         const F type = field.Type();
         auto mismatch = [&]() -> TValue {
             Fail(QStringLiteral("the value %1 does not fit field \"%2\"")
-                     .arg(o.kind == TOperand::TKind::Text ? QLatin1Char('\'') + o.text + QLatin1Char('\'') : o.text, field.Name()),
+                     .arg(o.kind == TOperand::TKind::Text ? QLatin1Char('\'') + o.text + QLatin1Char('\'') : o.text,
+                          field.Name()),
                  o.pos);
         };
         auto number = [&](const QString& text) -> TValue {
@@ -473,12 +477,10 @@ private:
             return mismatch();
         case TOperand::TKind::Text:
             switch (type) {
-            case F::Text:
-                return TValue::FromText(o.text);
+            case F::Text: return TValue::FromText(o.text);
             case F::Integer:
             case F::SmallInt:
-            case F::Float:
-                return number(o.text.trimmed());
+            case F::Float: return number(o.text.trimmed());
             case F::Boolean: {
                 try {
                     return field.Convert(TValue::FromText(o.text));
@@ -509,8 +511,7 @@ private:
             }
             }
             return mismatch();
-        default:
-            return mismatch();
+        default: return mismatch();
         }
     }
 
@@ -731,7 +732,8 @@ bool TFilterExpression::DependsOn(int fieldIndex) const
 {
     if (m_usesCalculated)
         return true;
-    return fieldIndex >= 0 && static_cast<std::size_t>(fieldIndex) < m_uses.size() && m_uses[static_cast<std::size_t>(fieldIndex)];
+    return fieldIndex >= 0 && static_cast<std::size_t>(fieldIndex) < m_uses.size()
+        && m_uses[static_cast<std::size_t>(fieldIndex)];
 }
 
 // --- Literals ----------------------------------------------------------------------------------

@@ -109,8 +109,8 @@ TRow* TSortedRowList::At(int rank) const
     if (m_blocks.size() == 1)
         return m_blocks.front()[static_cast<std::size_t>(rank)];
     EnsureOffsets();
-    const std::size_t b = static_cast<std::size_t>(
-        std::upper_bound(m_offsets.begin(), m_offsets.end(), rank) - m_offsets.begin() - 1);
+    const std::size_t b = static_cast<std::size_t>(std::upper_bound(m_offsets.begin(), m_offsets.end(), rank)
+                                                   - m_offsets.begin() - 1);
     return m_blocks[b][static_cast<std::size_t>(rank - m_offsets[b])];
 }
 
@@ -149,7 +149,7 @@ int TSortedRowList::InsertPosition(const TRow* row) const
 int TSortedRowList::Insert(TRow* row)
 {
     if (m_blocks.empty()) {
-        m_blocks.push_back({ row });
+        m_blocks.push_back({row});
         m_size = 1;
         m_offsetsValid = false;
         return 0;

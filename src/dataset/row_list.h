@@ -19,7 +19,10 @@ struct TRow
     {
     public:
         TValue* data() { return reinterpret_cast<TValue*>(reinterpret_cast<char*>(this) + sizeof(TValues)); }
-        const TValue* data() const { return reinterpret_cast<const TValue*>(reinterpret_cast<const char*>(this) + sizeof(TValues)); }
+        const TValue* data() const
+        {
+            return reinterpret_cast<const TValue*>(reinterpret_cast<const char*>(this) + sizeof(TValues));
+        }
         TValue& operator[](std::size_t i) { return data()[i]; }
         const TValue& operator[](std::size_t i) const { return data()[i]; }
         std::size_t size() const { return static_cast<std::size_t>(m_count); }
@@ -94,8 +97,7 @@ class TSortedRowList
 public:
     explicit TSortedRowList(const TRowOrder* order = nullptr)
         : m_order(order)
-    {
-    }
+    {}
 
     void SetOrder(const TRowOrder* order) { m_order = order; }
     const TRowOrder* Order() const { return m_order; }
@@ -108,7 +110,7 @@ public:
     int RankOf(const TRow* row) const; // -1 when the row is not in the list
     bool Contains(const TRow* row) const { return RankOf(row) >= 0; }
     int InsertPosition(const TRow* row) const;
-    int Insert(TRow* row); // returns the rank it got
+    int Insert(TRow* row);      // returns the rank it got
     int Erase(const TRow* row); // returns the rank it had, -1 when it was not in the list
     // The first rank whose row is not "before" (before must be true for a prefix of the list).
     template <class Before>
@@ -164,8 +166,8 @@ void TSortedRowList::ForRange(int from, int to, F f) const
         return;
     EnsureOffsets();
     // the block holding `from`
-    std::size_t b = static_cast<std::size_t>(
-        std::upper_bound(m_offsets.begin(), m_offsets.end(), from) - m_offsets.begin() - 1);
+    std::size_t b = static_cast<std::size_t>(std::upper_bound(m_offsets.begin(), m_offsets.end(), from)
+                                             - m_offsets.begin() - 1);
     int rank = m_offsets[b];
     for (; b < m_blocks.size() && rank < to; ++b) {
         const std::vector<TRow*>& block = m_blocks[b];

@@ -13,7 +13,8 @@ bool IsValidFieldName(const QString& name)
 {
     if (name.isEmpty() || !(name.front().isLetter() || name.front() == QLatin1Char('_')))
         return false;
-    return std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); });
+    return std::all_of(name.cbegin(), name.cend(),
+                       [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); });
 }
 
 constexpr std::size_t kIdleIndexesKept = 4;
@@ -40,20 +41,14 @@ void SortRows(std::vector<TRow*>& rows, const TRowOrder& order)
         const TValue& v = row->values[f0];
         double key = 0;
         switch (v.Kind()) {
-        case TValue::TKind::Null:
-            key = -std::numeric_limits<double>::infinity();
-            break;
+        case TValue::TKind::Null: key = -std::numeric_limits<double>::infinity(); break;
         case TValue::TKind::Float:
             key = std::isnan(v.RawFloat()) ? -std::numeric_limits<double>::infinity() : v.RawFloat();
             break;
-        case TValue::TKind::Text:
-            std::sort(rows.begin(), rows.end(), less);
-            return;
-        default:
-            key = static_cast<double>(v.Raw());
-            break;
+        case TValue::TKind::Text: std::sort(rows.begin(), rows.end(), less); return;
+        default: key = static_cast<double>(v.Raw()); break;
         }
-        entries.push_back({ sign * key, row });
+        entries.push_back({sign * key, row});
     }
     std::sort(entries.begin(), entries.end(), [&order](const TEntry& a, const TEntry& b) {
         if (a.key != b.key)
@@ -68,8 +63,7 @@ void SortRows(std::vector<TRow*>& rows, const TRowOrder& order)
 
 TTable::TTable(const QString& name)
     : m_name(name)
-{
-}
+{}
 
 TTable::~TTable()
 {
@@ -172,11 +166,13 @@ void TTable::AddIndex(const TIndexDef& def)
         throw EDatabaseError(QStringLiteral("Index \"%1\" has no fields.").arg(def.name));
     for (int f : fields) {
         if (Field(f).IsCalculated())
-            throw EDatabaseError(QStringLiteral("Index \"%1\" cannot use the calculated field \"%2\".").arg(def.name, Field(f).Name()));
+            throw EDatabaseError(
+                QStringLiteral("Index \"%1\" cannot use the calculated field \"%2\".").arg(def.name, Field(f).Name()));
     }
     for (int f : FieldList(def.descendingFields)) {
         if (std::find(fields.begin(), fields.end(), f) == fields.end())
-            throw EDatabaseError(QStringLiteral("Descending field \"%1\" is not a field of index \"%2\".").arg(Field(f).Name(), def.name));
+            throw EDatabaseError(QStringLiteral("Descending field \"%1\" is not a field of index \"%2\".")
+                                     .arg(Field(f).Name(), def.name));
     }
     m_indexDefs.push_back(def);
 }
@@ -190,8 +186,8 @@ const TIndexDef* TTable::FindIndex(const QString& name) const
     return nullptr;
 }
 
-std::shared_ptr<TTable::TIndexData> TTable::AcquireIndex(const std::vector<int>& fields, const std::vector<bool>& descending,
-                                                         Qt::CaseSensitivity cs)
+std::shared_ptr<TTable::TIndexData> TTable::AcquireIndex(const std::vector<int>& fields,
+                                                         const std::vector<bool>& descending, Qt::CaseSensitivity cs)
 {
     QString key;
     for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -273,8 +269,10 @@ void TTable::CheckUnique(const std::vector<TValue>& values, const TRow* self)
         for (int f : fields)
             key.push_back(values[static_cast<std::size_t>(f)]);
         const int n = static_cast<int>(key.size());
-        int rank = data->rows.PartitionPoint([&](const TRow* r) { return order.CompareRowToKey(r, key.data(), n) < 0; });
-        for (TRow* r = data->rows.At(rank); r && order.CompareRowToKey(r, key.data(), n) == 0; r = data->rows.At(++rank)) {
+        int rank = data->rows.PartitionPoint(
+            [&](const TRow* r) { return order.CompareRowToKey(r, key.data(), n) < 0; });
+        for (TRow* r = data->rows.At(rank); r && order.CompareRowToKey(r, key.data(), n) == 0;
+             r = data->rows.At(++rank)) {
             if (r != self) {
                 throw EDatabaseError(QStringLiteral("Det finns redan en rad med samma värden i %1 (index '%2').")
                                          .arg(def.fields, def.name));
@@ -412,7 +410,10 @@ void TTable::ReplaceRows(std::vector<std::vector<TValue>> rows)
 void TTable::ReplaceRows(TRowBatch&& batch)
 {
     if (batch.m_width != m_fields.size())
-        throw EDatabaseError(QStringLiteral("%1: rows of %2 values do not fit %3 fields.").arg(m_name).arg(batch.m_width).arg(m_fields.size()));
+        throw EDatabaseError(QStringLiteral("%1: rows of %2 values do not fit %3 fields.")
+                                 .arg(m_name)
+                                 .arg(batch.m_width)
+                                 .arg(m_fields.size()));
     std::vector<TRow*> rows = std::move(batch.m_rows);
     batch.m_rows.clear();
     const bool numbered = batch.m_numbered;
@@ -454,7 +455,8 @@ void TTable::ReplaceRows(std::size_t count, const std::function<TRow*(std::size_
         const auto data = AcquireIndex(def);
         for (int i = 1; i < data->rows.Size(); ++i) {
             if (data->order.CompareKeys(data->rows.At(i - 1)->values.data(), data->rows.At(i)->values.data()) == 0) {
-                violation = QStringLiteral("Det finns redan en rad med samma värden i %1 (index '%2').").arg(def.fields, def.name);
+                violation = QStringLiteral("Det finns redan en rad med samma värden i %1 (index '%2').")
+                                .arg(def.fields, def.name);
                 break;
             }
         }
@@ -476,8 +478,7 @@ void TTable::ForEachRecord(const std::function<void(const TRecord& record)>& f) 
 TRowBatch::TRowBatch(std::size_t width, bool numbered)
     : m_width(width)
     , m_numbered(numbered)
-{
-}
+{}
 
 TRowBatch::~TRowBatch()
 {

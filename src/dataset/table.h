@@ -27,8 +27,7 @@ struct TIndexDef
         , descendingFields(std::move(descendingFields_))
         , unique(unique_)
         , caseInsensitive(caseInsensitive_)
-    {
-    }
+    {}
 
     QString name;
     QString fields;
@@ -211,7 +210,7 @@ private:
     TBeforePostHook m_beforePostHook;
 
     TRowOrder m_naturalOrder;
-    TSortedRowList m_rows{ &m_naturalOrder }; // owns the rows
+    TSortedRowList m_rows{&m_naturalOrder}; // owns the rows
     quint64 m_nextSerial = 1;
     std::vector<std::shared_ptr<TIndexData>> m_indexes;
     quint64 m_useClock = 0;

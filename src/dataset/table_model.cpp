@@ -32,7 +32,9 @@ void TTableModel::ComputeColumns()
 
 int TTableModel::FieldOfColumn(int column) const
 {
-    return column >= 0 && static_cast<std::size_t>(column) < m_columns.size() ? m_columns[static_cast<std::size_t>(column)] : -1;
+    return column >= 0 && static_cast<std::size_t>(column) < m_columns.size()
+        ? m_columns[static_cast<std::size_t>(column)]
+        : -1;
 }
 
 int TTableModel::ColumnOfField(const QString& name) const
@@ -133,8 +135,7 @@ QVariant TTableModel::data(const QModelIndex& index, int role) const
             return {};
         return field.Text(record.Value(f), record, role == Qt::DisplayRole);
     }
-    case Qt::TextAlignmentRole:
-        return QVariant::fromValue(ToQt(field.Alignment()));
+    case Qt::TextAlignmentRole: return QVariant::fromValue(ToQt(field.Alignment()));
     case Qt::BackgroundRole:
     case Qt::ForegroundRole: {
         if (!m_colours)
@@ -146,10 +147,8 @@ QVariant TTableModel::data(const QModelIndex& index, int role) const
         const QColor& c = role == Qt::BackgroundRole ? colours.background : colours.foreground;
         return c.isValid() ? QVariant(c) : QVariant();
     }
-    case FieldNameRole:
-        return field.Name();
-    default:
-        return {};
+    case FieldNameRole: return field.Name();
+    default: return {};
     }
 }
 

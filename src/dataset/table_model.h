@@ -41,8 +41,8 @@ public:
     ~TTableModel() override;
 
     TCursor* Cursor() const { return m_cursor; }
-    int FieldOfColumn(int column) const;            // -1 outside the columns
-    int ColumnOfField(const QString& name) const;   // -1 when the field is not shown
+    int FieldOfColumn(int column) const;          // -1 outside the columns
+    int ColumnOfField(const QString& name) const; // -1 when the field is not shown
     // Takes changed visibility, labels or widths of the fields (a model reset).
     void RefreshColumns();
     void SetCellColourHook(TCellColourHook hook);

@@ -52,8 +52,8 @@ QString FieldTypeName(TFieldType type)
 
 std::optional<TFieldType> FieldTypeFromName(const QString& name)
 {
-    for (TFieldType t : { TFieldType::Integer, TFieldType::SmallInt, TFieldType::Float, TFieldType::Date,
-                          TFieldType::Time, TFieldType::DateTime, TFieldType::Text, TFieldType::Boolean }) {
+    for (TFieldType t : {TFieldType::Integer, TFieldType::SmallInt, TFieldType::Float, TFieldType::Date,
+                         TFieldType::Time, TFieldType::DateTime, TFieldType::Text, TFieldType::Boolean}) {
         if (name.compare(FieldTypeName(t), Qt::CaseInsensitive) == 0)
             return t;
     }
@@ -79,7 +79,7 @@ TValue TValue::FromText(const QString& value)
     if (value.size() <= kShortText)
         return FromText(QStringView(value));
     TValue v;
-    v.m_u.n.t = new TTextData{ { 1 }, value };
+    v.m_u.n.t = new TTextData{{1}, value};
     v.m_u.n.length = kHeapText;
     v.m_u.n.kind = TKind::Text;
     return v;
@@ -150,12 +150,9 @@ qint64 TValue::AsInteger() const
 {
     switch (m_u.n.kind) {
     case TKind::Integer:
-    case TKind::Boolean:
-        return m_u.n.i;
-    case TKind::Float:
-        return std::isfinite(m_u.n.f) ? static_cast<qint64>(std::llround(m_u.n.f)) : 0;
-    default:
-        return 0;
+    case TKind::Boolean: return m_u.n.i;
+    case TKind::Float: return std::isfinite(m_u.n.f) ? static_cast<qint64>(std::llround(m_u.n.f)) : 0;
+    default: return 0;
     }
 }
 
@@ -163,21 +160,16 @@ double TValue::AsFloat() const
 {
     switch (m_u.n.kind) {
     case TKind::Integer:
-    case TKind::Boolean:
-        return static_cast<double>(m_u.n.i);
-    case TKind::Float:
-        return m_u.n.f;
-    case TKind::Date:
-        return static_cast<double>(m_u.n.i - kDayCountEpochJulianDay);
-    case TKind::Time:
-        return static_cast<double>(m_u.n.i) / kMSecsPerDay;
+    case TKind::Boolean: return static_cast<double>(m_u.n.i);
+    case TKind::Float: return m_u.n.f;
+    case TKind::Date: return static_cast<double>(m_u.n.i - kDayCountEpochJulianDay);
+    case TKind::Time: return static_cast<double>(m_u.n.i) / kMSecsPerDay;
     case TKind::DateTime: {
         const qint64 day = m_u.n.i >= 0 ? m_u.n.i / kMSecsPerDay : -((-m_u.n.i + kMSecsPerDay - 1) / kMSecsPerDay);
         const qint64 ms = m_u.n.i - day * kMSecsPerDay;
         return static_cast<double>(day - kDayCountEpochJulianDay) + static_cast<double>(ms) / kMSecsPerDay;
     }
-    default:
-        return 0.0;
+    default: return 0.0;
     }
 }
 
@@ -191,16 +183,11 @@ bool TValue::AsBoolean() const
 QString TValue::AsText() const
 {
     switch (m_u.n.kind) {
-    case TKind::Null:
-        return QString();
-    case TKind::Integer:
-        return QString::number(m_u.n.i);
-    case TKind::Boolean:
-        return m_u.n.i ? QStringLiteral("1") : QStringLiteral("0");
-    case TKind::Float:
-        return QString::number(m_u.n.f, 'g', QLocale::FloatingPointShortest);
-    case TKind::Date:
-        return AsDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case TKind::Null: return QString();
+    case TKind::Integer: return QString::number(m_u.n.i);
+    case TKind::Boolean: return m_u.n.i ? QStringLiteral("1") : QStringLiteral("0");
+    case TKind::Float: return QString::number(m_u.n.f, 'g', QLocale::FloatingPointShortest);
+    case TKind::Date: return AsDate().toString(QStringLiteral("yyyy-MM-dd"));
     case TKind::Time:
         return AsTime().toString(AsTime().msec() ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss"));
     case TKind::DateTime: {
@@ -208,8 +195,7 @@ QString TValue::AsText() const
         return AsDate().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ')
             + t.toString(t.msec() ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss"));
     }
-    case TKind::Text:
-        return IsHeapText() ? m_u.n.t->text : TextView().toString();
+    case TKind::Text: return IsHeapText() ? m_u.n.t->text : TextView().toString();
     }
     return QString();
 }
@@ -250,14 +236,11 @@ bool TValue::operator==(const TValue& other) const
     if (m_u.n.kind != other.m_u.n.kind)
         return false;
     switch (m_u.n.kind) {
-    case TKind::Null:
-        return true;
-    case TKind::Float:
-        return m_u.n.f == other.m_u.n.f || (std::isnan(m_u.n.f) && std::isnan(other.m_u.n.f));
+    case TKind::Null: return true;
+    case TKind::Float: return m_u.n.f == other.m_u.n.f || (std::isnan(m_u.n.f) && std::isnan(other.m_u.n.f));
     case TKind::Text:
         return (IsHeapText() && other.IsHeapText() && m_u.n.t == other.m_u.n.t) || TextView() == other.TextView();
-    default:
-        return m_u.n.i == other.m_u.n.i;
+    default: return m_u.n.i == other.m_u.n.i;
     }
 }
 
@@ -279,14 +262,12 @@ int TValue::Compare(const TValue& a, const TValue& b, Qt::CaseSensitivity cs)
         return ka == kb ? 0 : (ka == TKind::Null ? -1 : 1);
     if (ka == kb) {
         switch (ka) {
-        case TKind::Float:
-            return CompareDoubles(a.m_u.n.f, b.m_u.n.f);
+        case TKind::Float: return CompareDoubles(a.m_u.n.f, b.m_u.n.f);
         case TKind::Text: {
             const int c = a.TextView().compare(b.TextView(), cs);
             return c < 0 ? -1 : (c > 0 ? 1 : 0);
         }
-        default:
-            return Sign(a.m_u.n.i, b.m_u.n.i);
+        default: return Sign(a.m_u.n.i, b.m_u.n.i);
         }
     }
     if (a.IsNumeric() && b.IsNumeric()) {

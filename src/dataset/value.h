@@ -89,7 +89,7 @@ public:
     static TValue FromDate(const QDate& date);    // invalid date: null
     static TValue FromTime(const QTime& time);    // invalid time: null
     // The wall-clock date and time of the value as it stands (its time spec is not applied).
-    static TValue FromDateTime(const QDateTime& dateTime); // invalid: null
+    static TValue FromDateTime(const QDateTime& dateTime);            // invalid: null
     static TValue FromDateTime(const QDate& date, const QTime& time); // invalid date: null; invalid time: midnight
     static TValue FromJulianDay(qint64 julianDay)
     {
@@ -111,8 +111,8 @@ public:
     void SetJulianDay(qint64 julianDay) noexcept { SetNumber(TKind::Date, julianDay); }
     // A text of up to kShortText characters; a longer one is made shared as FromText does.
     void SetText(QStringView value);
-    static TValue FromMSecsOfDay(qint64 msecs);        // taken modulo one day
-    static TValue FromDateTimeMSecs(qint64 msecs);      // Julian day * 86 400 000 + milliseconds of the day
+    static TValue FromMSecsOfDay(qint64 msecs);    // taken modulo one day
+    static TValue FromDateTimeMSecs(qint64 msecs); // Julian day * 86 400 000 + milliseconds of the day
 
     TKind Kind() const { return m_u.n.kind; }
     bool IsNull() const { return m_u.n.kind == TKind::Null; }
@@ -172,7 +172,8 @@ private:
     {
         TKind kind;
         quint8 length; // kHeapText for a shared text
-        union {
+        union
+        {
             qint64 i;
             double f;
             TTextData* t;
@@ -185,7 +186,8 @@ private:
         quint8 length;
         char16_t chars[kShortText];
     };
-    union TStorage {
+    union TStorage
+    {
         TWide n = {}; // null
         TShort s;
     };

@@ -19,23 +19,18 @@ void TAdisScan::AddLine(qsizetype index, QStringView line, TAdisLineCode code)
     ++m_codeCounts[static_cast<int>(code)];
 
     switch (code) {
-    case TAdisLineCode::DH:
-        m_lastDh = index;
-        break;
+    case TAdisLineCode::DH: m_lastDh = index; break;
     case TAdisLineCode::VH:
         m_lastVh = index;
         if (m_firstVh < 0)
             m_firstVh = index;
         break;
-    case TAdisLineCode::DN:
-        m_lastDn = index;
-        break;
+    case TAdisLineCode::DN: m_lastDn = index; break;
     case TAdisLineCode::VN:
         if (m_firstVn < 0)
             m_firstVn = index;
         break;
-    default:
-        return;
+    default: return;
     }
 
     // A value line of the entity of the value line before adds nothing: its first one is noted.

@@ -119,7 +119,6 @@ double DateValue(QStringView field)
     return static_cast<double>(DaysFromCivil(year, month, day) - DaysFromCivil(1899, 12, 30));
 }
 
-
 // Whether the text holds nothing but missing-value marks ("?" or "|"; true for an empty text),
 // and in `bars` whether a "|" is among its characters.
 bool OnlyMissingMarks(QStringView text, bool* bars)
@@ -362,8 +361,7 @@ QString TAdis::LineCodeText(TAdisLineCode code)
     case TAdisLineCode::VF: return QStringLiteral("VF");
     case TAdisLineCode::Failure:
     case TAdisLineCode::Other:
-    case TAdisLineCode::Short:
-        break;
+    case TAdisLineCode::Short: break;
     }
     return {};
 }
@@ -468,8 +466,7 @@ namespace {
                 *value = 2;
         }
         return;
-    default:
-        return;
+    default: return;
     }
 }
 
@@ -480,10 +477,8 @@ double NumberValue(TElementKind kind, QStringView field, int decimals)
     if (!WholeNumber(field, &number))
         return -1.0;
     switch (kind) {
-    case TElementKind::Integer:
-        return static_cast<double>(number);
-    case TElementKind::Code:
-        return number != 0 ? static_cast<double>(number) : -1.0;
+    case TElementKind::Integer: return static_cast<double>(number);
+    case TElementKind::Code: return number != 0 ? static_cast<double>(number) : -1.0;
     case TElementKind::Decimal:
     case TElementKind::DecimalZeroMissing: {
         if (decimals == 0)
@@ -493,8 +488,7 @@ double NumberValue(TElementKind kind, QStringView field, int decimals)
             divisor *= 10;
         return RoundToDecimals(decimals, static_cast<double>(number) / divisor);
     }
-    default:
-        return -1.0;
+    default: return -1.0;
     }
 }
 
@@ -517,8 +511,7 @@ void TAdis::DecodeFieldInto(TElementKind kind, QStringView field, int decimals, 
     case TElementKind::Text:
     case TElementKind::SeNumber:
     case TElementKind::NumericText:
-    case TElementKind::Sex:
-        break;
+    case TElementKind::Sex: break;
     }
     DecodeTextInto(kind, field, value, text);
 }
@@ -550,8 +543,7 @@ void TAdis::ReadFieldInto(QStringView line, const TAdisPlace& place, TElementKin
             *value = 255;
             text->clear();
             return;
-        default:
-            break;
+        default: break;
         }
     }
     *value = -1.0;

@@ -91,8 +91,8 @@ private:
 class TAdis
 {
 public:
-    static constexpr int kEntityPosition = 3;   // positions 3-8: the entity number
-    static constexpr int kContentPosition = 9;  // first group / first value
+    static constexpr int kEntityPosition = 3;  // positions 3-8: the entity number
+    static constexpr int kContentPosition = 9; // first group / first value
     static constexpr int kGroupLength = 11;
 
     // --- Lines -------------------------------------------------------------------------------
@@ -134,7 +134,7 @@ public:
 
     // --- Writing -----------------------------------------------------------------------------
     static QString TextField(const QString& text, int width); // blank-padded or cut to width
-    static QString DateField(const QDate& date);               // "yyyymmdd"; "????????" when no date
+    static QString DateField(const QDate& date);              // "yyyymmdd"; "????????" when no date
     // One search criterion of an "SN" line: the group, then the lower and the upper bound, each
     // blank-padded or cut to the group's width.
     static QString SearchCriterion(const QString& group, const QString& lower, const QString& upper);

@@ -13,11 +13,15 @@ namespace {
 bool TakesUpperCasePrefix(int elementNumber)
 {
     switch (elementNumber) {
-    case 900080: case 900082: case 900083:          // birth identities
-    case 50181: case 50182: case 50183: case 50184: // herd numbers
+    case 900080:
+    case 900082:
+    case 900083: // birth identities
+    case 50181:
+    case 50182:
+    case 50183:
+    case 50184: // herd numbers
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -313,17 +317,13 @@ QVariant TDDHandelsItems::ImportValue(int index) const
     switch (element.kind) {
     case TElementKind::Text:
     case TElementKind::SeNumber:
-    case TElementKind::NumericText:
-        return element.textValue;
-    case TElementKind::Date:
-        return element.IsSet() ? QVariant(DayCount::ToDate(element.value)) : QVariant();
+    case TElementKind::NumericText: return element.textValue;
+    case TElementKind::Date: return element.IsSet() ? QVariant(DayCount::ToDate(element.value)) : QVariant();
     case TElementKind::Decimal:
-    case TElementKind::DecimalZeroMissing:
-        return element.IsSet() ? QVariant(element.value) : QVariant();
+    case TElementKind::DecimalZeroMissing: return element.IsSet() ? QVariant(element.value) : QVariant();
     case TElementKind::Integer:
     case TElementKind::Code:
-    case TElementKind::Sex:
-        break;
+    case TElementKind::Sex: break;
     }
     return element.IsSet() ? QVariant(static_cast<qlonglong>(std::llround(element.value))) : QVariant();
 }

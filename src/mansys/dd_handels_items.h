@@ -20,28 +20,28 @@
 
 // Status of the record just read. The first failing check decides it.
 enum TDDStatus : quint8 {
-    dsOk = 0,          // stored
-    dsRejected = 1,    // identity or serial number unusable, or the entity not defined: rejected
-    dsMissing = 2,     // a required value is missing: stored with the fault text
-    dsNotListed = 4,   // code not in its list, receiver missing, header dictionary too old
-    dsFuture = 5,      // a date after today: stored with the fault text
-    dsAllMissing = 6,  // every value of the line is missing: skipped silently
+    dsOk = 0,         // stored
+    dsRejected = 1,   // identity or serial number unusable, or the entity not defined: rejected
+    dsMissing = 2,    // a required value is missing: stored with the fault text
+    dsNotListed = 4,  // code not in its list, receiver missing, header dictionary too old
+    dsFuture = 5,     // a date after today: stored with the fault text
+    dsAllMissing = 6, // every value of the line is missing: skipped silently
 };
 
 // One element of an entity and its value in the record just read.
 struct TDDElementItem
 {
     TDDElement entry = TDDElement::Count;
-    double value = -1.0;   // numbers, codes, sex; dates as day numbers; -1 = unset
-    QString textValue;     // text, SE-number and numeric-text elements
-    quint8 status = dsOk;  // status of this element's last check
+    double value = -1.0;    // numbers, codes, sex; dates as day numbers; -1 = unset
+    QString textValue;      // text, SE-number and numeric-text elements
+    quint8 status = dsOk;   // status of this element's last check
     qsizetype position = 0; // 1-based start in a value line; 0 = not in the definition
     int width = 0;
     int decimals = 0;
     TElementKind kind = TElementKind::Text;
-    bool requested = false; // written into request lines
+    bool requested = false;       // written into request lines
     bool upperCasePrefix = false; // may arrive with its country prefix in lower case
-    QString fieldName;      // import-table column that receives the value
+    QString fieldName;            // import-table column that receives the value
 
     bool IsSet() const { return value != -1.0; }
     bool IsTextKind() const
@@ -101,7 +101,11 @@ public:
     int DuplicateCount() const { return m_duplicateCount; }
     void AddStored() { ++m_storedCount; }
     void AddDuplicate() { ++m_duplicateCount; }
-    void ClearCounts() { m_storedCount = 0; m_duplicateCount = 0; }
+    void ClearCounts()
+    {
+        m_storedCount = 0;
+        m_duplicateCount = 0;
+    }
 
     // Empties the definition and the line indexes and counts; element values stay.
     void Reset();
@@ -189,10 +193,10 @@ protected:
 
     // The checks, each on one element; an element the entity lacks fails them (except the date
     // check: no date lies in the future). True when the check passed.
-    bool CheckPresent(TDDElement entry, const QString& message, quint8 status);   // value > 0
-    bool CheckFilled(TDDElement entry, const QString& message, quint8 status);    // text not blank
-    bool CheckIdentity(TDDElement entry, const QString& message, quint8 status);  // normalises it
-    bool CheckSerial(TDDElement entry, const QString& message, quint8 status);    // 0 < n < 10000
+    bool CheckPresent(TDDElement entry, const QString& message, quint8 status);  // value > 0
+    bool CheckFilled(TDDElement entry, const QString& message, quint8 status);   // text not blank
+    bool CheckIdentity(TDDElement entry, const QString& message, quint8 status); // normalises it
+    bool CheckSerial(TDDElement entry, const QString& message, quint8 status);   // 0 < n < 10000
     bool CheckDepartureKindListed(TDDElement entry, const QString& message, quint8 status);
     bool CheckNotAfterToday(TDDElement entry, const QString& message, quint8 status);
 

@@ -12,8 +12,14 @@ namespace {
 constexpr bool kRequested = true;
 constexpr bool kNotRequested = false;
 
-QString IdentityMissing() { return QStringLiteral("Identitet saknas"); }
-QString InvalidSerial() { return QStringLiteral("Ogiltigt löpnummer"); }
+QString IdentityMissing()
+{
+    return QStringLiteral("Identitet saknas");
+}
+QString InvalidSerial()
+{
+    return QStringLiteral("Ogiltigt löpnummer");
+}
 
 } // namespace
 
@@ -29,8 +35,7 @@ TDDHeader::TDDHeader()
                        {E::HeaderProgramVersion, nullptr, kRequested},
                        {E::HeaderReserved, nullptr, kRequested},
                        {E::HeaderDictionary, nullptr, kRequested}})
-{
-}
+{}
 
 QString TDDHeader::ValueGroups(const QDate& createdDate, const QTime& createdTime)
 {
@@ -49,7 +54,8 @@ quint8 TDDHeader::Validate()
     TDDElementItem* dictionary = Find(E::HeaderDictionary);
     const QByteArray received = TCodePage::FromUnicode(dictionary ? dictionary->textValue : QString());
     if (received < TCodePage::FromUnicode(TDDItems::DictionaryId())) {
-        Fail(dictionary, QStringLiteral("ADED version: ") + TDDItems::DictionaryId() + QStringLiteral(" eller högre krävs."),
+        Fail(dictionary,
+             QStringLiteral("ADED version: ") + TDDItems::DictionaryId() + QStringLiteral(" eller högre krävs."),
              dsNotListed);
     }
     return m_status;
@@ -67,8 +73,7 @@ TDDUtgang::TDDUtgang()
                        {E::DepartureCause2, u"KDUTGB2", kRequested},
                        {E::ReceivingHerd, u"KOPSENR", kRequested}},
                       E::DepartureDate)
-{
-}
+{}
 
 quint8 TDDUtgang::Validate()
 {
@@ -102,8 +107,7 @@ TDDSinlaggning::TDDSinlaggning()
                        {E::SerialNumber, u"IDLOPNR", kRequested},
                        {E::DryOffDate, u"DAHAND", kRequested}},
                       E::DryOffDate)
-{
-}
+{}
 
 quint8 TDDSinlaggning::Validate()
 {
@@ -127,8 +131,7 @@ TDDMjk7Dygn::TDDMjk7Dygn()
                        {E::RackNumber, u"IDRACKNR", kRequested},
                        {E::SampleVialNumber, u"IDPROVKNR", kRequested}},
                       E::MilkingDate)
-{
-}
+{}
 
 quint8 TDDMjk7Dygn::Validate()
 {
@@ -163,8 +166,7 @@ TDDMjkInd::TDDMjkInd()
                        {E::SampleVialNumber, u"IDPROVKNR", kRequested},
                        {E::MilkingStatus, u"KDSTMJLKN", kRequested}},
                       E::MilkingDate)
-{
-}
+{}
 
 quint8 TDDMjkInd::Validate()
 {
@@ -185,8 +187,7 @@ TDDHull::TDDHull()
                        {E::BodyConditionDate, u"DAHAND", kRequested},
                        {E::BodyConditionScore, u"KDHULL", kRequested}},
                       E::BodyConditionDate)
-{
-}
+{}
 
 quint8 TDDHull::Validate()
 {
@@ -204,9 +205,11 @@ quint8 TDDHull::Validate()
 // numbers are listed so that their country prefix is read the same way as everywhere.
 
 TDDFKalvar::TDDFKalvar()
-    : TDDHandelsItems(55021, kdCalves, {{E::BirthId, u"IDFODID", kNotRequested}, {E::SerialNumber, u"IDLOPNR", kNotRequested}, {E::DamBirthId, nullptr, kNotRequested}})
-{
-}
+    : TDDHandelsItems(55021, kdCalves,
+                      {{E::BirthId, u"IDFODID", kNotRequested},
+                       {E::SerialNumber, u"IDLOPNR", kNotRequested},
+                       {E::DamBirthId, nullptr, kNotRequested}})
+{}
 
 quint8 TDDFKalvar::Validate()
 {
@@ -214,9 +217,11 @@ quint8 TDDFKalvar::Validate()
 }
 
 TDDInkop::TDDInkop()
-    : TDDHandelsItems(55022, kdPurchase, {{E::BirthId, u"IDFODID", kNotRequested}, {E::SerialNumber, u"IDLOPNR", kNotRequested}, {E::SellerHerd, nullptr, kNotRequested}})
-{
-}
+    : TDDHandelsItems(55022, kdPurchase,
+                      {{E::BirthId, u"IDFODID", kNotRequested},
+                       {E::SerialNumber, u"IDLOPNR", kNotRequested},
+                       {E::SellerHerd, nullptr, kNotRequested}})
+{}
 
 quint8 TDDInkop::Validate()
 {
@@ -224,9 +229,11 @@ quint8 TDDInkop::Validate()
 }
 
 TDDTillfUte::TDDTillfUte()
-    : TDDHandelsItems(55026, kdTempOut, {{E::BirthId, u"IDFODID", kNotRequested}, {E::SerialNumber, u"IDLOPNR", kNotRequested}, {E::TempOutHerd, nullptr, kNotRequested}})
-{
-}
+    : TDDHandelsItems(55026, kdTempOut,
+                      {{E::BirthId, u"IDFODID", kNotRequested},
+                       {E::SerialNumber, u"IDLOPNR", kNotRequested},
+                       {E::TempOutHerd, nullptr, kNotRequested}})
+{}
 
 quint8 TDDTillfUte::Validate()
 {
@@ -234,9 +241,9 @@ quint8 TDDTillfUte::Validate()
 }
 
 TDDReturTUte::TDDReturTUte()
-    : TDDHandelsItems(55023, kdBackFromTempOut, {{E::BirthId, u"IDFODID", kNotRequested}, {E::SerialNumber, u"IDLOPNR", kNotRequested}})
-{
-}
+    : TDDHandelsItems(55023, kdBackFromTempOut,
+                      {{E::BirthId, u"IDFODID", kNotRequested}, {E::SerialNumber, u"IDLOPNR", kNotRequested}})
+{}
 
 quint8 TDDReturTUte::Validate()
 {
@@ -244,9 +251,9 @@ quint8 TDDReturTUte::Validate()
 }
 
 TDDSeminering::TDDSeminering()
-    : TDDHandelsItems(55031, kdInsemination, {{E::BirthId, u"IDFODID", kNotRequested}, {E::SerialNumber, u"IDLOPNR", kNotRequested}})
-{
-}
+    : TDDHandelsItems(55031, kdInsemination,
+                      {{E::BirthId, u"IDFODID", kNotRequested}, {E::SerialNumber, u"IDLOPNR", kNotRequested}})
+{}
 
 quint8 TDDSeminering::Validate()
 {
@@ -254,9 +261,9 @@ quint8 TDDSeminering::Validate()
 }
 
 TDDBeteckning::TDDBeteckning()
-    : TDDHandelsItems(55032, kdServiceByBull, {{E::BirthId, u"IDFODID", kNotRequested}, {E::SerialNumber, u"IDLOPNR", kNotRequested}})
-{
-}
+    : TDDHandelsItems(55032, kdServiceByBull,
+                      {{E::BirthId, u"IDFODID", kNotRequested}, {E::SerialNumber, u"IDLOPNR", kNotRequested}})
+{}
 
 quint8 TDDBeteckning::Validate()
 {
@@ -264,9 +271,9 @@ quint8 TDDBeteckning::Validate()
 }
 
 TDDDrUndSokn::TDDDrUndSokn()
-    : TDDHandelsItems(55033, kdPregnancyCheck, {{E::BirthId, u"IDFODID", kNotRequested}, {E::SerialNumber, u"IDLOPNR", kNotRequested}})
-{
-}
+    : TDDHandelsItems(55033, kdPregnancyCheck,
+                      {{E::BirthId, u"IDFODID", kNotRequested}, {E::SerialNumber, u"IDLOPNR", kNotRequested}})
+{}
 
 quint8 TDDDrUndSokn::Validate()
 {
@@ -274,9 +281,9 @@ quint8 TDDDrUndSokn::Validate()
 }
 
 TDDSjukdom::TDDSjukdom()
-    : TDDHandelsItems(55035, kdDisease, {{E::BirthId, u"IDFODID", kNotRequested}, {E::SerialNumber, u"IDLOPNR", kNotRequested}})
-{
-}
+    : TDDHandelsItems(55035, kdDisease,
+                      {{E::BirthId, u"IDFODID", kNotRequested}, {E::SerialNumber, u"IDLOPNR", kNotRequested}})
+{}
 
 quint8 TDDSjukdom::Validate()
 {
@@ -284,19 +291,24 @@ quint8 TDDSjukdom::Validate()
 }
 
 TDDKalvningar::TDDKalvningar()
-    : TDDHandelsItems(55036, kdCalving, {{E::BirthId, u"IDFODID", kNotRequested}, {E::SerialNumber, u"IDLOPNR", kNotRequested}, {E::CalfBirthId, nullptr, kNotRequested}})
-{
-}
+    : TDDHandelsItems(55036, kdCalving,
+                      {{E::BirthId, u"IDFODID", kNotRequested},
+                       {E::SerialNumber, u"IDLOPNR", kNotRequested},
+                       {E::CalfBirthId, nullptr, kNotRequested}})
+{}
 
 quint8 TDDKalvningar::Validate()
 {
-    return ValidateIdentityAndSerial(QStringLiteral("Moderidentitet saknas"), QStringLiteral("Moderns löpnummer är ogiltigt"));
+    return ValidateIdentityAndSerial(QStringLiteral("Moderidentitet saknas"),
+                                     QStringLiteral("Moderns löpnummer är ogiltigt"));
 }
 
 TDDTillfInne::TDDTillfInne()
-    : TDDHandelsItems(55027, kdTempIn, {{E::BirthId, u"IDFODID", kNotRequested}, {E::SerialNumber, u"IDLOPNR", kNotRequested}, {E::TempInHerd, nullptr, kNotRequested}})
-{
-}
+    : TDDHandelsItems(55027, kdTempIn,
+                      {{E::BirthId, u"IDFODID", kNotRequested},
+                       {E::SerialNumber, u"IDLOPNR", kNotRequested},
+                       {E::TempInHerd, nullptr, kNotRequested}})
+{}
 
 quint8 TDDTillfInne::Validate()
 {
@@ -304,9 +316,9 @@ quint8 TDDTillfInne::Validate()
 }
 
 TDDReturTInne::TDDReturTInne()
-    : TDDHandelsItems(55024, kdBackFromTempIn, {{E::BirthId, u"IDFODID", kNotRequested}, {E::SerialNumber, u"IDLOPNR", kNotRequested}})
-{
-}
+    : TDDHandelsItems(55024, kdBackFromTempIn,
+                      {{E::BirthId, u"IDFODID", kNotRequested}, {E::SerialNumber, u"IDLOPNR", kNotRequested}})
+{}
 
 quint8 TDDReturTInne::Validate()
 {
@@ -314,9 +326,9 @@ quint8 TDDReturTInne::Validate()
 }
 
 TDDAktDjUppKK::TDDAktDjUppKK()
-    : TDDHandelsItems(55501, kdCowRecordingAnimal, {{E::BirthId, u"IDFODID", kNotRequested}, {E::SerialNumber, u"IDLOPNR", kNotRequested}})
-{
-}
+    : TDDHandelsItems(55501, kdCowRecordingAnimal,
+                      {{E::BirthId, u"IDFODID", kNotRequested}, {E::SerialNumber, u"IDLOPNR", kNotRequested}})
+{}
 
 quint8 TDDAktDjUppKK::Validate()
 {
@@ -324,9 +336,9 @@ quint8 TDDAktDjUppKK::Validate()
 }
 
 TDDIndPrMjUpp::TDDIndPrMjUpp()
-    : TDDHandelsItems(55502, kdTestMilkingResults, {{E::BirthId, u"IDFODID", kNotRequested}, {E::SerialNumber, u"IDLOPNR", kNotRequested}})
-{
-}
+    : TDDHandelsItems(55502, kdTestMilkingResults,
+                      {{E::BirthId, u"IDFODID", kNotRequested}, {E::SerialNumber, u"IDLOPNR", kNotRequested}})
+{}
 
 quint8 TDDIndPrMjUpp::Validate()
 {
@@ -334,9 +346,9 @@ quint8 TDDIndPrMjUpp::Validate()
 }
 
 TDDBesMjUpp::TDDBesMjUpp()
-    : TDDHandelsItems(55503, kdHerdTestMilkingResults, {{E::BirthId, u"IDFODID", kNotRequested}, {E::SerialNumber, u"IDLOPNR", kNotRequested}})
-{
-}
+    : TDDHandelsItems(55503, kdHerdTestMilkingResults,
+                      {{E::BirthId, u"IDFODID", kNotRequested}, {E::SerialNumber, u"IDLOPNR", kNotRequested}})
+{}
 
 quint8 TDDBesMjUpp::Validate()
 {
@@ -344,9 +356,9 @@ quint8 TDDBesMjUpp::Validate()
 }
 
 TDDUpdFodidMan::TDDUpdFodidMan()
-    : TDDHandelsItems(55504, kdBirthIdUpdate, {{E::BirthId, u"IDFODID", kNotRequested}, {E::SerialNumber, u"IDLOPNR", kNotRequested}})
-{
-}
+    : TDDHandelsItems(55504, kdBirthIdUpdate,
+                      {{E::BirthId, u"IDFODID", kNotRequested}, {E::SerialNumber, u"IDLOPNR", kNotRequested}})
+{}
 
 quint8 TDDUpdFodidMan::Validate()
 {
@@ -382,7 +394,8 @@ TDDHandlerSet::TDDHandlerSet()
     m_handlers.push_back(std::make_unique<TDDHull>());
     for (const auto& handler : m_handlers) {
         const int kind = handler->EntityKind();
-        if (kind >= 0 && kind < static_cast<int>(m_byKind.size()) && kind != kdNoEntity && !m_byKind[static_cast<std::size_t>(kind)])
+        if (kind >= 0 && kind < static_cast<int>(m_byKind.size()) && kind != kdNoEntity
+            && !m_byKind[static_cast<std::size_t>(kind)])
             m_byKind[static_cast<std::size_t>(kind)] = handler.get();
     }
 }
@@ -449,10 +462,8 @@ bool ReportedKind(int kind)
     case kdCowRecordingAnimal:
     case kdTestMilkingResults:
     case kdHerdTestMilkingResults:
-    case kdBirthIdUpdate:
-        return false;
-    default:
-        return TDDEventItems::EntityNumber(kind) > 0;
+    case kdBirthIdUpdate: return false;
+    default: return TDDEventItems::EntityNumber(kind) > 0;
     }
 }
 
@@ -468,6 +479,5 @@ bool TDDHandlerSet::IsReportedKind(int kind)
         return table;
     }();
     return kind >= 0 && kind < static_cast<int>(reported.size()) ? reported[static_cast<std::size_t>(kind)]
-                                                                   : ReportedKind(kind);
+                                                                 : ReportedKind(kind);
 }
-

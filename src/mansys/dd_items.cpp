@@ -12,40 +12,40 @@ using K = TElementKind;
 
 // In the order of TDDElement.
 constexpr std::array<TDDCatalogueEntry, static_cast<int>(TDDElement::Count)> kCatalogue = {{
-    {0, 8, 0, K::Text},           // HeaderRecordType
-    {900002, 8, 0, K::Text},      // HeaderAdisVersion
-    {900003, 8, 0, K::Date},      // HeaderDate
-    {900004, 6, 0, K::Text},      // HeaderTime
-    {900006, 24, 0, K::Text},     // HeaderProgram
-    {900008, 8, 0, K::Text},      // HeaderProgramVersion
-    {900007, 24, 0, K::Text},     // HeaderReserved
-    {900012, 8, 0, K::Text},      // HeaderDictionary
-    {900080, 16, 0, K::Text},     // BirthId
-    {900070, 6, 0, K::Integer},   // SerialNumber
-    {900082, 16, 0, K::Text},     // DamBirthId
-    {900083, 16, 0, K::Text},     // CalfBirthId
-    {900038, 8, 0, K::Date},      // DepartureDate
-    {50185, 3, 0, K::Code},       // DepartureKind
-    {50186, 3, 0, K::Code},       // DepartureCause1
-    {50187, 3, 0, K::Code},       // DepartureCause2
-    {50181, 8, 0, K::SeNumber},   // SellerHerd
-    {50182, 8, 0, K::SeNumber},   // ReceivingHerd
-    {50183, 8, 0, K::SeNumber},   // TempOutHerd
-    {50184, 8, 0, K::SeNumber},   // TempInHerd
-    {50011, 8, 0, K::SeNumber},   // HerdId
-    {900044, 8, 0, K::Date},      // DryOffDate
-    {900054, 8, 0, K::Date},      // MilkingDate
-    {900078, 6, 0, K::Text},      // MilkingTime
-    {900079, 6, 0, K::Text},      // MilkingDuration
-    {50178, 3, 1, K::Decimal},    // AverageYield7Days
-    {900042, 3, 1, K::Decimal},   // MilkYield
-    {900068, 4, 0, K::Integer},   // MilkingUnit
-    {900024, 6, 0, K::Integer},   // RackNumber
-    {900025, 15, 0, K::Integer},  // SampleVialNumber
-    {50151, 2, 0, K::Code},       // MilkingStatus
-    {-1, 2, 0, K::Integer},       // SamplePosition
-    {50040, 8, 0, K::Date},       // BodyConditionDate
-    {50041, 3, 2, K::Decimal},    // BodyConditionScore
+    {0, 8, 0, K::Text},          // HeaderRecordType
+    {900002, 8, 0, K::Text},     // HeaderAdisVersion
+    {900003, 8, 0, K::Date},     // HeaderDate
+    {900004, 6, 0, K::Text},     // HeaderTime
+    {900006, 24, 0, K::Text},    // HeaderProgram
+    {900008, 8, 0, K::Text},     // HeaderProgramVersion
+    {900007, 24, 0, K::Text},    // HeaderReserved
+    {900012, 8, 0, K::Text},     // HeaderDictionary
+    {900080, 16, 0, K::Text},    // BirthId
+    {900070, 6, 0, K::Integer},  // SerialNumber
+    {900082, 16, 0, K::Text},    // DamBirthId
+    {900083, 16, 0, K::Text},    // CalfBirthId
+    {900038, 8, 0, K::Date},     // DepartureDate
+    {50185, 3, 0, K::Code},      // DepartureKind
+    {50186, 3, 0, K::Code},      // DepartureCause1
+    {50187, 3, 0, K::Code},      // DepartureCause2
+    {50181, 8, 0, K::SeNumber},  // SellerHerd
+    {50182, 8, 0, K::SeNumber},  // ReceivingHerd
+    {50183, 8, 0, K::SeNumber},  // TempOutHerd
+    {50184, 8, 0, K::SeNumber},  // TempInHerd
+    {50011, 8, 0, K::SeNumber},  // HerdId
+    {900044, 8, 0, K::Date},     // DryOffDate
+    {900054, 8, 0, K::Date},     // MilkingDate
+    {900078, 6, 0, K::Text},     // MilkingTime
+    {900079, 6, 0, K::Text},     // MilkingDuration
+    {50178, 3, 1, K::Decimal},   // AverageYield7Days
+    {900042, 3, 1, K::Decimal},  // MilkYield
+    {900068, 4, 0, K::Integer},  // MilkingUnit
+    {900024, 6, 0, K::Integer},  // RackNumber
+    {900025, 15, 0, K::Integer}, // SampleVialNumber
+    {50151, 2, 0, K::Code},      // MilkingStatus
+    {-1, 2, 0, K::Integer},      // SamplePosition
+    {50040, 8, 0, K::Date},      // BodyConditionDate
+    {50041, 3, 2, K::Decimal},   // BodyConditionScore
 }};
 
 struct TEntityRow
@@ -160,7 +160,8 @@ const QList<TUtgOrsakKod>& TDDItems::DepartureKinds()
         {45, QStringLiteral("Död utan mottagare"), QStringLiteral("Död"), false, false},
         {46, QStringLiteral("Hemslakt"), QStringLiteral("Hemsl"), true, false},
         {47, QStringLiteral("Avlivning/självdöd: destruktion, hondjur"), QStringLiteral("Avl/död destr"), false, false},
-        {48, QStringLiteral("Avlivning/självdöd: ej destruktion, hondjur"), QStringLiteral("Avl/död ej destr"), false, false},
+        {48, QStringLiteral("Avlivning/självdöd: ej destruktion, hondjur"), QStringLiteral("Avl/död ej destr"), false,
+         false},
         {51, QStringLiteral("Självdöd, destruktion"), QStringLiteral("Död destr"), true, false},
         {52, QStringLiteral("Avlivad, destruktion"), QStringLiteral("Avl destr"), true, false},
         {53, QStringLiteral("Självdöd, ej destruktion"), QStringLiteral("Död ej destr"), true, false},
@@ -169,7 +170,8 @@ const QList<TUtgOrsakKod>& TDDItems::DepartureKinds()
         {62, QStringLiteral("Slakt, handjur"), QStringLiteral("Slakt"), false, false},
         {66, QStringLiteral("Hemslakt, handjur"), QStringLiteral("Hemslakt"), false, false},
         {67, QStringLiteral("Avlivning/självdöd: destruktion, handjur"), QStringLiteral("Avl/död destr"), false, false},
-        {68, QStringLiteral("Avlivning/självdöd: ej destruktion, handjur"), QStringLiteral("Avl/död ej destr"), false, false},
+        {68, QStringLiteral("Avlivning/självdöd: ej destruktion, handjur"), QStringLiteral("Avl/död ej destr"), false,
+         false},
     };
     return kinds;
 }
@@ -248,7 +250,8 @@ bool TDDItems::NormaliseBirthId(const QString& text, QString* normalised)
     const QStringView afterHerd = afterCountry.sliced(secondDash + 1);
     const qsizetype thirdDash = afterHerd.indexOf(QLatin1Char('-'));
     int individual = 0;
-    if (!BirthIdNumber(thirdDash >= 0 ? afterHerd.first(thirdDash) : afterHerd.first(std::min<qsizetype>(4, afterHerd.size())),
+    if (!BirthIdNumber(thirdDash >= 0 ? afterHerd.first(thirdDash)
+                                      : afterHerd.first(std::min<qsizetype>(4, afterHerd.size())),
                        &individual))
         return false;
 

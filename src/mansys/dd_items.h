@@ -48,35 +48,35 @@ enum class TDDElement : qint16 {
     HeaderReserved,       // 900007  left empty
     HeaderDictionary,     // 900012  dictionary identifier "ZUNPM22"
     // Animals.
-    BirthId,              // 900080  birth identity "SE-123456-0789-9"
-    SerialNumber,         // 900070  serial number in the herd (1-9999)
-    DamBirthId,           // 900082  the dam's birth identity
-    CalfBirthId,          // 900083  the calf's birth identity
+    BirthId,      // 900080  birth identity "SE-123456-0789-9"
+    SerialNumber, // 900070  serial number in the herd (1-9999)
+    DamBirthId,   // 900082  the dam's birth identity
+    CalfBirthId,  // 900083  the calf's birth identity
     // Departures and other herd events.
-    DepartureDate,        // 900038
-    DepartureKind,        // 50185   code of TDDItems::DepartureKinds
-    DepartureCause1,      // 50186
-    DepartureCause2,      // 50187
-    SellerHerd,           // 50181   herd an animal was bought from
-    ReceivingHerd,        // 50182   herd a departed animal went to
-    TempOutHerd,          // 50183   herd an animal stays at temporarily
-    TempInHerd,           // 50184   herd a temporarily kept animal comes from
-    HerdId,               // 50011   herd identity (search criterion of the herd filter)
-    DryOffDate,           // 900044
+    DepartureDate,   // 900038
+    DepartureKind,   // 50185   code of TDDItems::DepartureKinds
+    DepartureCause1, // 50186
+    DepartureCause2, // 50187
+    SellerHerd,      // 50181   herd an animal was bought from
+    ReceivingHerd,   // 50182   herd a departed animal went to
+    TempOutHerd,     // 50183   herd an animal stays at temporarily
+    TempInHerd,      // 50184   herd a temporarily kept animal comes from
+    HerdId,          // 50011   herd identity (search criterion of the herd filter)
+    DryOffDate,      // 900044
     // Milkings.
-    MilkingDate,          // 900054
-    MilkingTime,          // 900078  start "hhnnss"
-    MilkingDuration,      // 900079  "hhnnss"
-    AverageYield7Days,    // 50178   kg, 1 decimal
-    MilkYield,            // 900042  kg, 1 decimal
-    MilkingUnit,          // 900068
-    RackNumber,           // 900024
-    SampleVialNumber,     // 900025
-    MilkingStatus,        // 50151
-    SamplePosition,       // no element number: the vial's place in its rack, worked out on import
+    MilkingDate,       // 900054
+    MilkingTime,       // 900078  start "hhnnss"
+    MilkingDuration,   // 900079  "hhnnss"
+    AverageYield7Days, // 50178   kg, 1 decimal
+    MilkYield,         // 900042  kg, 1 decimal
+    MilkingUnit,       // 900068
+    RackNumber,        // 900024
+    SampleVialNumber,  // 900025
+    MilkingStatus,     // 50151
+    SamplePosition,    // no element number: the vial's place in its rack, worked out on import
     // Body condition.
-    BodyConditionDate,    // 50040
-    BodyConditionScore,   // 50041   "325" = 3.25
+    BodyConditionDate,  // 50040
+    BodyConditionScore, // 50041   "325" = 3.25
     Count
 };
 

@@ -13,13 +13,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
 #include <QHashFunctions>
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <mutex>
@@ -71,17 +70,13 @@ TValue ImportValue(TElementKind kind, double value, QStringView text)
     switch (kind) {
     case TElementKind::Text:
     case TElementKind::SeNumber:
-    case TElementKind::NumericText:
-        return TValue::FromText(text);
-    case TElementKind::Date:
-        return set ? TValue::FromDate(DayCount::ToDate(value)) : TValue();
+    case TElementKind::NumericText: return TValue::FromText(text);
+    case TElementKind::Date: return set ? TValue::FromDate(DayCount::ToDate(value)) : TValue();
     case TElementKind::Decimal:
-    case TElementKind::DecimalZeroMissing:
-        return set ? TValue::FromFloat(value) : TValue();
+    case TElementKind::DecimalZeroMissing: return set ? TValue::FromFloat(value) : TValue();
     case TElementKind::Integer:
     case TElementKind::Code:
-    case TElementKind::Sex:
-        break;
+    case TElementKind::Sex: break;
     }
     return set ? TValue::FromInteger(std::llround(value)) : TValue();
 }
@@ -258,13 +253,12 @@ struct TManSys::TStaging
     explicit TStaging(std::shared_ptr<TTable> t)
         : table(std::move(t))
         , rows(static_cast<std::size_t>(table->FieldCount()), true)
-    {
-    }
+    {}
     std::shared_ptr<TTable> table;
     TRowBatch rows;
     quint64 firstSerial = 0; // a row's serial number: this plus the index of its line in the answer
-    std::vector<bool> live; // false: replaced by a later record
-    std::vector<int> next;  // the next row of the same search chain, -1 for none
+    std::vector<bool> live;  // false: replaced by a later record
+    std::vector<int> next;   // the next row of the same search chain, -1 for none
     // The milkings' table: the columns of a vial's rack, number and place.
     int rackField = -1;
     int vialField = -1;
@@ -327,7 +321,7 @@ struct TElementColumn
 {
     int element = 0;
     TElementKind kind = TElementKind::Text; // the element's
-    bool whole = false; // a whole-number kind: rounded for a float column too
+    bool whole = false;                     // a whole-number kind: rounded for a float column too
     int column = -1;
     int size = 0; // characters a text column keeps; 0: no limit
     TPutMode mode = TPutMode::Converted;
@@ -381,17 +375,14 @@ bool PutNumber(const TTable& table, const TElementColumn& plan, TValue* row, dou
     TValue& cell = row[plan.column];
     double stored = number;
     switch (plan.mode) {
-    case TPutMode::Float:
-        cell.SetFloat(number);
-        break;
+    case TPutMode::Float: cell.SetFloat(number); break;
     case TPutMode::Integer: {
         const qint64 whole = RoundToInteger(number);
         cell.SetInteger(whole);
         stored = static_cast<double>(whole);
         break;
     }
-    default:
-        return false;
+    default: return false;
     }
     // The column's own check only for a value that may lie outside (it raises the message).
     if (plan.checkRange && !(stored >= plan.low && stored <= plan.high))
@@ -416,12 +407,12 @@ struct TManSys::TStoreTarget
     int serialField = -1;
     int importField = -1;
     int errorField = -1;
-    int dateField = -1;  // the column holding the key date
+    int dateField = -1; // the column holding the key date
     int timeField = -1;
-    int timeSize = 0;    // characters the time column keeps
-    int identitySize = 0; // characters the identity column keeps; 0: no limit
-    int errorSize = 0;    // ... and the error column
-    TValue importDate;    // the import date as its column keeps it
+    int timeSize = 0;           // characters the time column keeps
+    int identitySize = 0;       // characters the identity column keeps; 0: no limit
+    int errorSize = 0;          // ... and the error column
+    TValue importDate;          // the import date as its column keeps it
     bool importRefused = false; // ... or its column refuses it
     int scoreField = -1;
     int timeElement = -1; // the handler's milking-time element
@@ -527,8 +518,7 @@ struct TManSys::TRecordValues
         , record(r)
         , elements(batch.elements.data() + r.firstElement)
         , texts(batch.texts.data())
-    {
-    }
+    {}
     double Value(int index) const { return elements[index].value; }
     bool IsSet(int index) const { return elements[index].value != -1.0; }
     QStringView Text(int index) const
@@ -714,8 +704,8 @@ private:
     std::vector<std::unique_ptr<TReadBatch>> m_ready; // by run: read and not yet stored
     std::vector<std::unique_ptr<TReadBatch>> m_free;  // stored, for reuse
     std::unique_ptr<TReadBatch> m_taken;              // the batch being stored
-    std::size_t m_wanted = 0;  // the next run to store
-    std::size_t m_claimed = 0; // the next run nobody reads yet
+    std::size_t m_wanted = 0;                         // the next run to store
+    std::size_t m_claimed = 0;                        // the next run nobody reads yet
     std::exception_ptr m_error;
     bool m_stop = false;
 };
@@ -894,10 +884,10 @@ QStringList TManSys::RequestLines()
     }
     // With 7-day averages only the sampled milkings are needed: those with a vial number.
     add(kdMilking, firstMilking, testDate,
-        m_import7DaysAverage ? TAdis::SearchCriterion(TDDItems::ElementGroup(TDDElement::SampleVialNumber),
-                                                      QStringLiteral("000000000000001"),
-                                                      QStringLiteral("999999999999999"))
-                             : QString());
+        m_import7DaysAverage
+            ? TAdis::SearchCriterion(TDDItems::ElementGroup(TDDElement::SampleVialNumber),
+                                     QStringLiteral("000000000000001"), QStringLiteral("999999999999999"))
+            : QString());
     add(kdBodyCondition, TAdis::DateField(FirstBodyConditionDate()), TAdis::DateField(Yesterday()));
     lines << TAdis::EndLine();
     return lines;
@@ -1098,8 +1088,7 @@ void TManSys::ScanAnswer(TAdisLineFile& lines)
                     m_firstValueLine = i;
             }
             break;
-        default:
-            break;
+        default: break;
         }
     }
     m_answerAccepted = scan.Accepted();
@@ -1320,8 +1309,7 @@ bool TManSys::StoreRecord(TDDHandelsItems& handler, const TReadRecord& record, c
         key.chain = target->chains.Find(key.hash);
         const TChainMap::TChain* chain = key.chain;
         // The first row in table order; the serial number counts when the record has one.
-        for (int row = chain ? chain->first : -1; row >= 0;
-             row = staging.next[static_cast<std::size_t>(row)]) {
+        for (int row = chain ? chain->first : -1; row >= 0; row = staging.next[static_cast<std::size_t>(row)]) {
             if (!staging.live[static_cast<std::size_t>(row)])
                 continue;
             const TValue* values = staging.Row(static_cast<std::size_t>(row));
@@ -1415,9 +1403,7 @@ TManSys::TStageResult TManSys::StageRow(const TRecordValues& values, TStoreTarge
             const bool set = values.IsSet(plan.element);
             TValue& cell = row[plan.column];
             switch (plan.mode) {
-            case TPutMode::Text:
-                PutSharedText(cell, values.Text(plan.element), plan.size);
-                continue;
+            case TPutMode::Text: PutSharedText(cell, values.Text(plan.element), plan.size); continue;
             case TPutMode::Date:
                 // A day count of 0 is no date.
                 if (set && value != 0)

@@ -85,9 +85,9 @@ public:
     int DaysBack() const { return m_daysBack; }
     const QDate& Today() const { return m_today; }
     QDate Yesterday() const { return m_today.addDays(-1); }
-    QDate DaysBackStart() const;           // test date - days back
-    QDate FirstMilkingDate() const;        // test date + 1 - MilkTestDays (- 5 without 7-day averages)
-    QDate FirstBodyConditionDate() const;  // yesterday + 1 - BCSDays
+    QDate DaysBackStart() const;          // test date - days back
+    QDate FirstMilkingDate() const;       // test date + 1 - MilkTestDays (- 5 without 7-day averages)
+    QDate FirstBodyConditionDate() const; // yesterday + 1 - BCSDays
 
     // --- Lines -----------------------------------------------------------------------------------
     QString HeaderDefinitionLine();

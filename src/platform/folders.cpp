@@ -18,8 +18,8 @@ QString TFolders::CommonAppData()
 {
     QString path = FromEnvironment("DRAVIK_COMMON_APPDATA");
     if (path.isEmpty())
-        path = QDir::toNativeSeparators(QDir::cleanPath(
-            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)));
+        path = QDir::toNativeSeparators(
+            QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)));
     return path;
 }
 

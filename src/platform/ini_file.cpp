@@ -14,8 +14,8 @@ namespace {
 // One physical line of the file: where its text and its line end lie in the raw bytes.
 struct TLine
 {
-    qsizetype start = 0;   // first byte of the text
-    qsizetype length = 0;  // bytes of text, without the line end
+    qsizetype start = 0;  // first byte of the text
+    qsizetype length = 0; // bytes of text, without the line end
     qsizetype eolLength = 0;
 };
 
@@ -62,8 +62,9 @@ struct TDocument
         p.kind = TLineKind::Key;
         p.name = t.left(eq).trimmed();
         QString v = t.mid(eq + 1).trimmed();
-        if (v.size() >= 2 && ((v.startsWith(QLatin1Char('"')) && v.endsWith(QLatin1Char('"')))
-                              || (v.startsWith(QLatin1Char('\'')) && v.endsWith(QLatin1Char('\'')))))
+        if (v.size() >= 2
+            && ((v.startsWith(QLatin1Char('"')) && v.endsWith(QLatin1Char('"')))
+                || (v.startsWith(QLatin1Char('\'')) && v.endsWith(QLatin1Char('\'')))))
             v = v.mid(1, v.size() - 2);
         p.value = v;
         return p;
@@ -138,8 +139,7 @@ const QByteArray kCrLf("\r\n");
 
 TIniFile::TIniFile(QString fileName)
     : m_fileName(std::move(fileName))
-{
-}
+{}
 
 QString TIniFile::ReadString(const QString& section, const QString& key, const QString& defaultValue) const
 {

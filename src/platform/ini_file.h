@@ -34,7 +34,7 @@ public:
     // exists but could not be read (it is never replaced by a file made from nothing).
     bool WriteString(const QString& section, const QString& key, const QString& value);
     bool WriteInteger(const QString& section, const QString& key, int value);
-    bool WriteBool(const QString& section, const QString& key, bool value); // "1" / "0"
+    bool WriteBool(const QString& section, const QString& key, bool value);         // "1" / "0"
     bool WriteDate(const QString& section, const QString& key, const QDate& value); // empty when invalid
     bool DeleteKey(const QString& section, const QString& key);
     bool EraseSection(const QString& section);

@@ -26,8 +26,8 @@ public:
     // Reads $DRAVIK_LOCALE again (Swedish unless it says "system").
     static void ResetFromEnvironment();
 
-    static QString FormatDate(const QDate& date);       // short date; empty for an invalid date
-    static QString FormatTime(const QTime& time);       // long time
+    static QString FormatDate(const QDate& date);                        // short date; empty for an invalid date
+    static QString FormatTime(const QTime& time);                        // long time
     static QString FormatDateTime(const QDate& date, const QTime& time); // date, blank, time
     // Parses a date in the short format the way the desktop conversions do: the parts in the
     // order of the format, separated by the date separator; a one- or two-digit year is taken as

@@ -13,8 +13,7 @@ public:
     // root: "HKEY_LOCAL_MACHINE", "HKEY_CURRENT_USER" or "HKEY_USERS"; subKey: the path below the
     // root, with or without a leading "\". False when the key does not exist (or the root is
     // unknown); a missing value of an existing key reads as an empty text and gives true.
-    static bool ReadString(const QString& root, const QString& subKey, const QString& valueName,
-                           QString* value);
+    static bool ReadString(const QString& root, const QString& subKey, const QString& valueName, QString* value);
     // Whether the key exists.
     static bool KeyExists(const QString& root, const QString& subKey);
 };

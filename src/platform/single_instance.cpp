@@ -12,8 +12,7 @@ const QByteArray kActivate("activate\n");
 TSingleInstance::TSingleInstance(QString name, QObject* parent)
     : QObject(parent)
     , m_name(std::move(name))
-{
-}
+{}
 
 TSingleInstance::~TSingleInstance() = default;
 

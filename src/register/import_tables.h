@@ -14,9 +14,9 @@ namespace ImportTables {
 // Entity kinds (KDHANDTYP) of the imported rows.
 enum TEntityKind { KindDeparture = 3, KindDryOff = 9, KindSevenDayAverage = 12, KindMilking = 13, KindBcs = 22 };
 
-std::shared_ptr<TTable> CreateImpUtg();    // cdsImpUtg: departures
-std::shared_ptr<TTable> CreateImpSinSj();  // cdsImpSinSj: dryings-off
-std::shared_ptr<TTable> CreateImpMlk();    // cdsImpMlk: individual milkings and 7-day averages
-std::shared_ptr<TTable> CreateImpHull();   // cdsImpHull: body-condition scores
+std::shared_ptr<TTable> CreateImpUtg();   // cdsImpUtg: departures
+std::shared_ptr<TTable> CreateImpSinSj(); // cdsImpSinSj: dryings-off
+std::shared_ptr<TTable> CreateImpMlk();   // cdsImpMlk: individual milkings and 7-day averages
+std::shared_ptr<TTable> CreateImpHull();  // cdsImpHull: body-condition scores
 
 } // namespace ImportTables

@@ -20,8 +20,9 @@ QStringList UsableSampleLines(const TScanList& scanList)
     QStringList lines;
     // "%-9s %-10s %-8s %-5s %-4s %-3s %6s %6s %4s" with the rack view's captions.
     lines.append(Left(u"Löpnr:"_s, 9) + u' ' + Left(u"Datum:"_s, 10) + u' ' + Left(u"Tid:"_s, 8) + u' '
-                 + Left(u"Mjölkningsenhet:"_s, 5) + u' ' + Left(u"Kassett:"_s, 4) + u' ' + Left(u"Position:"_s, 3) + u' '
-                 + Right(u"Avkastning:"_s, 6) + u' ' + Right(u"Avk 24 tim:"_s, 6) + u' ' + Right(u"Status"_s, 4));
+                 + Left(u"Mjölkningsenhet:"_s, 5) + u' ' + Left(u"Kassett:"_s, 4) + u' ' + Left(u"Position:"_s, 3)
+                 + u' ' + Right(u"Avkastning:"_s, 6) + u' ' + Right(u"Avk 24 tim:"_s, 6) + u' '
+                 + Right(u"Status"_s, 4));
     // "%6s    %-10s %-8s %5u %4u %3u %6.2f %6.2f %4u"
     for (const TScanSample& s : scanList) {
         lines.append(Right(s.cowNumber, 6) + u"    "_s + Left(s.date, 10) + u' ' + Left(s.startTime, 8) + u' '
@@ -49,14 +50,15 @@ QString DumpLine(TCursor& c)
     const auto real = [&c](const char* name) { return c.Value(QLatin1String(name)).AsFloat(); };
     const auto text = [&c](const char* name) { return c.Field(QLatin1String(name)).AsString(); };
     const TValue duration = c.Value(u"Duration"_s);
-    const QString durationText =
-        duration.IsNull() ? QString() : DisplayFormat::FormatDateTime(u"nn:ss"_s, QDate(), duration.AsTime());
+    const QString durationText = duration.IsNull()
+        ? QString()
+        : DisplayFormat::FormatDateTime(u"nn:ss"_s, QDate(), duration.AsTime());
     return Right(TTestMilking::CowLabel(c.Value(u"CowId"_s)), 5) + u' ' + Left(text("StartDate"), 10) + u' '
         + Left(text("StartTime"), 8) + u' ' + Left(durationText, 5) + u' ' + Number(integer("MilkingUnit"), 5) + u' '
         + Number(integer("Rack"), 7) + u' ' + Number(integer("Position"), 8) + u' ' + Fixed(real("Yield"), 4, 1) + u' '
         + Fixed(real("AverageYield"), 7, 1) + u' ' + Number(integer("MilkingStatus"), 6) + u' '
-        + Number(integer("BarCode"), 9) + u' ' + Number(integer("Code1"), 9) + u' ' + Right(text("Code1Date"), 10) + u' '
-        + Number(integer("Code2"), 9);
+        + Number(integer("BarCode"), 9) + u' ' + Number(integer("Code1"), 9) + u' ' + Right(text("Code1Date"), 10)
+        + u' ' + Number(integer("Code2"), 9);
 }
 
 } // namespace
@@ -70,14 +72,16 @@ QStringList ListDumpLines(TTestMilking& testMilking)
     QStringList lines;
     const auto label = [&c](const char* name) { return c.Table().FieldByName(QLatin1String(name)).DisplayLabel(); };
     // "%-5s %-10s %-8s %-5s %-5s %-7s %-8s %4s %7s %6s %9s %9s %10s %9s"
-    lines.append(Left(label("CowId"), 5) + u' ' + Left(label("StartDate"), 10) + u' ' + Left(label("StartTime"), 8) + u' '
-                 + Left(label("Duration"), 5) + u' ' + Left(label("MilkingUnit"), 5) + u' ' + Left(label("Rack"), 7) + u' '
-                 + Left(label("Position"), 8) + u' ' + Right(label("Yield"), 4) + u' ' + Right(label("AverageYield"), 7)
-                 + u' ' + Right(label("MilkingStatus"), 6) + u' ' + Right(label("BarCode"), 9) + u' '
-                 + Right(label("Code1"), 9) + u' ' + Right(label("Code1Date"), 10) + u' ' + Right(label("Code2"), 9));
+    lines.append(Left(label("CowId"), 5) + u' ' + Left(label("StartDate"), 10) + u' ' + Left(label("StartTime"), 8)
+                 + u' ' + Left(label("Duration"), 5) + u' ' + Left(label("MilkingUnit"), 5) + u' '
+                 + Left(label("Rack"), 7) + u' ' + Left(label("Position"), 8) + u' ' + Right(label("Yield"), 4) + u' '
+                 + Right(label("AverageYield"), 7) + u' ' + Right(label("MilkingStatus"), 6) + u' '
+                 + Right(label("BarCode"), 9) + u' ' + Right(label("Code1"), 9) + u' ' + Right(label("Code1Date"), 10)
+                 + u' ' + Right(label("Code2"), 9));
 
     // Rows from the milkings first, then the rows typed in or added by the checks.
-    for (const QString& filter : {u"StartDate <> NULL AND StartTime <> NULL"_s, u"StartDate = NULL AND StartTime = NULL"_s}) {
+    for (const QString& filter :
+         {u"StartDate <> NULL AND StartTime <> NULL"_s, u"StartDate = NULL AND StartTime = NULL"_s}) {
         c.SetFilter(filter);
         c.SetFiltered(true);
         for (c.First(); !c.Eof(); c.Next())

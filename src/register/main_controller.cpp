@@ -11,8 +11,7 @@ TMainController::TMainController(TGlobals& globals, TMainView& view, bool testMo
     : m_globals(globals)
     , m_view(view)
     , m_testMode(testMode)
-{
-}
+{}
 
 TMainController::~TMainController() = default;
 
@@ -167,8 +166,7 @@ bool TMainController::FormCloseQuery()
     QString question = QStringLiteral("Vill du avsluta programmet och förlora alla streckkodsläsningar?");
     if (!m_testMilking.cdsData.IsEmpty())
         question += QStringLiteral("\r\rObs! Övriga kor kommer att sparas!");
-    return ShowMessageDialog(question, TMsgDlgType::Confirmation, TMsgDlgBtn::Yes | TMsgDlgBtn::No)
-        == TMsgDlgBtn::Yes;
+    return ShowMessageDialog(question, TMsgDlgType::Confirmation, TMsgDlgBtn::Yes | TMsgDlgBtn::No) == TMsgDlgBtn::Yes;
 }
 
 void TMainController::FormClose()

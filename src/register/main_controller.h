@@ -16,7 +16,14 @@ class TMainController
 public:
     // The steps of a test milking.
     enum TStep : std::uint8_t {
-        stBasicData = 0, stOtherCowsFirst, stFetch, stMarkEmpty, stReadBarcodes, stComplete, stSend, stDone
+        stBasicData = 0,
+        stOtherCowsFirst,
+        stFetch,
+        stMarkEmpty,
+        stReadBarcodes,
+        stComplete,
+        stSend,
+        stDone
     };
 
     TMainController(TGlobals& globals, TMainView& view, bool testMode);

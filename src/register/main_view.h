@@ -13,13 +13,13 @@ enum class TWorkPanel { None, Scan, Grid };
 // The header of a test milking, as its controls hold it.
 struct THeaderValues
 {
-    QString forNr;               // association number as typed
-    QString besNr;               // herd number as typed
-    int testMilkingMode = 0;     // 0 ordinary, 1 without analysis
-    int scanOrder = 1;           // 0 "Före", 1 "Efter"
-    QDate testDate;              // invalid: the box is empty
+    QString forNr;           // association number as typed
+    QString besNr;           // herd number as typed
+    int testMilkingMode = 0; // 0 ordinary, 1 without analysis
+    int scanOrder = 1;       // 0 "Före", 1 "Efter"
+    QDate testDate;          // invalid: the box is empty
     bool noAnalyzesLastMonth = false;
-    int hfMan1 = -1;             // item index of the first month, -1 none
+    int hfMan1 = -1; // item index of the first month, -1 none
     QString hfKg1;
     int hfMan2 = -1;
     QString hfKg2;
@@ -30,9 +30,9 @@ struct THeaderValues
 struct TPanelState
 {
     TWorkPanel workPanel = TWorkPanel::None;
-    bool kindEnabled = true;       // the kind radio buttons
-    bool scanOrderEnabled = true;  // "Före" / "Efter"
-    bool fakeVisible = false;      // "Simulera"
+    bool kindEnabled = true;      // the kind radio buttons
+    bool scanOrderEnabled = true; // "Före" / "Efter"
+    bool fakeVisible = false;     // "Simulera"
     bool backEnabled = false;
     bool nextEnabled = true;
     bool rackButtonsVisible = false;

@@ -11,19 +11,19 @@ class TValue;
 namespace SampleCodes {
 
 enum TSampleCode {
-    DryOff = 2,                 // needs a date in Code1Date
+    DryOff = 2, // needs a date in Code1Date
     NurseCow = 4,
-    ProductionDisturbance = 5,  // "may not be milked" when the row has no yield
+    ProductionDisturbance = 5, // "may not be milked" when the row has no yield
     HealthCertificate = 6,
     CowCard = 9,
     NotPregnant = 10,
     NoInsemination = 11,
     CowChart = 19,
-    ConstructedContents = 20,   // no analysis of this vial; set for vials marked empty
+    ConstructedContents = 20, // no analysis of this vial; set for vials marked empty
     MastitisAnalysis = 31,
-    TankAnalysis1 = 44,         // first tank sample
-    TankAnalysis2 = 48,         // second tank sample
-    FirstTreatment = 71,        // 71..79: treatments, each needs a date
+    TankAnalysis1 = 44,  // first tank sample
+    TankAnalysis2 = 48,  // second tank sample
+    FirstTreatment = 71, // 71..79: treatments, each needs a date
     LastTreatment = 79,
 };
 

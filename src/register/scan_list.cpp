@@ -109,7 +109,8 @@ TRestartDuplicates RemoveRestartDuplicates(TScanList& scanList, QStringList& log
     for (qsizetype i = 1; i < scanList.size() && !result.restartFound; ++i) {
         const TScanSample& before = scanList[i - 1];
         const TScanSample& s = scanList[i];
-        result.restartFound = s.milkingUnit == before.milkingUnit && s.rack == before.rack && s.position <= before.position;
+        result.restartFound = s.milkingUnit == before.milkingUnit && s.rack == before.rack
+            && s.position <= before.position;
     }
     if (!result.restartFound)
         return result;

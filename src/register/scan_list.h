@@ -15,23 +15,23 @@
 // date up to 10, times up to 8, info up to 255).
 struct TScanSample
 {
-    QString cowNumber;            // the cow's running number as text -> CowId
-    QString date;                 // date of the milking in the short date format -> StartDate
-    QString startTime;            // long time format, empty when unreadable -> StartTime
-    QString endTime;              // start time plus duration, modulo 24 hours -> EndTime
-    QString duration;             // long time format, empty when unreadable -> Duration
-    qint32 milkingUnit = 0;       // -> MilkingUnit
-    qint32 rack = 0;              // -> Rack
-    qint32 position = 0;          // 1..60 -> Position
-    double average = 0;           // 24-hour yield or 7-day average, 0 when missing -> AverageYield
-    double yield = 0;             // kilograms of this milking -> Yield
+    QString cowNumber;             // the cow's running number as text -> CowId
+    QString date;                  // date of the milking in the short date format -> StartDate
+    QString startTime;             // long time format, empty when unreadable -> StartTime
+    QString endTime;               // start time plus duration, modulo 24 hours -> EndTime
+    QString duration;              // long time format, empty when unreadable -> Duration
+    qint32 milkingUnit = 0;        // -> MilkingUnit
+    qint32 rack = 0;               // -> Rack
+    qint32 position = 0;           // 1..60 -> Position
+    double average = 0;            // 24-hour yield or 7-day average, 0 when missing -> AverageYield
+    double yield = 0;              // kilograms of this milking -> Yield
     quint8 incompleteMilkings = 0; // in the last 4 days -> MilkingStatus
-    qint32 sampleCount = 0;       // samples of this cow in the racks, at most 99 -> Milkings
-    qint32 barCode = 0;           // number read from the vial, 0 while unread -> BarCode
-    bool empty = false;           // vial marked empty -> Empty (and Code1 20)
-    bool reclamed = false;        // always false -> Reclamed
-    bool tooMany = false;         // beyond the 99th sample of the cow -> TooManyMilkings
-    QString info;                 // formula of the 24-hour yield -> Info
+    qint32 sampleCount = 0;        // samples of this cow in the racks, at most 99 -> Milkings
+    qint32 barCode = 0;            // number read from the vial, 0 while unread -> BarCode
+    bool empty = false;            // vial marked empty -> Empty (and Code1 20)
+    bool reclamed = false;         // always false -> Reclamed
+    bool tooMany = false;          // beyond the 99th sample of the cow -> TooManyMilkings
+    QString info;                  // formula of the 24-hour yield -> Info
 };
 
 using TScanList = QList<TScanSample>;

@@ -82,25 +82,40 @@ std::shared_ptr<TTable> TTestMilking::CreateDataTable()
         .SetGetTextHook([](const TValue& value, const TRecord&, bool) { return CowLabel(value); });
     t->AddField(u"StartDate"_s, TFieldType::Date).SetDisplayLabel(u"Startdatum"_s).SetDisplayWidth(9);
     t->AddField(u"StartTime"_s, TFieldType::Time).SetDisplayLabel(u"Starttid"_s).SetDisplayWidth(8);
-    t->AddField(u"Duration"_s, TFieldType::Time).SetDisplayLabel(u"Tid"_s).SetDisplayWidth(5).SetDisplayFormat(u"nn:ss"_s);
+    t->AddField(u"Duration"_s, TFieldType::Time)
+        .SetDisplayLabel(u"Tid"_s)
+        .SetDisplayWidth(5)
+        .SetDisplayFormat(u"nn:ss"_s);
     t->AddField(u"MilkingUnit"_s, TFieldType::Float).SetDisplayLabel(u"Enhet"_s).SetDisplayWidth(5);
     t->AddField(u"Rack"_s, TFieldType::Integer).SetDisplayLabel(u"Kassett"_s).SetDisplayWidth(6);
     t->AddField(u"Position"_s, TFieldType::Integer).SetDisplayLabel(u"Position"_s).SetDisplayWidth(6);
     // A yield field with a maximum has the range 0..maximum, as the list always had.
-    t->AddField(u"Yield"_s, TFieldType::Float).SetRange(0, 99.9).SetDisplayLabel(u"Avk"_s).SetDisplayWidth(5)
+    t->AddField(u"Yield"_s, TFieldType::Float)
+        .SetRange(0, 99.9)
+        .SetDisplayLabel(u"Avk"_s)
+        .SetDisplayWidth(5)
         .SetDisplayFormat(u"#0.0"_s);
-    t->AddField(u"AverageYield"_s, TFieldType::Float).SetRange(0, 99.9).SetDisplayLabel(u"Avk 24 t"_s)
-        .SetDisplayWidth(7).SetDisplayFormat(u"#0.0"_s);
+    t->AddField(u"AverageYield"_s, TFieldType::Float)
+        .SetRange(0, 99.9)
+        .SetDisplayLabel(u"Avk 24 t"_s)
+        .SetDisplayWidth(7)
+        .SetDisplayFormat(u"#0.0"_s);
     t->AddField(u"MilkingStatus"_s, TFieldType::Integer).SetDisplayLabel(u"Status"_s).SetDisplayWidth(5);
     t->AddField(u"Milkings"_s, TFieldType::Integer).SetDisplayLabel(u"Mjölkn"_s).SetDisplayWidth(6);
-    t->AddField(u"BarCode"_s, TFieldType::Integer).SetDisplayLabel(u"Streckkod"_s).SetDisplayWidth(9)
+    t->AddField(u"BarCode"_s, TFieldType::Integer)
+        .SetDisplayLabel(u"Streckkod"_s)
+        .SetDisplayWidth(9)
         .SetAlignment(TAlignment::Left);
     const int averageYield = t->FindField(u"AverageYield"_s);
-    AddCodeHooks(t->AddField(u"Code1"_s, TFieldType::Integer).SetDisplayLabel(u"Div kod 1"_s).SetDisplayWidth(15)
+    AddCodeHooks(t->AddField(u"Code1"_s, TFieldType::Integer)
+                     .SetDisplayLabel(u"Div kod 1"_s)
+                     .SetDisplayWidth(15)
                      .SetAlignment(TAlignment::Left),
                  averageYield);
     t->AddField(u"Code1Date"_s, TFieldType::Date).SetDisplayLabel(u"Datum"_s).SetDisplayWidth(9);
-    AddCodeHooks(t->AddField(u"Code2"_s, TFieldType::Integer).SetDisplayLabel(u"Div kod 2"_s).SetDisplayWidth(15)
+    AddCodeHooks(t->AddField(u"Code2"_s, TFieldType::Integer)
+                     .SetDisplayLabel(u"Div kod 2"_s)
+                     .SetDisplayWidth(15)
                      .SetAlignment(TAlignment::Left),
                  averageYield);
     t->AddField(u"Notes"_s, TFieldType::Text, 50).SetDisplayLabel(u"Information"_s).SetDisplayWidth(20);
@@ -451,13 +466,17 @@ TSummary TTestMilking::SummaryCounts(bool withoutAnalysis)
         QString label;
     };
     static const QList<TBarItem> ordinary = {
-        {1, u"Totalt antal kor:"_s},    {2, u"Provmjölkade kor i AMS:"_s}, {4, u"Övriga provmjölkade kor:"_s},
-        {5, u"Antal provkoppar:"_s},    {6, u"Sinlagda:"_s},               {7, u"Amkor:"_s},
+        {1, u"Totalt antal kor:"_s},
+        {2, u"Provmjölkade kor i AMS:"_s},
+        {4, u"Övriga provmjölkade kor:"_s},
+        {5, u"Antal provkoppar:"_s},
+        {6, u"Sinlagda:"_s},
+        {7, u"Amkor:"_s},
         {8, u"Övriga kor:"_s},
     };
     static const QList<TBarItem> noAnalysis = {
-        {1, u"Totalt antal djur:"_s}, {3, u"Kor med avkastning:"_s}, {6, u"Sinlagda:"_s},
-        {7, u"Amkor:"_s},             {8, u"Övriga djur:"_s},
+        {1, u"Totalt antal djur:"_s}, {3, u"Kor med avkastning:"_s}, {6, u"Sinlagda:"_s}, {7, u"Amkor:"_s},
+        {8, u"Övriga djur:"_s},
     };
     TSummary summary;
     summary.withoutAnalysis = withoutAnalysis;

@@ -56,14 +56,14 @@ public:
     TTestMilking& operator=(const TTestMilking&) = delete;
 
     // --- Tables (main cursors) ----------------------------------------------------------------------
-    TCursor cdsData;      // the milking list; order "Primary" until built or loaded, then "LastId"
-    TCursor cdsMilkings;  // individual milkings, following cdsData's current CowId
-    TCursor cdsImpMlk;    // imported milkings (7-day averages and individual milkings)
-    TCursor cdsImpSinSj;  // imported dryings-off
-    TCursor cdsImpUtg;    // imported departures
-    TCursor cdsImpHull;   // imported body-condition scores
-    TCursor cdsImpKk;     // the herd's cow-recording data
-    TCursor cdsUpdateKk;  // the cows the cow-recording check adds
+    TCursor cdsData;     // the milking list; order "Primary" until built or loaded, then "LastId"
+    TCursor cdsMilkings; // individual milkings, following cdsData's current CowId
+    TCursor cdsImpMlk;   // imported milkings (7-day averages and individual milkings)
+    TCursor cdsImpSinSj; // imported dryings-off
+    TCursor cdsImpUtg;   // imported departures
+    TCursor cdsImpHull;  // imported body-condition scores
+    TCursor cdsImpKk;    // the herd's cow-recording data
+    TCursor cdsUpdateKk; // the cows the cow-recording check adds
     // The rows of the list that still wait for a vial barcode, in "LastId" order (barcodes are read
     // into them in this order).
     TCursor PendingBarcodeView;

@@ -149,12 +149,13 @@ bool TCalendarLogic::SelectCell(int cell)
 
 QString TCalendarLogic::TitleText() const
 {
-    static const char16_t* const names[12] = {u"januari", u"februari", u"mars", u"april", u"maj", u"juni",
-        u"juli", u"augusti", u"september", u"oktober", u"november", u"december"};
+    static const char16_t* const names[12] = {u"januari",   u"februari", u"mars",     u"april",
+                                              u"maj",       u"juni",     u"juli",     u"augusti",
+                                              u"september", u"oktober",  u"november", u"december"};
     if (!m_date.isValid())
         return QString();
-    return QString::number(m_day) + QLatin1Char(' ') + QString::fromUtf16(names[m_month - 1])
-        + QLatin1Char(' ') + QString::number(m_year);
+    return QString::number(m_day) + QLatin1Char(' ') + QString::fromUtf16(names[m_month - 1]) + QLatin1Char(' ')
+        + QString::number(m_year);
 }
 
 TCalendarGeometry TCalendarGeometry::FromFontMetrics(int averageCharWidth, int fontHeight)
@@ -226,7 +227,7 @@ QPoint TCalendarGeometry::PopupPosition(const QRect& box, const QSize& popup, co
 {
     int x = box.left() + 1;
     int y = box.top() + box.height();
-    const int screenRight = screen.left() + screen.width();    // first pixel past the screen
+    const int screenRight = screen.left() + screen.width(); // first pixel past the screen
     const int screenBottom = screen.top() + screen.height();
     if (x + popup.width() > screenRight)
         x = screenRight - popup.width() - 1;

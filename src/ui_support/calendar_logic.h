@@ -92,7 +92,7 @@ public:
     int RowHeight() const { return m_rowHeight; }
     QSize WindowSize() const;
 
-    QRect TitleRect() const;              // between the arrow buttons
+    QRect TitleRect() const; // between the arrow buttons
     QRect WeekdayRect(int column) const;
     QRect CellRect(int cell) const;
     int CellAt(const QPoint& point) const; // -1 outside the day rows

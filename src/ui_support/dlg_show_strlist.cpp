@@ -24,7 +24,10 @@
 
 namespace {
 
-QString PrintSetupTitle() { return QStringLiteral("Skriv ut"); }
+QString PrintSetupTitle()
+{
+    return QStringLiteral("Skriv ut");
+}
 
 // The preview's own print button opens a print dialog of the toolkit. This gives it the program's
 // title and notes when the user confirmed it, so that the pages then drawn count as printed
@@ -214,8 +217,8 @@ void TDlgShowStrlist::ShowPreview(QPrinter& printer)
     bool printing = false;
     new TPreviewPrintWatcher(&preview, &printing);
     connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this, &printing](QPrinter* target) {
-        RenderPages(*target, printing ? TListPrintLayout::PrintingPagePattern()
-                                      : TListPrintLayout::CreatingPagePattern());
+        RenderPages(*target,
+                    printing ? TListPrintLayout::PrintingPagePattern() : TListPrintLayout::CreatingPagePattern());
     });
     if (auto* view = preview.findChild<QPrintPreviewWidget*>())
         view->setZoomFactor(1.0);
@@ -227,8 +230,7 @@ bool TDlgShowStrlist::RenderPages(QPrinter& printer, const QString& statusPatter
     const auto fail = [&] {
         m_status->hide();
         const QString target = printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
-        ShowMessageDialog(QStringLiteral("Kan inte skriva ut till %1").arg(target), TMsgDlgType::Error,
-                          TMsgDlgBtn::OK);
+        ShowMessageDialog(QStringLiteral("Kan inte skriva ut till %1").arg(target), TMsgDlgType::Error, TMsgDlgBtn::OK);
         return false;
     };
 
@@ -239,8 +241,7 @@ bool TDlgShowStrlist::RenderPages(QPrinter& printer, const QString& statusPatter
     painter.setFont(font);
     const QFontMetricsF metrics(font, &printer);
     const QRectF page = printer.pageRect(QPrinter::DevicePixel);
-    const QList<QStringList> pages =
-        TListPrintLayout::SplitIntoPages(Lines(), page.height(), metrics.lineSpacing());
+    const QList<QStringList> pages = TListPrintLayout::SplitIntoPages(Lines(), page.height(), metrics.lineSpacing());
 
     for (int p = 0; p < pages.size(); ++p) {
         if (p > 0 && !printer.newPage()) {

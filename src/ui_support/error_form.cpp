@@ -124,8 +124,8 @@ bool TErrorForm::SaveButtonClick()
     if (chosen.isEmpty())
         return false;
     const QString path = TErrorFormLogic::WithDefaultExtension(chosen);
-    const QString error =
-        TErrorFormLogic::WriteFile(path, TErrorFormLogic::SavedFileBytes(windowTitle(), VisibleLines()));
+    const QString error = TErrorFormLogic::WriteFile(path,
+                                                     TErrorFormLogic::SavedFileBytes(windowTitle(), VisibleLines()));
     if (!error.isEmpty()) {
         ShowMessageDialog(TErrorFormLogic::WriteErrorMessage(path, error), TMsgDlgType::Error, TMsgDlgBtn::OK);
         return false;

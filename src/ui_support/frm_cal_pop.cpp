@@ -89,38 +89,17 @@ void TfrmCalPop::keyPressEvent(QKeyEvent* event)
 {
     switch (event->key()) {
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-        TakeDate();
-        return;
-    case Qt::Key_Escape:
-        reject();
-        return;
-    case Qt::Key_Left:
-        Moved(m_calendar.Left());
-        return;
-    case Qt::Key_Right:
-        Moved(m_calendar.Right());
-        return;
-    case Qt::Key_Up:
-        Moved(m_calendar.Up());
-        return;
-    case Qt::Key_Down:
-        Moved(m_calendar.Down());
-        return;
-    case Qt::Key_PageUp:
-        Moved(m_calendar.PageUp());
-        return;
-    case Qt::Key_PageDown:
-        Moved(m_calendar.PageDown());
-        return;
-    case Qt::Key_Home:
-        Moved(m_calendar.Home());
-        return;
-    case Qt::Key_End:
-        Moved(m_calendar.End());
-        return;
-    default:
-        event->ignore();
+    case Qt::Key_Enter: TakeDate(); return;
+    case Qt::Key_Escape: reject(); return;
+    case Qt::Key_Left: Moved(m_calendar.Left()); return;
+    case Qt::Key_Right: Moved(m_calendar.Right()); return;
+    case Qt::Key_Up: Moved(m_calendar.Up()); return;
+    case Qt::Key_Down: Moved(m_calendar.Down()); return;
+    case Qt::Key_PageUp: Moved(m_calendar.PageUp()); return;
+    case Qt::Key_PageDown: Moved(m_calendar.PageDown()); return;
+    case Qt::Key_Home: Moved(m_calendar.Home()); return;
+    case Qt::Key_End: Moved(m_calendar.End()); return;
+    default: event->ignore();
     }
 }
 
@@ -194,7 +173,8 @@ void TfrmCalPop::paintEvent(QPaintEvent*)
     const auto& cells = m_calendar.Cells();
     for (int cell = 0; cell < TCalendarLogic::CellCount; ++cell) {
         if (cells[static_cast<size_t>(cell)] != 0 && cell != m_calendar.ShownCell())
-            painter.drawText(m_geometry.CellRect(cell), Qt::AlignCenter, QString::number(cells[static_cast<size_t>(cell)]));
+            painter.drawText(m_geometry.CellRect(cell), Qt::AlignCenter,
+                             QString::number(cells[static_cast<size_t>(cell)]));
     }
 
     // 5. The arrow buttons.

@@ -14,8 +14,7 @@ int TListPrintLayout::LinesPerPage(double printableHeight, double lineHeight)
     return fit > 1e6 ? 1000000 : static_cast<int>(fit);
 }
 
-QList<QStringList> TListPrintLayout::SplitIntoPages(const QStringList& lines, double printableHeight,
-                                                    double lineHeight)
+QList<QStringList> TListPrintLayout::SplitIntoPages(const QStringList& lines, double printableHeight, double lineHeight)
 {
     const int perPage = LinesPerPage(printableHeight, lineHeight);
     QList<QStringList> pages;

@@ -1,5 +1,4 @@
 #include "app/globals.h"
-
 #include "app/utils.h"
 #include "platform/code_page.h"
 #include "platform/ini_file.h"
@@ -64,17 +63,26 @@ TEST(Globals, FreshFolderGetsPresetsAndDefaults)
 
 TEST(Globals, PresetKinds)
 {
-    struct TCase { int kind; const char* existingSection; QStringList writtenNames; };
+    struct TCase
+    {
+        int kind;
+        const char* existingSection;
+        QStringList writtenNames;
+    };
     const TCase cases[] = {
         // Only the second preset has a name: kind 0 writes 1, 3 and 4 and leaves 2 alone.
-        {0, "Managementsystem2", {QStringLiteral("DelPro Link SE"), QStringLiteral("Mine"), QStringLiteral("GEA DMS C21"),
-                                  QStringLiteral("LELY T4C")}},
+        {0,
+         "Managementsystem2",
+         {QStringLiteral("DelPro Link SE"), QStringLiteral("Mine"), QStringLiteral("GEA DMS C21"),
+          QStringLiteral("LELY T4C")}},
         // Kind 4 rewrites "LELY T4C" only.
-        {4, "Managementsystem4", {QStringLiteral("<none>"), QStringLiteral("<none>"), QStringLiteral("<none>"),
-                                  QStringLiteral("LELY T4C")}},
+        {4,
+         "Managementsystem4",
+         {QStringLiteral("<none>"), QStringLiteral("<none>"), QStringLiteral("<none>"), QStringLiteral("LELY T4C")}},
         // Kind 5 writes no preset.
-        {5, "Managementsystem4", {QStringLiteral("<none>"), QStringLiteral("<none>"), QStringLiteral("<none>"),
-                                  QStringLiteral("Mine")}},
+        {5,
+         "Managementsystem4",
+         {QStringLiteral("<none>"), QStringLiteral("<none>"), QStringLiteral("<none>"), QStringLiteral("Mine")}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -103,12 +111,14 @@ TEST(Globals, PresetKinds)
 TEST(Globals, MigratesKeysOfEarlierVersions)
 {
     TTestEnvironment env;
-    env.WriteFile(Ini(env), "[Managementsystem3]\r\nName=GEA DMS C21\r\nLimitDryOff=1\r\n"
-                            "[Managementsystem1]\r\nName=X\r\nLimitDryOff=0\r\n"
-                            "[Settings]\r\nKommProg=a\r\nZunURL=b\r\nNoAnalyzes=1\r\nForNr=7\r\n"
-                            "[ImportIso]\r\nMethod=2\r\nDaysBack=30\r\nDryOffDateOffset=4\r\n"
-                            "[Export]\r\nMetod=2\r\n"
-                            "[WebService]\r\nFunction=900\r\nURL=" + TGlobals::FormerServiceUrl().toLatin1() + "\r\n");
+    env.WriteFile(Ini(env),
+                  "[Managementsystem3]\r\nName=GEA DMS C21\r\nLimitDryOff=1\r\n"
+                  "[Managementsystem1]\r\nName=X\r\nLimitDryOff=0\r\n"
+                  "[Settings]\r\nKommProg=a\r\nZunURL=b\r\nNoAnalyzes=1\r\nForNr=7\r\n"
+                  "[ImportIso]\r\nMethod=2\r\nDaysBack=30\r\nDryOffDateOffset=4\r\n"
+                  "[Export]\r\nMetod=2\r\n"
+                  "[WebService]\r\nFunction=900\r\nURL="
+                      + TGlobals::FormerServiceUrl().toLatin1() + "\r\n");
     TGlobals g;
     ASSERT_TRUE(g.Create());
     EXPECT_EQ(Read(env, "Managementsystem3", "LimitDaysBack"), QStringLiteral("1"));
@@ -141,7 +151,11 @@ TEST(Globals, MigratesKeysOfEarlierVersions)
 
 TEST(Globals, ExportMethodOfOldFileConvertsOneStep)
 {
-    struct TCase { const char* stored; const char* expected; };
+    struct TCase
+    {
+        const char* stored;
+        const char* expected;
+    };
     for (const TCase& c : {TCase{"2", "1"}, TCase{"5", "1"}, TCase{"1", "0"}, TCase{"0", "0"}}) {
         TTestEnvironment env;
         env.WriteFile(Ini(env), QByteArray("[Export]\r\nMetod=") + c.stored + "\r\n");
@@ -184,8 +198,8 @@ TEST(Globals, SaveWithAndWithoutState)
     EXPECT_EQ(loaded.TestDate, QDate(2024, 3, 31));
 
     ASSERT_TRUE(g.Save(false));
-    for (const char* key : {"TestMilkingMode", "TestDate", "NoAnalyzesLastMonth", "HfMan1", "HfKg1", "HfMan2", "HfKg2",
-                            "ScanningDone"})
+    for (const char* key :
+         {"TestMilkingMode", "TestDate", "NoAnalyzesLastMonth", "HfMan1", "HfKg1", "HfMan2", "HfKg2", "ScanningDone"})
         EXPECT_EQ(Read(env, "Settings", key), QStringLiteral("<none>")) << key;
     EXPECT_EQ(Read(env, "Settings", "ForNr"), QStringLiteral("7"));
     EXPECT_EQ(Read(env, "Settings", "BesNr"), QStringLiteral("12345"));
@@ -197,7 +211,12 @@ TEST(Globals, SaveWithAndWithoutState)
 
 TEST(Globals, HerdNumberPadsAndCuts)
 {
-    struct TCase { int forNr; int besNr; const char* expected; };
+    struct TCase
+    {
+        int forNr;
+        int besNr;
+        const char* expected;
+    };
     for (const TCase& c : {TCase{0, 0, "00000000"}, TCase{7, 12345, "07012345"}, TCase{123, 1234567, "12123456"}}) {
         TGlobals g;
         g.ForNr = c.forNr;
@@ -209,19 +228,18 @@ TEST(Globals, HerdNumberPadsAndCuts)
 TEST(Globals, HandWrittenFileKeepsEveryLineItDoesNotChange)
 {
     TTestEnvironment env;
-    const QByteArray original =
-        "; Dravik settings, edited by hand\r\n"
-        "[settings]\r\n"
-        "fornr=7\r\n"
-        "  ; a comment inside\r\n"
-        "BESNR = 12345\r\n"
-        "MilkTestDays=6\r\n"
-        "\r\n"
-        "[Unknown Section]\r\n"
-        "Anything=goes here\r\n"
-        "\r\n"
-        "[MISC]\r\n"
-        "usefake=1\r\n";
+    const QByteArray original = "; Dravik settings, edited by hand\r\n"
+                                "[settings]\r\n"
+                                "fornr=7\r\n"
+                                "  ; a comment inside\r\n"
+                                "BESNR = 12345\r\n"
+                                "MilkTestDays=6\r\n"
+                                "\r\n"
+                                "[Unknown Section]\r\n"
+                                "Anything=goes here\r\n"
+                                "\r\n"
+                                "[MISC]\r\n"
+                                "usefake=1\r\n";
     env.WriteFile(Ini(env), original);
     TGlobals g;
     ASSERT_TRUE(g.Create());
@@ -288,7 +306,10 @@ TEST(Globals, LegacyScrambledCredentialsAreReadAndRewrittenProtected)
     TTestEnvironment env;
     const QString scrambledUser = ScrambleString(QStringLiteral("E"), QStringLiteral("olsson"));
     const QString scrambledPassword = ScrambleString(QStringLiteral("E"), QStringLiteral("pw1"));
-    env.WriteFile(Ini(env), (QStringLiteral("[Settings]\r\nA=") + scrambledUser + QStringLiteral("\r\nB=") + scrambledPassword + QStringLiteral("\r\n")).toLatin1());
+    env.WriteFile(Ini(env),
+                  (QStringLiteral("[Settings]\r\nA=") + scrambledUser + QStringLiteral("\r\nB=") + scrambledPassword
+                   + QStringLiteral("\r\n"))
+                      .toLatin1());
     TGlobals g;
     g.LoadCredentials();
     EXPECT_EQ(g.UserId, QStringLiteral("olsson"));
@@ -333,16 +354,20 @@ TEST(Globals, ScrambleRoundTripAndRandomness)
 TEST(Globals, ExpandPathMacro)
 {
     TTestEnvironment env;
-    env.WriteRegistry(QStringLiteral(
-        "[HKEY_LOCAL_MACHINE\\Software\\DeLaval\\DelPro Link SE]\n"
-        "InstallDir=/opt/delpro\n"
-        "[HKEY_LOCAL_MACHINE\\Software\\Maker]\n"
-        "Tool 2.0=/opt/wrong\n"
-        "[HKEY_LOCAL_MACHINE\\Software\\Maker\\Tool 2.0]\n"
-        "InstallDir=/opt/tool2\n"
-        "[HKEY_CURRENT_USER\\Software\\Empty]\n"
-        "Folder=\n"));
-    struct TCase { QString path; QString expected; QString error; };
+    env.WriteRegistry(QStringLiteral("[HKEY_LOCAL_MACHINE\\Software\\DeLaval\\DelPro Link SE]\n"
+                                     "InstallDir=/opt/delpro\n"
+                                     "[HKEY_LOCAL_MACHINE\\Software\\Maker]\n"
+                                     "Tool 2.0=/opt/wrong\n"
+                                     "[HKEY_LOCAL_MACHINE\\Software\\Maker\\Tool 2.0]\n"
+                                     "InstallDir=/opt/tool2\n"
+                                     "[HKEY_CURRENT_USER\\Software\\Empty]\n"
+                                     "Folder=\n"));
+    struct TCase
+    {
+        QString path;
+        QString expected;
+        QString error;
+    };
     const QString pf = env.ProgramFiles();
     const TCase cases[] = {
         {QStringLiteral("%HKEY_LOCAL_MACHINE%\\Software\\DeLaval\\DelPro Link SE\\InstallDir\\DelProLink.exe"),
@@ -358,8 +383,7 @@ TEST(Globals, ExpandPathMacro)
         {QStringLiteral("%PROGRAM_FILES%\\Link\\link.exe"), pf + QStringLiteral("/Link/link.exe"), QString()},
         {QStringLiteral("%COMMON_APPDATA%"), env.CommonAppData(), QString()},
         // Two macros: only the first in the fixed order is expanded.
-        {QStringLiteral("%COMMON_APPDATA%\\x\\%PROGRAM_FILES%"),
-         QStringLiteral("%COMMON_APPDATA%/x/") + pf, QString()},
+        {QStringLiteral("%COMMON_APPDATA%\\x\\%PROGRAM_FILES%"), QStringLiteral("%COMMON_APPDATA%/x/") + pf, QString()},
         {QStringLiteral("%PROGRAM_FILES%\\%HKEY_USERS%"), QString(),
          QStringLiteral("Registernyckeln: %PROGRAM_FILES%\\HKEY_USERS saknas!")},
         {QStringLiteral("C:\\dairypln\\dpdataexchange.exe"), QStringLiteral("C:\\dairypln\\dpdataexchange.exe"),

@@ -3,22 +3,21 @@
 #include "dataset/cursor.h"
 #include "register/main_controller.h"
 #include "register/test_milking.h"
-
 #include "support/qt_print.h"
 #include "support/scripted_user_port.h"
 #include "support/test_env.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableView>
 #include <QTest>
 #include <QThread>
-#include <QComboBox>
-#include <QRadioButton>
-#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -68,8 +67,9 @@ TEST(MainForm, CaptionAndVersionLabel)
         TFormFixture f;
         TMainForm form(f.globals, testMode);
         EXPECT_EQ(form.windowTitle(), testMode ? QStringLiteral("Dravik (TEST-MODE) ") : QStringLiteral("Dravik"));
-        EXPECT_EQ(form.lblVersion->text(), QStringLiteral("Version ") + TGlobals::GetProductVersion()
-                                               + QStringLiteral(" (") + TGlobals::GetFileVersion() + QLatin1Char(')'));
+        EXPECT_EQ(form.lblVersion->text(),
+                  QStringLiteral("Version ") + TGlobals::GetProductVersion() + QStringLiteral(" (")
+                      + TGlobals::GetFileVersion() + QLatin1Char(')'));
         EXPECT_EQ(form.Instruction(), QStringLiteral("Ange grundläggande uppgifter"));
         EXPECT_EQ(form.width(), 940);
         EXPECT_GE(form.height(), 650);
@@ -105,7 +105,14 @@ TEST(MainForm, NewsShownOnceAtFirstActivation)
 
 TEST(MainForm, ResumesASavedList)
 {
-    struct TCase { int scanOrder; bool scanningDone; int rows; int step; TWorkPanel panel; };
+    struct TCase
+    {
+        int scanOrder;
+        bool scanningDone;
+        int rows;
+        int step;
+        TWorkPanel panel;
+    };
     const TCase cases[] = {
         {1, false, 3, 5, TWorkPanel::Grid}, // "Efter"
         {0, true, 3, 5, TWorkPanel::Grid},  // barcode reading finished
@@ -142,7 +149,11 @@ TEST(MainForm, ResumesASavedList)
 
 TEST(MainForm, CloseQuestionInTheRackSteps)
 {
-    struct TCase { int rows; QString question; };
+    struct TCase
+    {
+        int rows;
+        QString question;
+    };
     const QString shortQuestion = QStringLiteral("Vill du avsluta programmet och förlora alla streckkodsläsningar?");
     const TCase cases[] = {{0, shortQuestion},
                            {2, shortQuestion + QStringLiteral("\r\rObs! Övriga kor kommer att sparas!")}};
@@ -260,7 +271,12 @@ TEST(MainForm, RackPositionsAreNumberedFromTheTopLeft)
     TFormFixture f;
     TMainForm form(f.globals, false);
     TRackView* rack = form.pnlScan;
-    struct TCase { int position; int row; int column; };
+    struct TCase
+    {
+        int position;
+        int row;
+        int column;
+    };
     for (const TCase& c : {TCase{1, 0, 0}, TCase{10, 0, 9}, TCase{11, 1, 0}, TCase{51, 5, 0}, TCase{60, 5, 9}}) {
         QLabel* square = rack->PositionSquare(c.position);
         ASSERT_NE(square, nullptr) << c.position;

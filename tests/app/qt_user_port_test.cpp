@@ -1,6 +1,5 @@
 #include "app/utils.h"
 #include "app/windows/qt_user_port.h"
-
 #include "support/qt_print.h"
 
 #include <QAbstractButton>
@@ -50,7 +49,12 @@ TEST(QtUserPort, MessageBoxCaptionsButtonsAndAnswers)
     TQtUserPort port;
     TUserPort::SetCurrent(&port);
 
-    struct TCase { TMsgDlgType kind; const char* caption; QMessageBox::Icon icon; };
+    struct TCase
+    {
+        TMsgDlgType kind;
+        const char* caption;
+        QMessageBox::Icon icon;
+    };
     const TCase kinds[] = {{TMsgDlgType::Warning, "Varning", QMessageBox::Warning},
                            {TMsgDlgType::Error, "Fel", QMessageBox::Critical},
                            {TMsgDlgType::Information, "Information", QMessageBox::Information},

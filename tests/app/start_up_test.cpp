@@ -1,13 +1,15 @@
 #include "app/start_up.h"
-
 #include "support/qt_print.h"
-
 
 #include <gtest/gtest.h>
 
 TEST(StartUp, TestModeOnlyForOneSlashTestArgument)
 {
-    struct TCase { QStringList args; bool on; };
+    struct TCase
+    {
+        QStringList args;
+        bool on;
+    };
     const QString prog = QStringLiteral("dravik");
     const TCase cases[] = {
         {{prog, QStringLiteral("/TEST")}, true},

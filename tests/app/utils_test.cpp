@@ -1,5 +1,4 @@
 #include "app/utils.h"
-
 #include "platform/single_instance.h"
 #include "support/qt_print.h"
 #include "support/scripted_user_port.h"
@@ -119,15 +118,20 @@ TEST(TextRoutines, ReplaceFirstAndAppendWithSeparator)
 
 TEST(TextRoutines, DelimitedField)
 {
-    struct TCase { const char* text; const char* delimiter; int n; const char* expected; };
+    struct TCase
+    {
+        const char* text;
+        const char* delimiter;
+        int n;
+        const char* expected;
+    };
     const TCase cases[] = {
-        {"a;b;c", ";", 2, "b"},   {"a;b;c", ";", 3, "c"},     {"a;b;c", ";", 4, ""},
-        {"a;b;c", ";", 0, ""},    {"abc", ";", 1, "abc"},     {"a;;c", ";", 2, ""},
-        {"a;;c", ";", 3, "c"},    {"x<>y<>z", "<>", 2, "y"},  {"a;b;", ";", 3, ""},
+        {"a;b;c", ";", 2, "b"}, {"a;b;c", ";", 3, "c"},    {"a;b;c", ";", 4, ""},
+        {"a;b;c", ";", 0, ""},  {"abc", ";", 1, "abc"},    {"a;;c", ";", 2, ""},
+        {"a;;c", ";", 3, "c"},  {"x<>y<>z", "<>", 2, "y"}, {"a;b;", ";", 3, ""},
     };
     for (const TCase& c : cases)
-        EXPECT_EQ(DelimitedField(S(c.text), S(c.delimiter), c.n), S(c.expected))
-            << c.text << " field " << c.n;
+        EXPECT_EQ(DelimitedField(S(c.text), S(c.delimiter), c.n), S(c.expected)) << c.text << " field " << c.n;
 }
 
 TEST(TextRoutines, TakeFieldConsumesFixedWidthColumns)
@@ -149,10 +153,21 @@ TEST(TextRoutines, NumbersInTexts)
     EXPECT_EQ(LeadingNumberText(S("Rosa")), QString());
     EXPECT_EQ(LeadingNumberText(S("   ")), QString());
 
-    struct TDigits { const char* text; int expected; };
+    struct TDigits
+    {
+        const char* text;
+        int expected;
+    };
     const TDigits digits[] = {
-        {"0042", 42}, {" 0042", -1}, {"0042 ", -1}, {"", -1}, {"   ", -1}, {"-1", -1}, {"4a", -1},
-        {"2147483647", 2147483647}, {"000000000000042", 42},
+        {"0042", 42},
+        {" 0042", -1},
+        {"0042 ", -1},
+        {"", -1},
+        {"   ", -1},
+        {"-1", -1},
+        {"4a", -1},
+        {"2147483647", 2147483647},
+        {"000000000000042", 42},
     };
     for (const TDigits& d : digits)
         EXPECT_EQ(DigitsToInt(S(d.text)), d.expected) << '"' << d.text << '"';
@@ -179,12 +194,17 @@ TEST(TextRoutines, CodeListItemsStartWithTheirCode)
 
 TEST(RoundToDecimals, HalvesGoToTheEvenNeighbour)
 {
-    struct TCase { int decimals; double value; double expected; };
+    struct TCase
+    {
+        int decimals;
+        double value;
+        double expected;
+    };
     // Every half here is exact in binary, so the tie really is a tie.
     const TCase cases[] = {
-        {0, 2.5, 2.0},     {0, 3.5, 4.0},     {0, -2.5, -2.0},   {0, 0.5, 0.0},   {0, 2.4999, 2.0},
-        {1, 0.25, 0.2},    {1, 0.75, 0.8},    {2, 0.125, 0.12},  {2, 0.375, 0.38}, {1, 12.34, 12.3},
-        {1, 23.96, 24.0},  {-1, 25.0, 20.0},  {-1, 35.0, 40.0},  {3, 1.0, 1.0},
+        {0, 2.5, 2.0},    {0, 3.5, 4.0},    {0, -2.5, -2.0},  {0, 0.5, 0.0},    {0, 2.4999, 2.0},
+        {1, 0.25, 0.2},   {1, 0.75, 0.8},   {2, 0.125, 0.12}, {2, 0.375, 0.38}, {1, 12.34, 12.3},
+        {1, 23.96, 24.0}, {-1, 25.0, 20.0}, {-1, 35.0, 40.0}, {3, 1.0, 1.0},
     };
     for (const TCase& c : cases)
         EXPECT_DOUBLE_EQ(RoundToDecimals(c.decimals, c.value), c.expected)
@@ -195,9 +215,13 @@ TEST(RoundToDecimals, HalvesGoToTheEvenNeighbour)
 
 TEST(CompactDates, ConvertYearMonthDayTexts)
 {
-    struct TCase { const char* text; QDate expected; };
+    struct TCase
+    {
+        const char* text;
+        QDate expected;
+    };
     const TCase cases[] = {
-        {"20240115", QDate(2024, 1, 15)}, {"240115", QDate(2024, 1, 15)}, {"990115", QDate(1999, 1, 15)},
+        {"20240115", QDate(2024, 1, 15)}, {"240115", QDate(2024, 1, 15)},  {"990115", QDate(1999, 1, 15)},
         {"500301", QDate(1950, 3, 1)},    {"491231", QDate(2049, 12, 31)}, {"2024-01-15", QDate(2024, 1, 15)},
         {"24-01-15", QDate(2024, 1, 15)}, {"99-1-5", QDate(1999, 1, 5)},
     };
@@ -221,10 +245,18 @@ TEST(CompactDates, ConversionErrors)
 
 TEST(CompactTimes, ConvertHourMinuteSecondTexts)
 {
-    struct TCase { const char* text; QTime expected; };
+    struct TCase
+    {
+        const char* text;
+        QTime expected;
+    };
     const TCase cases[] = {
-        {"93015", QTime(9, 30, 15)},    {"093015", QTime(9, 30, 15)}, {"235959", QTime(23, 59, 59)},
-        {"0930159", QTime(9, 30, 15)},  {"000000", QTime(0, 0, 0)},   {"0930", QTime()},
+        {"93015", QTime(9, 30, 15)},
+        {"093015", QTime(9, 30, 15)},
+        {"235959", QTime(23, 59, 59)},
+        {"0930159", QTime(9, 30, 15)},
+        {"000000", QTime(0, 0, 0)},
+        {"0930", QTime()},
         {"", QTime()},
     };
     for (const TCase& c : cases)
@@ -246,12 +278,22 @@ TEST(DateRoutines, ExpandYearMonth)
 
 TEST(DateRoutines, ShiftDate)
 {
-    struct TCase { const char* kind; int n; QDate date; QDate expected; };
+    struct TCase
+    {
+        const char* kind;
+        int n;
+        QDate date;
+        QDate expected;
+    };
     const TCase cases[] = {
-        {"m", 1, QDate(2024, 1, 31), QDate(2024, 2, 29)},  {"m", 1, QDate(2023, 1, 31), QDate(2023, 2, 28)},
-        {"m", -2, QDate(2024, 1, 15), QDate(2023, 11, 15)}, {"d", 1, QDate(2024, 2, 28), QDate(2024, 2, 29)},
-        {"d", -1, QDate(2024, 3, 1), QDate(2024, 2, 29)},   {"y", 1, QDate(2024, 2, 29), QDate(2025, 2, 28)},
-        {"w", 1, QDate(2024, 1, 1), QDate(2024, 1, 1)},     {"m", 1, QDate(9999, 12, 1), QDate(9999, 12, 1)},
+        {"m", 1, QDate(2024, 1, 31), QDate(2024, 2, 29)},
+        {"m", 1, QDate(2023, 1, 31), QDate(2023, 2, 28)},
+        {"m", -2, QDate(2024, 1, 15), QDate(2023, 11, 15)},
+        {"d", 1, QDate(2024, 2, 28), QDate(2024, 2, 29)},
+        {"d", -1, QDate(2024, 3, 1), QDate(2024, 2, 29)},
+        {"y", 1, QDate(2024, 2, 29), QDate(2025, 2, 28)},
+        {"w", 1, QDate(2024, 1, 1), QDate(2024, 1, 1)},
+        {"m", 1, QDate(9999, 12, 1), QDate(9999, 12, 1)},
         {"d", 5, QDate(), QDate()},
     };
     for (const TCase& c : cases)
@@ -271,11 +313,17 @@ TEST(DateRoutines, FormatDelphiDateTime)
 {
     const QDate date(2024, 1, 5);
     const QTime time(7, 8, 9, 45);
-    struct TCase { const char* format; const char* expected; };
+    struct TCase
+    {
+        const char* format;
+        const char* expected;
+    };
     const TCase cases[] = {
-        {"hhnnss", "070809"},          {"hh:mm", "07:08"},          {"d/m/yy", "5-1-24"},
-        {"d mmmm yyyy", "5 januari 2024"}, {"yyyy-mm-dd", "2024-01-05"}, {"'mm'dd\"yy\"", "mm05yy"},
-        {"h.n.s.zzz", "7.8.9.045"},    {"dddd", "fredag"},          {"ddddd", "2024-01-05"},
+        {"hhnnss", "070809"},         {"hh:mm", "07:08"},
+        {"d/m/yy", "5-1-24"},         {"d mmmm yyyy", "5 januari 2024"},
+        {"yyyy-mm-dd", "2024-01-05"}, {"'mm'dd\"yy\"", "mm05yy"},
+        {"h.n.s.zzz", "7.8.9.045"},   {"dddd", "fredag"},
+        {"ddddd", "2024-01-05"},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(FormatDelphiDateTime(S(c.format), date, time), S(c.expected)) << c.format;
@@ -378,7 +426,12 @@ TEST_F(FileRoutines, SaveTextToFileWritesWindows1252WithCrLf)
 
 TEST_F(FileRoutines, LoadTextFileSplitsEveryKindOfLineBreak)
 {
-    struct TCase { const char* name; QByteArray bytes; const char* expected; };
+    struct TCase
+    {
+        const char* name;
+        QByteArray bytes;
+        const char* expected;
+    };
     const TCase cases[] = {
         {"lf and last line without break", "a\nb", "a|b|"},
         {"cr lf is one break", "a\r\nb\r\n", "a|b|"},
@@ -387,8 +440,18 @@ TEST_F(FileRoutines, LoadTextFileSplitsEveryKindOfLineBreak)
         {"empty lines", "\n\na\n", "||a|"},
         {"empty file", "", ""},
         {"ansi bytes", "\xE5\xE4\xF6\x80", "åäö€|"},
-        {"utf-16 le", QByteArray("\xFF\xFE" "a\0\x28\x20" "b\0\x29\x20" "\xE5\0", 12), "a|b|å|"},
-        {"utf-16 be", QByteArray("\xFE\xFF" "\0a\0\r\0\n\0\xE5", 10), "a|å|"},
+        {"utf-16 le",
+         QByteArray("\xFF\xFE"
+                    "a\0\x28\x20"
+                    "b\0\x29\x20"
+                    "\xE5\0",
+                    12),
+         "a|b|å|"},
+        {"utf-16 be",
+         QByteArray("\xFE\xFF"
+                    "\0a\0\r\0\n\0\xE5",
+                    10),
+         "a|å|"},
     };
     for (const TCase& c : cases) {
         const QString file = Path(S("t.txt"));

@@ -71,8 +71,9 @@ TEST_F(WizardStateMachine, NextAsksWithTheOldStepAndAnnouncesTheNewOne)
     machine.Next();
     machine.Next();
     machine.Back();
-    EXPECT_EQ(log, (Log{"changing 0 next", "change 1 next", "changing 1 next", "change 2 next", "changing 2 back",
-                        "change 1 back"}));
+    EXPECT_EQ(log,
+              (Log{"changing 0 next", "change 1 next", "changing 1 next", "change 2 next", "changing 2 back",
+                   "change 1 back"}));
     EXPECT_EQ(machine.State(), 1);
 }
 

@@ -38,8 +38,8 @@ std::shared_ptr<TTable> MakeEveryType()
     t->AddCalculatedField(u"Twice"_s, TFieldType::Float, [](const TRecord& r) {
         return r.IsNull(0) ? TValue() : TValue::FromFloat(2.0 * static_cast<double>(r.Value(0).Raw()));
     });
-    t->AddIndex({ u"ByI"_s, u"I"_s, {}, true, false });
-    t->AddIndex({ u"ByText"_s, u"Txt;D"_s, u"D"_s, false, true });
+    t->AddIndex({u"ByI"_s, u"I"_s, {}, true, false});
+    t->AddIndex({u"ByText"_s, u"Txt;D"_s, u"D"_s, false, true});
     return t;
 }
 
@@ -48,15 +48,18 @@ std::vector<std::vector<TValue>> EveryTypeRows()
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     return {
-        { Int(1), Int(-32768), Num(0.1 + 0.2), Day(2024, 3, 31), Clock(0, 0), Stamp(2024, 3, 31, 2, 30, 0), Txt(u""_s), Txt(u"åäö ÅÄÖ"_s), Flag(false) },
-        { Int(2), Int(32767), Num(-0.0), Day(1899, 12, 30), Clock(23, 59, 59, 999), TValue::FromDateTime(QDate(1899, 12, 31), QTime(0, 0, 0, 1)),
-          Txt(u"a\"b<c>&d'e  "_s), Txt(u"🐄 ko"_s), Flag(true) },
-        { Int(2147483647), Int(0), Num(1e300), Day(9999, 12, 31), Clock(6, 30, 1, 250), Stamp(2000, 2, 29, 23, 59, 59),
-          Txt(u"rad 1\nrad 2\r\nrad 3\tflik"_s), Txt(u"  x  "_s), Flag(false) },
-        { Int(-5), Int(7), Num(5e-324), Day(2024, 2, 29), Clock(12, 0), Stamp(2024, 10, 27, 2, 30), Txt(QString(u"styr\x01tecken\x1f"_s) + QChar(0xFFFE)),
-          Txt(QString(QChar(0xD83D))), Flag(true) }, // a lone surrogate half
-        { Int(3), Int(1), Num(nan), TValue(), TValue(), TValue(), TValue(), TValue(), TValue() },
-        { Int(4), TValue(), Num(-inf), TValue(), TValue(), TValue(), Txt(u"24,85"_s), TValue(), TValue() },
+        {Int(1), Int(-32768), Num(0.1 + 0.2), Day(2024, 3, 31), Clock(0, 0), Stamp(2024, 3, 31, 2, 30, 0), Txt(u""_s),
+         Txt(u"åäö ÅÄÖ"_s), Flag(false)},
+        {Int(2), Int(32767), Num(-0.0), Day(1899, 12, 30), Clock(23, 59, 59, 999),
+         TValue::FromDateTime(QDate(1899, 12, 31), QTime(0, 0, 0, 1)), Txt(u"a\"b<c>&d'e  "_s), Txt(u"🐄 ko"_s),
+         Flag(true)},
+        {Int(2147483647), Int(0), Num(1e300), Day(9999, 12, 31), Clock(6, 30, 1, 250), Stamp(2000, 2, 29, 23, 59, 59),
+         Txt(u"rad 1\nrad 2\r\nrad 3\tflik"_s), Txt(u"  x  "_s), Flag(false)},
+        {Int(-5), Int(7), Num(5e-324), Day(2024, 2, 29), Clock(12, 0), Stamp(2024, 10, 27, 2, 30),
+         Txt(QString(u"styr\x01tecken\x1f"_s) + QChar(0xFFFE)), Txt(QString(QChar(0xD83D))),
+         Flag(true)}, // a lone surrogate half
+        {Int(3), Int(1), Num(nan), TValue(), TValue(), TValue(), TValue(), TValue(), TValue()},
+        {Int(4), TValue(), Num(-inf), TValue(), TValue(), TValue(), Txt(u"24,85"_s), TValue(), TValue()},
     };
 }
 
@@ -95,7 +98,8 @@ void ExpectSameRows(const std::vector<std::vector<TValue>>& actual, const std::v
         for (std::size_t f = 0; f < expected[r].size(); ++f) {
             const TValue& a = actual[r][f];
             const TValue& e = expected[r][f];
-            EXPECT_TRUE(a == e) << "row " << r << " field " << f << ": " << a.AsText().toStdString() << " <> " << e.AsText().toStdString();
+            EXPECT_TRUE(a == e) << "row " << r << " field " << f << ": " << a.AsText().toStdString() << " <> "
+                                << e.AsText().toStdString();
             if (e.Kind() == TValue::TKind::Float && e.RawFloat() == 0.0) {
                 EXPECT_EQ(std::signbit(a.RawFloat()), std::signbit(e.RawFloat())) << "row " << r;
             }
@@ -116,11 +120,11 @@ TEST(DataPacket, RoundTripKeepsEveryValueExactly)
     const QByteArray bytes = TTestEnvironment::ReadFile(file);
     EXPECT_TRUE(bytes.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
     EXPECT_TRUE(bytes.contains("åäö ÅÄÖ")); // UTF-8, not escaped
-    EXPECT_FALSE(bytes.contains("Twice")); // calculated fields are not data
+    EXPECT_FALSE(bytes.contains("Twice"));  // calculated fields are not data
 
     // Into the same definitions (hooks and all): the values by field name.
     auto sameDefinitions = MakeEveryType();
-    Fill(sameDefinitions, { { Int(99) } }); // replaced by the file's rows
+    Fill(sameDefinitions, {{Int(99)}}); // replaced by the file's rows
     DataPacket::Load(*sameDefinitions, file);
     ExpectSameRows(Contents(sameDefinitions), EveryTypeRows());
     TCursor c(sameDefinitions);
@@ -172,7 +176,7 @@ TEST(DataPacket, LoadsAFileIntoTheTablesOwnDefinitionsByFieldName)
     DataPacket::Load(*list, Fixture("milking_list.xml"));
     TCursor c(list);
     c.SetIndexFieldNames(u"LastId"_s);
-    EXPECT_EQ(Column(c, u"CowId"_s), (std::vector<qint64>{ 12, 10001, 7 }));
+    EXPECT_EQ(Column(c, u"CowId"_s), (std::vector<qint64>{12, 10001, 7}));
     c.First();
     EXPECT_EQ(c.Field(u"StartTime"_s).AsTime(), QTime(6, 31, 5));
     EXPECT_EQ(c.Field(u"Duration"_s).DisplayText(), u"07:30"_s);
@@ -191,7 +195,8 @@ TEST(DataPacket, LoadsAFileIntoTheTablesOwnDefinitionsByFieldName)
         DataPacket::Load(*list, Fixture("other_field_types.xml"));
         FAIL() << "loaded";
     } catch (const EDatabaseError& e) {
-        EXPECT_TRUE(e.Message().contains(u"field \"LastId\" is Text in the file but Integer in the table"_s)) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().contains(u"field \"LastId\" is Text in the file but Integer in the table"_s))
+            << e.Message().toStdString();
     }
     EXPECT_EQ(list->RecordCount(), 0);
     // ... but loads as a table of its own.
@@ -208,14 +213,15 @@ TEST(DataPacket, DamagedOrForeignFileIsRefusedAndLeavesTheTableEmpty)
         const char* reason;
     };
     const TCase cases[] = {
-        { "damaged_truncated.xml", "line 20: Premature end of document." },
-        { "foreign_root.xml", "line 2: not a table data packet" },
-        { "damaged_bad_date.xml", "row 3: \"2024-02-30\" is not a valid Date value for field \"StartDate\"" },
-        { "damaged_unknown_field.xml", "row 3 has a value of the unknown field \"Colour\"" },
-        { "damaged_row_count.xml", "3 rows where the packet announces 4" },
-        { "damaged_duplicate_key.xml", "Det finns redan en rad med samma värden i LastId;MilkingUnit;Position;CowId (index 'Primary')." },
-        { "damaged_not_xml.xml", "line 1: " },
-        { "missing.xml", "No such file or directory" },
+        {"damaged_truncated.xml", "line 20: Premature end of document."},
+        {"foreign_root.xml", "line 2: not a table data packet"},
+        {"damaged_bad_date.xml", "row 3: \"2024-02-30\" is not a valid Date value for field \"StartDate\""},
+        {"damaged_unknown_field.xml", "row 3 has a value of the unknown field \"Colour\""},
+        {"damaged_row_count.xml", "3 rows where the packet announces 4"},
+        {"damaged_duplicate_key.xml",
+         "Det finns redan en rad med samma värden i LastId;MilkingUnit;Position;CowId (index 'Primary')."},
+        {"damaged_not_xml.xml", "line 1: "},
+        {"missing.xml", "No such file or directory"},
     };
     for (const TCase& c : cases) {
         auto list = MakeMilkingList();
@@ -229,7 +235,8 @@ TEST(DataPacket, DamagedOrForeignFileIsRefusedAndLeavesTheTableEmpty)
         } catch (const EDatabaseError& e) {
             const QString expected = u"The data packet \"%1\" cannot be read: "_s.arg(Fixture(c.file));
             EXPECT_TRUE(e.Message().startsWith(expected)) << e.Message().toStdString();
-            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.reason))) << c.file << ": " << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.reason)))
+                << c.file << ": " << e.Message().toStdString();
         }
         EXPECT_EQ(list->RecordCount(), 0) << c.file;
         EXPECT_TRUE(cursor.IsEmpty()) << c.file;
@@ -253,7 +260,8 @@ TEST(DataPacket, SaveThatCannotWriteRaisesAndKeepsTheOldFile)
         DataPacket::Save(*list, missingFolder);
         FAIL() << "saved";
     } catch (const EDatabaseError& e) {
-        EXPECT_TRUE(e.Message().startsWith(u"Cannot write the data packet \"%1\": "_s.arg(missingFolder))) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().startsWith(u"Cannot write the data packet \"%1\": "_s.arg(missingFolder)))
+            << e.Message().toStdString();
     }
     // A folder where the file should be: the save fails and the folder is untouched.
     const QString file = env.Root() + u"/data.xml"_s;

@@ -41,12 +41,14 @@ struct ModelFixture : ::testing::Test
         : table(MakeMilkingList())
         , cursor(table)
     {
-        AddRow(cursor, { { u"LastId"_s, Int(1) }, { u"CowId"_s, Int(30) }, { u"Yield"_s, Num(12.25) }, { u"Duration"_s, Clock(0, 7, 5) } });
+        AddRow(
+            cursor,
+            {{u"LastId"_s, Int(1)}, {u"CowId"_s, Int(30)}, {u"Yield"_s, Num(12.25)}, {u"Duration"_s, Clock(0, 7, 5)}});
         {
             TRaisedMaximum tankSample(table->FieldByName(u"CowId"_s), 10001);
-            AddRow(cursor, { { u"LastId"_s, Int(2) }, { u"CowId"_s, Int(10001) } });
+            AddRow(cursor, {{u"LastId"_s, Int(2)}, {u"CowId"_s, Int(10001)}});
         }
-        AddRow(cursor, { { u"LastId"_s, Int(3) }, { u"CowId"_s, Int(10) }, { u"Code1"_s, Int(2) } });
+        AddRow(cursor, {{u"LastId"_s, Int(3)}, {u"CowId"_s, Int(10)}, {u"Code1"_s, Int(2)}});
         cursor.SetIndexName(u"CowId"_s);
     }
     QString Cell(const TTableModel& model, int row, const QString& field, int role = Qt::DisplayRole) const
@@ -71,16 +73,19 @@ TEST_F(ModelFixture, ShowsVisibleFieldsWithTheirTitlesTextsAndAlignment)
     const int cow = model.ColumnOfField(u"CowId"_s);
     EXPECT_EQ(model.headerData(cow, Qt::Horizontal).toString(), u"Löpnr"_s);
     EXPECT_EQ(model.headerData(cow, Qt::Horizontal, TTableModel::DisplayWidthRole).toInt(), 4);
-    EXPECT_EQ(model.headerData(model.ColumnOfField(u"Notes"_s), Qt::Horizontal, TTableModel::FieldNameRole).toString(), u"Notes"_s);
+    EXPECT_EQ(model.headerData(model.ColumnOfField(u"Notes"_s), Qt::Horizontal, TTableModel::FieldNameRole).toString(),
+              u"Notes"_s);
     // Rows in the cursor's order, texts through the hook and the display formats.
     EXPECT_EQ(Cell(model, 0, u"CowId"_s), u"10"_s);
     EXPECT_EQ(Cell(model, 2, u"CowId"_s), u"T1"_s);
     EXPECT_EQ(Cell(model, 1, u"Yield"_s), u"12,3"_s);
     EXPECT_EQ(Cell(model, 1, u"Yield"_s, Qt::EditRole), u"12,25"_s);
     EXPECT_EQ(Cell(model, 1, u"Duration"_s), u"07:05"_s);
-    EXPECT_EQ(model.data(model.index(0, cow), Qt::TextAlignmentRole).value<Qt::Alignment>(), Qt::AlignRight | Qt::AlignVCenter);
-    EXPECT_EQ(model.data(model.index(0, model.ColumnOfField(u"BarCode"_s)), Qt::TextAlignmentRole).value<Qt::Alignment>(),
-              Qt::AlignLeft | Qt::AlignVCenter);
+    EXPECT_EQ(model.data(model.index(0, cow), Qt::TextAlignmentRole).value<Qt::Alignment>(),
+              Qt::AlignRight | Qt::AlignVCenter);
+    EXPECT_EQ(
+        model.data(model.index(0, model.ColumnOfField(u"BarCode"_s)), Qt::TextAlignmentRole).value<Qt::Alignment>(),
+        Qt::AlignLeft | Qt::AlignVCenter);
 
     table->FieldByName(u"Notes"_s).SetVisible(false);
     QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
@@ -103,20 +108,21 @@ TEST_F(ModelFixture, EditsGoThroughTheFieldChecksAndRefusalsAreReported)
 
     EXPECT_TRUE(model.setData(yield, u"20,5"_s));
     EXPECT_EQ(cursor.State(), TDataSetState::Edit);
-    EXPECT_EQ(cursor.Value(u"CowId"_s), Int(10001)); // the cursor went to the edited row
+    EXPECT_EQ(cursor.Value(u"CowId"_s), Int(10001));    // the cursor went to the edited row
     EXPECT_EQ(model.data(yield).toString(), u"20,5"_s); // the open row shows its new value
     EXPECT_GE(changed.count(), 1);
 
     EXPECT_FALSE(model.setData(yield, u"120"_s));
     ASSERT_EQ(refused.count(), 1);
-    EXPECT_EQ(refused.at(0).at(0).toString(), u"120 är inte ett giltigt värde för fältet 'Avk'. Största tillåtna värde är 99,9."_s);
+    EXPECT_EQ(refused.at(0).at(0).toString(),
+              u"120 är inte ett giltigt värde för fältet 'Avk'. Största tillåtna värde är 99,9."_s);
     EXPECT_FALSE(model.setData(model.index(2, model.ColumnOfField(u"Position"_s)), u"abc"_s));
     EXPECT_EQ(refused.count(), 2);
 
     // Editing another row posts the open one first.
     EXPECT_TRUE(model.setData(model.index(0, model.ColumnOfField(u"Notes"_s)), u"ny"_s));
     TCursor reader(table);
-    reader.Locate(u"CowId"_s, { Int(10001) });
+    reader.Locate(u"CowId"_s, {Int(10001)});
     EXPECT_EQ(reader.Value(u"Yield"_s), Num(20.5));
     EXPECT_TRUE(model.submit());
     EXPECT_EQ(cursor.State(), TDataSetState::Browse);
@@ -140,7 +146,7 @@ TEST_F(ModelFixture, FollowsChangesMadeThroughAnyCursorWithTheMatchingSignals)
     QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
 
     TCursor other(table);
-    AddRow(other, { { u"LastId"_s, Int(4) }, { u"CowId"_s, Int(20) } });
+    AddRow(other, {{u"LastId"_s, Int(4)}, {u"CowId"_s, Int(20)}});
     ASSERT_EQ(inserted.count(), 1);
     EXPECT_EQ(inserted.at(0).at(1).toInt(), 1); // between cows 10 and 30
     EXPECT_EQ(Cell(model, 1, u"CowId"_s), u"20"_s);
@@ -167,7 +173,7 @@ TEST_F(ModelFixture, FollowsChangesMadeThroughAnyCursorWithTheMatchingSignals)
     const qsizetype before = inserted.count() + removed.count() + changed.count();
     cursor.DisableControls();
     for (int i = 5; i < 9; ++i)
-        AddRow(other, { { u"LastId"_s, Int(i) }, { u"CowId"_s, Int(i) } });
+        AddRow(other, {{u"LastId"_s, Int(i)}, {u"CowId"_s, Int(i)}});
     other.First();
     other.Delete();
     cursor.EnableControls();
@@ -180,7 +186,7 @@ TEST_F(ModelFixture, FollowsChangesMadeThroughAnyCursorWithTheMatchingSignals)
     cursor.SetFiltered(true);
     EXPECT_EQ(reset.count(), 2);
     EXPECT_EQ(model.rowCount(), 5);
-    other.Locate(u"CowId"_s, { Int(30) });
+    other.Locate(u"CowId"_s, {Int(30)});
     other.Edit();
     other.Field(u"Code1"_s).SetInteger(4);
     other.Post();
@@ -200,7 +206,7 @@ TEST_F(ModelFixture, ANewRowShowsAtItsPlaceWhileTheCursorInserts)
     EXPECT_EQ(Cell(model, 3, u"CowId"_s), u"20"_s);
     // A row added elsewhere meanwhile comes before the new one.
     TCursor other(table);
-    AddRow(other, { { u"LastId"_s, Int(9) }, { u"CowId"_s, Int(50) } });
+    AddRow(other, {{u"LastId"_s, Int(9)}, {u"CowId"_s, Int(50)}});
     EXPECT_EQ(model.rowCount(), 5);
     EXPECT_EQ(model.CurrentRow(), 4);
     EXPECT_EQ(Cell(model, 4, u"CowId"_s), u"20"_s);

@@ -20,20 +20,21 @@ TEST(Value, OrdersNullFirstAndComparesAcrossNumberAndDateKinds)
         int expected;
     };
     const TCase cases[] = {
-        { TValue(), Int(-5), -1 },
-        { TValue(), TValue(), 0 },
-        { Txt(u""_s), TValue(), 1 }, // an empty text is a value, not null
-        { Int(2), Num(2.0), 0 },
-        { Int(2), Num(2.5), -1 },
-        { Flag(true), Int(1), 0 },
-        { Day(2024, 3, 15), Stamp(2024, 3, 15, 0, 0), 0 },
-        { Day(2024, 3, 15), Stamp(2024, 3, 14, 23, 59), 1 },
-        { Clock(6, 0), Clock(5, 59, 59, 999), 1 },
-        { Txt(u"B"_s), Txt(u"a"_s), -1 }, // code units: upper case first
-        { Num(std::nan("")), Num(-1e300), -1 },
+        {TValue(), Int(-5), -1},
+        {TValue(), TValue(), 0},
+        {Txt(u""_s), TValue(), 1}, // an empty text is a value, not null
+        {Int(2), Num(2.0), 0},
+        {Int(2), Num(2.5), -1},
+        {Flag(true), Int(1), 0},
+        {Day(2024, 3, 15), Stamp(2024, 3, 15, 0, 0), 0},
+        {Day(2024, 3, 15), Stamp(2024, 3, 14, 23, 59), 1},
+        {Clock(6, 0), Clock(5, 59, 59, 999), 1},
+        {Txt(u"B"_s), Txt(u"a"_s), -1}, // code units: upper case first
+        {Num(std::nan("")), Num(-1e300), -1},
     };
     for (const TCase& c : cases)
-        EXPECT_EQ(TValue::Compare(c.a, c.b), c.expected) << c.a.AsText().toStdString() << " vs " << c.b.AsText().toStdString();
+        EXPECT_EQ(TValue::Compare(c.a, c.b), c.expected)
+            << c.a.AsText().toStdString() << " vs " << c.b.AsText().toStdString();
     EXPECT_EQ(TValue::Compare(Txt(u"B"_s), Txt(u"a"_s), Qt::CaseInsensitive), 1);
 }
 
@@ -41,7 +42,7 @@ TEST(Value, TextsOfEveryLengthCopyCompareAndOutliveTheirSource)
 {
     // Seven characters lie in the value itself, eight or more are shared: both behave alike.
     static_assert(sizeof(TValue) == 16);
-    const QString texts[] = { u""_s, u"0512"_s, u"0512001"_s, u"05120010"_s, u"SE-123456-0789"_s, u"Åsaé"_s };
+    const QString texts[] = {u""_s, u"0512"_s, u"0512001"_s, u"05120010"_s, u"SE-123456-0789"_s, u"Åsaé"_s};
     std::vector<TValue> kept;
     for (const QString& text : texts) {
         TValue value = TValue::FromText(QString(text)); // the source text goes at once
@@ -86,11 +87,20 @@ TEST(DisplayFormat, FormatsNumbersRoundingHalvesAwayFromZero)
         const char* expected;
     };
     const TCase cases[] = {
-        { "#0.0", 12.25, "12,3" },   { "#0.0", 0.15, "0,2" },    { "#0.0", -12.25, "-12,3" },
-        { "#0.0", -0.04, "0,0" },    { "#0.0", 99.95, "100,0" }, { "#0.0", 24.8, "24,8" },
-        { "#0.0", 123456.789, "123456,8" }, { "#0.0", 1e-20, "0,0" }, { "0.00", 3, "3,00" },
-        { "#.##", 0.5, ",5" },      { "#0", 2.5, "3" },         { "#0", -2.5, "-3" },
-        { "0000", 42, "0042" },     { "#0.0 kg", 7, "7,0 kg" },
+        {"#0.0", 12.25, "12,3"},
+        {"#0.0", 0.15, "0,2"},
+        {"#0.0", -12.25, "-12,3"},
+        {"#0.0", -0.04, "0,0"},
+        {"#0.0", 99.95, "100,0"},
+        {"#0.0", 24.8, "24,8"},
+        {"#0.0", 123456.789, "123456,8"},
+        {"#0.0", 1e-20, "0,0"},
+        {"0.00", 3, "3,00"},
+        {"#.##", 0.5, ",5"},
+        {"#0", 2.5, "3"},
+        {"#0", -2.5, "-3"},
+        {"0000", 42, "0042"},
+        {"#0.0 kg", 7, "7,0 kg"},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(DisplayFormat::FormatFloat(QString::fromLatin1(c.format), c.value), QString::fromUtf8(c.expected))
@@ -101,9 +111,11 @@ TEST(DisplayFormat, FormatsDatesAndTimes)
 {
     EXPECT_EQ(DisplayFormat::FormatDateTime(u"nn:ss"_s, QDate(), QTime(0, 5, 30)), u"05:30"_s);
     EXPECT_EQ(DisplayFormat::FormatDateTime(u"nn:ss"_s, QDate(), QTime(1, 5, 30)), u"05:30"_s); // minutes of the hour
-    EXPECT_EQ(DisplayFormat::FormatDateTime(u"hh:mm"_s, QDate(2024, 3, 5), QTime(7, 9)), u"07:09"_s); // m after h is minutes
+    EXPECT_EQ(DisplayFormat::FormatDateTime(u"hh:mm"_s, QDate(2024, 3, 5), QTime(7, 9)),
+              u"07:09"_s); // m after h is minutes
     EXPECT_EQ(DisplayFormat::FormatDateTime(u"yyyy/mm/dd"_s, QDate(2024, 3, 5), QTime()), u"2024-03-05"_s);
-    EXPECT_EQ(DisplayFormat::FormatDateTime(u"d/m/yy 'kl' h:nn"_s, QDate(2024, 3, 5), QTime(7, 9)), u"5-3-24 kl 7:09"_s);
+    EXPECT_EQ(DisplayFormat::FormatDateTime(u"d/m/yy 'kl' h:nn"_s, QDate(2024, 3, 5), QTime(7, 9)),
+              u"5-3-24 kl 7:09"_s);
 }
 
 TEST(Field, ConvertsValuesToItsTypeOrRefuses)
@@ -123,31 +135,35 @@ TEST(Field, ConvertsValuesToItsTypeOrRefuses)
         TValue expected;
     };
     const TCase cases[] = {
-        { &i, Txt(u" 12 "_s), Int(12) },
-        { &i, Num(2.5), Int(3) },
-        { &i, Flag(true), Int(1) },
-        { &f, Txt(u"12,5"_s), Num(12.5) }, // the locale's separator
-        { &f, Txt(u"12.5"_s), Num(12.5) },
-        { &f, Int(7), Num(7) },
-        { &d, Txt(u"2024-03-15"_s), Day(2024, 3, 15) },
-        { &d, Stamp(2024, 3, 15, 6, 30), Day(2024, 3, 15) },
-        { &tm, Txt(u"6:30"_s), Clock(6, 30) },
-        { &tm, Txt(u"06:30:01.250"_s), Clock(6, 30, 1, 250) },
-        { &dt, Txt(u"2024-03-15 06:30:00"_s), Stamp(2024, 3, 15, 6, 30) },
-        { &dt, Day(2024, 3, 15), Stamp(2024, 3, 15, 0, 0) },
-        { &dt, Clock(6, 0), Stamp(1899, 12, 30, 6, 0) },
-        { &s, Txt(u"abcdefgh"_s), Txt(u"abcde"_s) }, // cut at the size
-        { &s, Int(42), Txt(u"42"_s) },
-        { &b, Txt(u"Ja"_s), Flag(true) },
-        { &b, Int(0), Flag(false) },
-        { &i, TValue(), TValue() },
+        {&i, Txt(u" 12 "_s), Int(12)},
+        {&i, Num(2.5), Int(3)},
+        {&i, Flag(true), Int(1)},
+        {&f, Txt(u"12,5"_s), Num(12.5)}, // the locale's separator
+        {&f, Txt(u"12.5"_s), Num(12.5)},
+        {&f, Int(7), Num(7)},
+        {&d, Txt(u"2024-03-15"_s), Day(2024, 3, 15)},
+        {&d, Stamp(2024, 3, 15, 6, 30), Day(2024, 3, 15)},
+        {&tm, Txt(u"6:30"_s), Clock(6, 30)},
+        {&tm, Txt(u"06:30:01.250"_s), Clock(6, 30, 1, 250)},
+        {&dt, Txt(u"2024-03-15 06:30:00"_s), Stamp(2024, 3, 15, 6, 30)},
+        {&dt, Day(2024, 3, 15), Stamp(2024, 3, 15, 0, 0)},
+        {&dt, Clock(6, 0), Stamp(1899, 12, 30, 6, 0)},
+        {&s, Txt(u"abcdefgh"_s), Txt(u"abcde"_s)}, // cut at the size
+        {&s, Int(42), Txt(u"42"_s)},
+        {&b, Txt(u"Ja"_s), Flag(true)},
+        {&b, Int(0), Flag(false)},
+        {&i, TValue(), TValue()},
     };
     for (const TCase& c : cases)
-        EXPECT_EQ(c.field->Convert(c.in), c.expected) << c.field->Name().toStdString() << " <- " << c.in.AsText().toStdString();
+        EXPECT_EQ(c.field->Convert(c.in), c.expected)
+            << c.field->Name().toStdString() << " <- " << c.in.AsText().toStdString();
 
-    for (const auto& [field, in] : std::vector<std::pair<const TField*, TValue>>{
-             { &i, Txt(u"12a"_s) }, { &f, Txt(u"x"_s) }, { &d, Txt(u"2024-02-30"_s) }, { &tm, Txt(u"25:00"_s) },
-             { &b, Txt(u"kanske"_s) }, { &d, Int(5) } }) {
+    for (const auto& [field, in] : std::vector<std::pair<const TField*, TValue>>{{&i, Txt(u"12a"_s)},
+                                                                                 {&f, Txt(u"x"_s)},
+                                                                                 {&d, Txt(u"2024-02-30"_s)},
+                                                                                 {&tm, Txt(u"25:00"_s)},
+                                                                                 {&b, Txt(u"kanske"_s)},
+                                                                                 {&d, Int(5)}}) {
         EXPECT_THROW(field->Convert(in), EDatabaseError) << field->Name().toStdString();
     }
     try {
@@ -289,8 +305,10 @@ TEST(Field, CalculatedFieldIsComputedFromTheRowAndCannotBeAssigned)
     auto milkings = MakeMilkings();
     TCursor c(milkings);
     // Across the last Sunday of March the wall-clock interval is what it says.
-    AddRow(c, { { u"CowId"_s, Int(7) }, { u"PrevMilkingDateTime"_s, Stamp(2024, 3, 30, 22, 0) },
-                { u"MilkingDateTime"_s, Stamp(2024, 3, 31, 8, 30) } });
+    AddRow(c,
+           {{u"CowId"_s, Int(7)},
+            {u"PrevMilkingDateTime"_s, Stamp(2024, 3, 30, 22, 0)},
+            {u"MilkingDateTime"_s, Stamp(2024, 3, 31, 8, 30)}});
     EXPECT_DOUBLE_EQ(c.Field(u"TimeBetweenMilkings"_s).AsFloat(), 10.5);
     EXPECT_EQ(c.Field(u"TimeBetweenMilkings"_s).DisplayText(), u"10,5"_s);
     c.Edit();
@@ -314,13 +332,13 @@ TEST(Table, NewRecordHookGivesDefaultsAndAnUntouchedNewRowIsDropped)
         row.Field(u"Empty"_s).SetBoolean(false);
     });
     TCursor c(list);
-    AddRow(c, { { u"CowId"_s, Int(3) } });
-    AddRow(c, { { u"CowId"_s, Int(4) } });
-    EXPECT_EQ(Column(c, u"LastId"_s), (std::vector<qint64>{ 1, 2 }));
+    AddRow(c, {{u"CowId"_s, Int(3)}});
+    AddRow(c, {{u"CowId"_s, Int(4)}});
+    EXPECT_EQ(Column(c, u"LastId"_s), (std::vector<qint64>{1, 2}));
     c.Last();
     c.Delete();
-    AddRow(c, { { u"CowId"_s, Int(5) } });
-    EXPECT_EQ(Column(c, u"LastId"_s), (std::vector<qint64>{ 1, 2 })); // the highest number is used again
+    AddRow(c, {{u"CowId"_s, Int(5)}});
+    EXPECT_EQ(Column(c, u"LastId"_s), (std::vector<qint64>{1, 2})); // the highest number is used again
     EXPECT_EQ(c.Value(u"Empty"_s), Flag(false));
 
     c.Append(); // nothing assigned: leaving the row drops it
@@ -339,10 +357,10 @@ TEST(Table, RefusesBadDefinitions)
     t->AddField(u"CowId"_s, TFieldType::Integer);
     EXPECT_THROW(t->AddField(u"cowid"_s, TFieldType::Integer), EDatabaseError); // names ignore letter case
     EXPECT_THROW(t->AddField(u"Two words"_s, TFieldType::Integer), EDatabaseError);
-    EXPECT_THROW(t->AddIndex({ u"X"_s, u"CowId;Nothing"_s }), EDatabaseError);
+    EXPECT_THROW(t->AddIndex({u"X"_s, u"CowId;Nothing"_s}), EDatabaseError);
     EXPECT_EQ(t->FindField(u"COWID"_s), 0);
     TCursor c(t);
-    AddRow(c, { { u"CowId"_s, Int(1) } });
+    AddRow(c, {{u"CowId"_s, Int(1)}});
     EXPECT_THROW(t->AddField(u"Later"_s, TFieldType::Integer), EDatabaseError);
     EXPECT_THROW(c.Field(u"CowId"_s).SetInteger(2), EDatabaseError); // not in edit state
     EXPECT_THROW(c.Field(u"Missing"_s), EDatabaseError);

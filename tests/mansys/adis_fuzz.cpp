@@ -10,8 +10,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static TDDHandlerSet handlers;
-    const QStringList lines =
-        TAdis::SplitLines(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
+    const QStringList lines = TAdis::SplitLines(
+        QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
     const TAdisScan scan = TAdisScan::Scan(lines);
     (void)scan.Accepted();
 
@@ -23,9 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             continue;
         switch (TAdis::LineCode(lines[i])) {
         case TAdisLineCode::DH:
-        case TAdisLineCode::DN:
-            handler->SetDefinition(lines[i], i, true);
-            break;
+        case TAdisLineCode::DN: handler->SetDefinition(lines[i], i, true); break;
         case TAdisLineCode::VH:
         case TAdisLineCode::VN:
             handler->NoteValueLine(i);
@@ -34,8 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     (void)handler->ImportValue(e);
             }
             break;
-        default:
-            break;
+        default: break;
         }
     }
     return 0;

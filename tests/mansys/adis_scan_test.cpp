@@ -3,7 +3,6 @@
 
 #include "mansys/adis_scan.h"
 #include "mansys/dd_handlers.h"
-
 #include "support/qt_print.h"
 
 #include <QDir>
@@ -44,18 +43,20 @@ TEST(AdisAcceptance, TheFiveRules)
         {"a VH before the last DN is enough", {kDh, "DN055025009", kVh, "DN055051009", "ZN"}, F::None},
         {"DH of another entity only", {"DH055043000", "VH990001DD", "ZN"}, F::HeaderOrder},
         {"header values before its definition", {kVh, kDh, kVh, "ZN"}, F::HeaderOrder},
-        {"milkings defined before the header values",
-         {kDh, "VH055000XX", "DN055043009", kVh, "ZN"}, F::HeaderOrder},
+        {"milkings defined before the header values", {kDh, "VH055000XX", "DN055043009", kVh, "ZN"}, F::HeaderOrder},
         {"body-condition values before their definition",
-         {kDh, kVh, "VN055051SE", "DN055051009", "ZN"}, F::DefinitionAfterValues},
+         {kDh, kVh, "VN055051SE", "DN055051009", "ZN"},
+         F::DefinitionAfterValues},
         {"7-day values before their definition",
-         {kDh, kVh, "VN055042SE", "DN055042009", "ZN"}, F::DefinitionAfterValues},
+         {kDh, kVh, "VN055042SE", "DN055042009", "ZN"},
+         F::DefinitionAfterValues},
         {"departure values before their definition are judged line by line",
-         {kDh, kVh, "VN055025SE", "DN055025009", "ZN"}, F::None},
-        {"milking values without any definition are judged line by line",
-         {kDh, kVh, "VN055043SE", "ZN"}, F::None},
+         {kDh, kVh, "VN055025SE", "DN055025009", "ZN"},
+         F::None},
+        {"milking values without any definition are judged line by line", {kDh, kVh, "VN055043SE", "ZN"}, F::None},
         {"foreign entities and comments count only for the code rules",
-         {"CN comment", kDh, kVh, "DN190001001", "VN190001AGRO", "X", "ZN"}, F::None},
+         {"CN comment", kDh, kVh, "DN190001001", "VN190001AGRO", "X", "ZN"},
+         F::None},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -70,8 +71,8 @@ TEST(AdisAcceptance, TheFiveRules)
 
 TEST(AdisAcceptance, CountsValueLinesAndNotesFirstLines)
 {
-    const TAdisScan scan = TAdisScan::Scan({S(kDh), S(kVh), S("CN x"), S("DN055043009"), S("VN055043A"),
-                                            S("VN055043B"), S("VN055051C"), S("ZN")});
+    const TAdisScan scan = TAdisScan::Scan(
+        {S(kDh), S(kVh), S("CN x"), S("DN055043009"), S("VN055043A"), S("VN055043B"), S("VN055051C"), S("ZN")});
     EXPECT_EQ(scan.ValueLineCount(), 3);
     EXPECT_EQ(scan.FirstValueLine(), 4);
     EXPECT_EQ(scan.EntityLines(55043).firstDefinition, 3);

@@ -1,7 +1,6 @@
 // The ADIS syntax: lines, element groups, field layout and decoding, files.
 
 #include "mansys/adis_syntax.h"
-
 #include "platform/day_count.h"
 #include "support/qt_print.h"
 
@@ -44,8 +43,8 @@ TEST(AdisLines, LineCodesAndEntityNumbers)
         {"CN ANMELDUNG", TAdisLineCode::Other, -1},
         {"dn055025", TAdisLineCode::Other, 55025}, // codes are upper case
         {"DX055025", TAdisLineCode::Other, 55025},
-        {"VN05502", TAdisLineCode::VN, -1},        // entity number cut short
-        {"VN05a025xx", TAdisLineCode::VN, -1},     // not six digits
+        {"VN05502", TAdisLineCode::VN, -1},    // entity number cut short
+        {"VN05a025xx", TAdisLineCode::VN, -1}, // not six digits
         {"VN 55025", TAdisLineCode::VN, -1},
     };
     for (const Case& c : cases) {
@@ -67,7 +66,7 @@ TEST(AdisLines, AnyLineEndEndsALine)
         {"a\r\nb\r\n", {S("a"), S("b")}},
         {"a\nb\n", {S("a"), S("b")}},
         {"a\rb\r", {S("a"), S("b")}},
-        {"a\r\nb", {S("a"), S("b")}},           // a last line without end still counts
+        {"a\r\nb", {S("a"), S("b")}}, // a last line without end still counts
         {"a\r\n\r\nb", {S("a"), QString(), S("b")}},
         {"a\n\rb", {S("a"), QString(), S("b")}}, // LF CR is two ends
         {"a\r\r\nb", {S("a"), QString(), S("b")}},
@@ -86,7 +85,9 @@ TEST(AdisLines, LineFileGivesTheSameLinesAndHeads)
 {
     // Heads are read in passes over every line: whole eight-byte heads of ASCII, shorter lines
     // and heads with Windows-1252 letters must give what decoding the whole line gives.
-    const QByteArray bytes("VN055043SE-1\r\nVN05\r\n\r\nV\xF6\x80" "12345678\nDN\x80" "5504300900\nF");
+    const QByteArray bytes("VN055043SE-1\r\nVN05\r\n\r\nV\xF6\x80"
+                           "12345678\nDN\x80"
+                           "5504300900\nF");
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("a.ads"));
     QFile file(path);
@@ -137,8 +138,7 @@ TEST(AdisGroups, GroupsAndSearchCriteria)
     EXPECT_EQ(TAdis::GroupWidth(u"00900025150"), 15);
     EXPECT_EQ(TAdis::GroupWidth(u"009000251X0"), -1);
 
-    EXPECT_EQ(TAdis::SearchCriterion(S("00900054080"), S("20240311"), S("20240315")),
-              S("009000540802024031120240315"));
+    EXPECT_EQ(TAdis::SearchCriterion(S("00900054080"), S("20240311"), S("20240315")), S("009000540802024031120240315"));
     EXPECT_EQ(TAdis::SearchCriterion(S("00050178031"), S("001"), S("999")), S("00050178031001999"));
     // Bounds always fill the field: an empty herd gives blanks, not a shorter line.
     EXPECT_EQ(TAdis::SearchCriterion(S("00050011080"), QString(), QString()), S("00050011080") + QString(16, u' '));
@@ -161,13 +161,11 @@ TEST(AdisGroups, LocatingElementsInADefinition)
         int width;
     };
     const Case cases[] = {
-        {"00900080160", 9, 16},
-        {"00900070060", 25, 6},
-        {"00900038080", 31, 8},
-        {"00900038060", 0, 0},  // same element, other width: not this element
-        {"00900038081", 0, 0},  // same element, other decimals
-        {"00050185030", 0, 0},  // not in the definition
-        {"0090008016", 0, 0},   // not a group
+        {"00900080160", 9, 16}, {"00900070060", 25, 6},
+        {"00900038080", 31, 8}, {"00900038060", 0, 0}, // same element, other width: not this element
+        {"00900038081", 0, 0},                         // same element, other decimals
+        {"00050185030", 0, 0},                         // not in the definition
+        {"0090008016", 0, 0},                          // not a group
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.group);
@@ -307,18 +305,12 @@ TEST(AdisDecoding, ShortLinesAndMissingPositions)
         const char* text;
     };
     const Case cases[] = {
-        {TElementKind::Text, inside, -1, "ABC"},
-        {TElementKind::SeNumber, inside, -1, "SEABC"},
-        {TElementKind::NumericText, inside, -1, ""},
-        {TElementKind::Date, inside, -1, ""},
-        {TElementKind::Integer, inside, -1, ""},
-        {TElementKind::Decimal, inside, -1, ""},
-        {TElementKind::Code, inside, -1, ""},
-        {TElementKind::Sex, inside, 255, ""},
-        {TElementKind::Text, beyond, -1, ""},
-        {TElementKind::Sex, beyond, 255, ""},
-        {TElementKind::Text, none, -1, ""},
-        {TElementKind::Integer, none, -1, ""},
+        {TElementKind::Text, inside, -1, "ABC"},     {TElementKind::SeNumber, inside, -1, "SEABC"},
+        {TElementKind::NumericText, inside, -1, ""}, {TElementKind::Date, inside, -1, ""},
+        {TElementKind::Integer, inside, -1, ""},     {TElementKind::Decimal, inside, -1, ""},
+        {TElementKind::Code, inside, -1, ""},        {TElementKind::Sex, inside, 255, ""},
+        {TElementKind::Text, beyond, -1, ""},        {TElementKind::Sex, beyond, 255, ""},
+        {TElementKind::Text, none, -1, ""},          {TElementKind::Integer, none, -1, ""},
         {TElementKind::Sex, none, -1, ""},
     };
     for (const Case& c : cases) {

@@ -1,9 +1,8 @@
 // The entity handlers: definitions, decoding of value lines, and each entity's checks in order.
 
+#include "app/utils.h"
 #include "mansys/adis_scan.h"
 #include "mansys/dd_handlers.h"
-
-#include "app/utils.h"
 #include "platform/clock.h"
 #include "platform/day_count.h"
 #include "platform/version_info.h"
@@ -73,67 +72,183 @@ TEST_F(DDHandlers, ChecksOfTheStoredEntitiesInOrder)
     // Today is 2024-03-16.
     const std::vector<CheckCase> cases = {
         // Departure: birth identity, serial number, date, kind, causes, receiving herd.
-        {"sold with receiver", kdDeparture, {"SE-123456-0789-9", "12", "20240310", "001", "", "", "SE654321"}, true, 0, ""},
+        {"sold with receiver",
+         kdDeparture,
+         {"SE-123456-0789-9", "12", "20240310", "001", "", "", "SE654321"},
+         true,
+         0,
+         ""},
         {"departure today", kdDeparture, {"SE-123456-0789", "12", "20240316", "046", "", "", ""}, true, 0, ""},
         {"no identity", kdDeparture, {"", "12", "20240310", "001", "", "", "SE654321"}, false, 1, "Identitet saknas"},
         {"identity before serial", kdDeparture, {"SE-123-1", "0", "", "", "", "", ""}, false, 1, "Identitet saknas"},
-        {"serial 0", kdDeparture, {"SE-123456-0789", "0", "20240310", "046", "", "", ""}, false, 1, "Ogiltigt löpnummer"},
-        {"serial 10000", kdDeparture, {"SE-123456-0789", "10000", "20240310", "046", "", "", ""}, false, 1, "Ogiltigt löpnummer"},
-        {"serial before date", kdDeparture, {"SE-123456-0789", "", "", "042", "", "", ""}, false, 1, "Ogiltigt löpnummer"},
+        {"serial 0",
+         kdDeparture,
+         {"SE-123456-0789", "0", "20240310", "046", "", "", ""},
+         false,
+         1,
+         "Ogiltigt löpnummer"},
+        {"serial 10000",
+         kdDeparture,
+         {"SE-123456-0789", "10000", "20240310", "046", "", "", ""},
+         false,
+         1,
+         "Ogiltigt löpnummer"},
+        {"serial before date",
+         kdDeparture,
+         {"SE-123456-0789", "", "", "042", "", "", ""},
+         false,
+         1,
+         "Ogiltigt löpnummer"},
         {"no date", kdDeparture, {"SE-123456-0789", "12", "", "046", "", "", ""}, true, 2, "Utgångsdatum saknas"},
-        {"departure tomorrow", kdDeparture, {"SE-123456-0789", "12", "20240317", "046", "", "", ""}, true, 5,
+        {"departure tomorrow",
+         kdDeparture,
+         {"SE-123456-0789", "12", "20240317", "046", "", "", ""},
+         true,
+         5,
          "Ogiltigt utgångsdatum, större än dagens datum"},
-        {"future date before missing kind", kdDeparture, {"SE-123456-0789", "12", "20240401", "000", "", "", ""}, true, 5,
+        {"future date before missing kind",
+         kdDeparture,
+         {"SE-123456-0789", "12", "20240401", "000", "", "", ""},
+         true,
+         5,
          "Ogiltigt utgångsdatum, större än dagens datum"},
-        {"no kind", kdDeparture, {"SE-123456-0789", "12", "20240310", "000", "", "", "SE654321"}, true, 2, "Utgångsorsak saknas"},
-        {"kind 42 not selectable", kdDeparture, {"SE-123456-0789", "12", "20240310", "042", "", "", "SE654321"}, true, 4,
+        {"no kind",
+         kdDeparture,
+         {"SE-123456-0789", "12", "20240310", "000", "", "", "SE654321"},
+         true,
+         2,
+         "Utgångsorsak saknas"},
+        {"kind 42 not selectable",
+         kdDeparture,
+         {"SE-123456-0789", "12", "20240310", "042", "", "", "SE654321"},
+         true,
+         4,
          "Felaktig utgångsorsak"},
-        {"missing date before wrong kind", kdDeparture, {"SE-123456-0789", "12", "", "042", "", "", ""}, true, 2,
+        {"missing date before wrong kind",
+         kdDeparture,
+         {"SE-123456-0789", "12", "", "042", "", "", ""},
+         true,
+         2,
          "Utgångsdatum saknas"},
-        {"receiver unknown", kdDeparture, {"SE-123456-0789", "12", "20240310", "001", "", "", "SE??????"}, true, 4,
+        {"receiver unknown",
+         kdDeparture,
+         {"SE-123456-0789", "12", "20240310", "001", "", "", "SE??????"},
+         true,
+         4,
          "Mottagare måste anges"},
-        {"receiver blank", kdDeparture, {"SE-123456-0789", "12", "20240310", "032", "", "", ""}, true, 4, "Mottagare måste anges"},
+        {"receiver blank",
+         kdDeparture,
+         {"SE-123456-0789", "12", "20240310", "032", "", "", ""},
+         true,
+         4,
+         "Mottagare måste anges"},
 
         // Drying off: no identity check.
         {"drying off", kdDryOff, {"SE-123456-0020", "20", "20240301"}, true, 0, ""},
         {"drying off without identity", kdDryOff, {"", "20", "20240301"}, true, 0, ""},
         {"drying off without serial", kdDryOff, {"SE-123456-0020", "", "20240301"}, false, 1, "Ogiltigt löpnummer"},
         {"drying off without date", kdDryOff, {"SE-123456-0020", "20", ""}, true, 2, "Sinläggningsdatum saknas"},
-        {"drying off tomorrow", kdDryOff, {"SE-123456-0020", "20", "20240317"}, true, 5,
+        {"drying off tomorrow",
+         kdDryOff,
+         {"SE-123456-0020", "20", "20240317"},
+         true,
+         5,
          "Ogiltigt sinläggningsdatum, större än dagens datum"},
 
         // Individual milking: identity, serial, date, start, duration, yield, unit, rack, vial, status.
-        {"milking", kdMilking, {"SE-123456-0040", "40", "20240315", "053012", "000714", "125", "2", "2", "75", "00"}, true, 0, ""},
+        {"milking",
+         kdMilking,
+         {"SE-123456-0040", "40", "20240315", "053012", "000714", "125", "2", "2", "75", "00"},
+         true,
+         0,
+         ""},
         {"milking without identity", kdMilking, {"", "40", "20240315", "053012", "", "", "", "", "", ""}, true, 0, ""},
-        {"milking of serial 12000", kdMilking, {"", "12000", "20240315", "053012", "", "", "", "", "", ""}, true, 0, ""},
-        {"milking without serial", kdMilking, {"SE-123456-0040", "", "20240315", "053012", "", "", "", "", "", ""}, false, 1,
+        {"milking of serial 12000",
+         kdMilking,
+         {"", "12000", "20240315", "053012", "", "", "", "", "", ""},
+         true,
+         0,
+         ""},
+        {"milking without serial",
+         kdMilking,
+         {"SE-123456-0040", "", "20240315", "053012", "", "", "", "", "", ""},
+         false,
+         1,
          "Löpnummer saknas"},
-        {"milking without date", kdMilking, {"SE-123456-0040", "40", "", "053012", "", "", "", "", "", ""}, true, 2, "Datum saknas"},
-        {"milking tomorrow", kdMilking, {"SE-123456-0040", "40", "20240317", "053012", "", "", "", "", "", ""}, true, 5,
+        {"milking without date",
+         kdMilking,
+         {"SE-123456-0040", "40", "", "053012", "", "", "", "", "", ""},
+         true,
+         2,
+         "Datum saknas"},
+        {"milking tomorrow",
+         kdMilking,
+         {"SE-123456-0040", "40", "20240317", "053012", "", "", "", "", "", ""},
+         true,
+         5,
          "Ogiltigt datum, större än dagens datum"},
-        {"future date before missing time", kdMilking, {"SE-123456-0040", "40", "20240317", "", "", "", "", "", "", ""}, true, 5,
+        {"future date before missing time",
+         kdMilking,
+         {"SE-123456-0040", "40", "20240317", "", "", "", "", "", "", ""},
+         true,
+         5,
          "Ogiltigt datum, större än dagens datum"},
-        {"milking without time", kdMilking, {"SE-123456-0040", "40", "20240315", "??????", "", "", "", "", "", ""}, true, 2,
+        {"milking without time",
+         kdMilking,
+         {"SE-123456-0040", "40", "20240315", "??????", "", "", "", "", "", ""},
+         true,
+         2,
          "Tid saknas"},
 
         // Body-condition score: identity, serial, date, score.
         {"score", kdBodyCondition, {"SE-123456-0050", "50", "20240310", "325"}, true, 0, ""},
         {"score without identity", kdBodyCondition, {"", "50", "20240310", "325"}, false, 1, "Identitet saknas"},
-        {"score of serial 0", kdBodyCondition, {"SE-123456-0050", "0", "20240310", "325"}, false, 1, "Ogiltigt löpnummer"},
+        {"score of serial 0",
+         kdBodyCondition,
+         {"SE-123456-0050", "0", "20240310", "325"},
+         false,
+         1,
+         "Ogiltigt löpnummer"},
         {"score without date", kdBodyCondition, {"SE-123456-0050", "50", "", "325"}, true, 2, "Hulldatum saknas"},
         {"no date before no score", kdBodyCondition, {"SE-123456-0050", "50", "", ""}, true, 2, "Hulldatum saknas"},
         {"no score", kdBodyCondition, {"SE-123456-0050", "50", "20240310", "???"}, true, 2, "Hullkod saknas"},
-        {"no score before future date", kdBodyCondition, {"SE-123456-0050", "50", "20240320", ""}, true, 2, "Hullkod saknas"},
-        {"score tomorrow", kdBodyCondition, {"SE-123456-0050", "50", "20240317", "300"}, true, 5,
+        {"no score before future date",
+         kdBodyCondition,
+         {"SE-123456-0050", "50", "20240320", ""},
+         true,
+         2,
+         "Hullkod saknas"},
+        {"score tomorrow",
+         kdBodyCondition,
+         {"SE-123456-0050", "50", "20240317", "300"},
+         true,
+         5,
          "Ogiltigt hulldatum, större än dagens datum"},
 
         // 7-day average: only a note, never a status.
-        {"average", kdAverage7Days, {"SE-123456-0030", "30", "20240315", "060000", "254", "1", "3", "150"}, true, 0, ""},
-        {"average without vial", kdAverage7Days, {"SE-123456-0030", "30", "20240315", "060000", "254", "1", "3", ""}, true, 0,
+        {"average",
+         kdAverage7Days,
+         {"SE-123456-0030", "30", "20240315", "060000", "254", "1", "3", "150"},
+         true,
+         0,
+         ""},
+        {"average without vial",
+         kdAverage7Days,
+         {"SE-123456-0030", "30", "20240315", "060000", "254", "1", "3", ""},
+         true,
+         0,
          "Koppnummer saknas"},
-        {"average without serial", kdAverage7Days, {"SE-123456-0030", "", "20240315", "060000", "254", "1", "3", ""}, true, 0,
+        {"average without serial",
+         kdAverage7Days,
+         {"SE-123456-0030", "", "20240315", "060000", "254", "1", "3", ""},
+         true,
+         0,
          "Löpnummer saknas"},
-        {"average without date", kdAverage7Days, {"SE-123456-0030", "30", "", "060000", "254", "1", "3", "150"}, true, 0,
+        {"average without date",
+         kdAverage7Days,
+         {"SE-123456-0030", "30", "", "060000", "254", "1", "3", "150"},
+         true,
+         0,
          "Mjölkningsdatum saknas"},
     };
     for (const CheckCase& c : cases) {
@@ -214,9 +329,9 @@ TEST_F(DDHandlers, ReceivingHerdOfADeparture)
         {"032", "654321", "SE654321  ", dsOk}, // prefix added; the field keeps its blanks
         {"032", "se654321", "SE654321", dsOk}, // prefix in lower case
         {"001", "SE??????", "SE??????", dsNotListed},
-        {"046", "SE654321", "", dsOk},         // home slaughter has no receiver
+        {"046", "SE654321", "", dsOk}, // home slaughter has no receiver
         {"051", "SE654321", "", dsOk},
-        {"042", "SE111111", "", dsNotListed},  // not selectable: no receiver either
+        {"042", "SE111111", "", dsNotListed}, // not selectable: no receiver either
         {"000", "SE654321", "", dsMissing},
     };
     TDDHandelsItems& departure = Defined(kdDeparture);
@@ -232,7 +347,8 @@ TEST_F(DDHandlers, ReceivingHerdOfADeparture)
 TEST_F(DDHandlers, DecodedValuesAsTheImportStoresThem)
 {
     TDDHandelsItems& departure = Defined(kdDeparture);
-    ASSERT_TRUE(departure.ReadValueLine(ValueLine(departure, {"se-123456-789-1", "13", "20240311", "046", "7", "", "SE654321"})));
+    ASSERT_TRUE(departure.ReadValueLine(
+        ValueLine(departure, {"se-123456-789-1", "13", "20240311", "046", "7", "", "SE654321"})));
     EXPECT_EQ(departure.BirthId(), S("SE-123456-0789")); // prefix put right, then normalised
     EXPECT_EQ(departure.SerialNumber(), 13);
     EXPECT_EQ(departure.KeyDateValue(), QDate(2024, 3, 11));
@@ -240,12 +356,12 @@ TEST_F(DDHandlers, DecodedValuesAsTheImportStoresThem)
     EXPECT_EQ(departure.ImportValue(S("DAHAND")), QVariant(QDate(2024, 3, 11)));
     EXPECT_EQ(departure.ImportValue(S("KDUTGH")), QVariant(qlonglong(46)));
     EXPECT_EQ(departure.ImportValue(S("kdutgb1")), QVariant(qlonglong(7))); // column names ignore case
-    EXPECT_TRUE(departure.ImportValue(S("KDUTGB2")).isNull());             // code 0 is no code
+    EXPECT_TRUE(departure.ImportValue(S("KDUTGB2")).isNull());              // code 0 is no code
     EXPECT_TRUE(departure.ImportValue(S("NOSUCH")).isNull());
 
     TDDHandelsItems& milking = Defined(kdMilking);
-    ASSERT_TRUE(milking.ReadValueLine(
-        ValueLine(milking, {"SE-123456-0040", "40", "20240315", "053012", "000714", "125", "2", "2", "000000000000075", "01"})));
+    ASSERT_TRUE(milking.ReadValueLine(ValueLine(
+        milking, {"SE-123456-0040", "40", "20240315", "053012", "000714", "125", "2", "2", "000000000000075", "01"})));
     EXPECT_EQ(milking.BirthId(), S("SE-123456-0040  ")); // no identity check: as read
     EXPECT_EQ(milking.ImportValue(S("TIMJLKN")), QVariant(S("053012")));
     EXPECT_EQ(milking.ImportValue(S("VIMLK")), QVariant(12.5));
@@ -313,9 +429,8 @@ TEST_F(DDHandlers, DefinitionsResolveElementPositions)
 
     // A width that does not convert: not defined, and nothing after it is found.
     departure.Reset();
-    EXPECT_FALSE(departure.SetDefinition(S("DN055025") + S("00900080160") + S("0090007006x") + S("009000700x0")
-                                             + S("00900038080"),
-                                         1, true));
+    EXPECT_FALSE(departure.SetDefinition(
+        S("DN055025") + S("00900080160") + S("0090007006x") + S("009000700x0") + S("00900038080"), 1, true));
     EXPECT_EQ(departure.DefinitionLineIndex(), -1);
     EXPECT_EQ(departure.Element(departure.IndexOf(TDDElement::DepartureDate)).position, 0);
     // ...so a good definition further down the answer still counts.
@@ -359,8 +474,9 @@ TEST_F(DDHandlers, HeaderRecords)
 {
     TDDHeader& header = m_handlers.Header();
     const QString definition = S("DH") + header.DefinitionGroups();
-    EXPECT_EQ(definition, S("DH990001") + S("00000000080") + S("00900002080") + S("00900003080") + S("00900004060")
-                              + S("00900006240") + S("00900008080") + S("00900007240") + S("00900012080"));
+    EXPECT_EQ(definition,
+              S("DH990001") + S("00000000080") + S("00900002080") + S("00900003080") + S("00900004060")
+                  + S("00900006240") + S("00900008080") + S("00900007240") + S("00900012080"));
     EXPECT_EQ(definition.size(), 96);
 
     const QString value = S("VH") + TDDHeader::ValueGroups(QDate(2024, 3, 16), QTime(7, 5, 9));
@@ -377,12 +493,12 @@ TEST_F(DDHandlers, HeaderRecords)
         const char* dictionary;
         bool accepted;
     };
-    const Case cases[] = {{"ZUNPM22", true}, {"ZUNPM23", true}, {"ZUNPM3", true},     {"ZUNPM21", false},
-                          {"AGRO2013", false}, {"zunpm22", true}, {"", false},        {"ZUNPM2", false}};
+    const Case cases[] = {{"ZUNPM22", true},   {"ZUNPM23", true}, {"ZUNPM3", true}, {"ZUNPM21", false},
+                          {"AGRO2013", false}, {"zunpm22", true}, {"", false},      {"ZUNPM2", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dictionary);
-        const QString line = S("VN990001DD      2000    20240316101500") + PadRight(S("DelPro"), 24) + PadRight(S("5.3"), 8)
-            + QString(24, u' ') + PadRight(S(c.dictionary), 8);
+        const QString line = S("VN990001DD      2000    20240316101500") + PadRight(S("DelPro"), 24)
+            + PadRight(S("5.3"), 8) + QString(24, u' ') + PadRight(S(c.dictionary), 8);
         EXPECT_EQ(header.ReadValueLine(line), c.accepted);
         EXPECT_EQ(header.Rejected(), !c.accepted);
         EXPECT_EQ(header.ErrorText(), c.accepted ? QString() : S("ADED version: ZUNPM22 eller högre krävs."));
@@ -399,16 +515,53 @@ TEST_F(DDHandlers, RequestDefinitionsAndSearchGroups)
         const char* search;
     };
     const Case cases[] = {
-        {kdDeparture, "055025" "00900080160" "00900070060" "00900038080" "00050185030" "00050186030" "00050187030" "00050182080",
+        {kdDeparture,
+         "055025"
+         "00900080160"
+         "00900070060"
+         "00900038080"
+         "00050185030"
+         "00050186030"
+         "00050187030"
+         "00050182080",
          "00900038080"},
-        {kdDryOff, "055034" "00900080160" "00900070060" "00900044080", "00900044080"},
-        {kdAverage7Days, "055042" "00900080160" "00900070060" "00900054080" "00900078060" "00050178031" "00900068040"
-                         "00900024060" "00900025150",
+        {kdDryOff,
+         "055034"
+         "00900080160"
+         "00900070060"
+         "00900044080",
+         "00900044080"},
+        {kdAverage7Days,
+         "055042"
+         "00900080160"
+         "00900070060"
+         "00900054080"
+         "00900078060"
+         "00050178031"
+         "00900068040"
+         "00900024060"
+         "00900025150",
          "00900054080"},
-        {kdMilking, "055043" "00900080160" "00900070060" "00900054080" "00900078060" "00900079060" "00900042031"
-                    "00900068040" "00900024060" "00900025150" "00050151020",
+        {kdMilking,
+         "055043"
+         "00900080160"
+         "00900070060"
+         "00900054080"
+         "00900078060"
+         "00900079060"
+         "00900042031"
+         "00900068040"
+         "00900024060"
+         "00900025150"
+         "00050151020",
          "00900054080"},
-        {kdBodyCondition, "055051" "00900080160" "00900070060" "00050040080" "00050041032", "00050040080"},
+        {kdBodyCondition,
+         "055051"
+         "00900080160"
+         "00900070060"
+         "00050040080"
+         "00050041032",
+         "00050040080"},
         {kdCalving, "055036", ""}, // never requested
     };
     for (const Case& c : cases) {

@@ -1,11 +1,10 @@
 // The exchange with the management system: settings, request file, answer import, link program.
 
-#include "mansys/man_sys.h"
-
 #include "app/globals.h"
 #include "dataset/csv.h"
 #include "dataset/cursor.h"
 #include "dataset/table.h"
+#include "mansys/man_sys.h"
 #include "platform/clock.h"
 #include "platform/ini_file.h"
 #include "support/qt_print.h"
@@ -73,10 +72,11 @@ protected:
     // A system whose exchange files lie in the data folder.
     void ConfigureInDataFolder(bool limitDaysBack = false, bool import7 = false)
     {
-        Configure(4, {{"InFile", S("answer.dat")},
-                      {"OutFile", S("request.dat")},
-                      {"LimitDaysBack", limitDaysBack ? S("1") : S("0")},
-                      {"Import7DaysAverage", import7 ? S("1") : S("0")}});
+        Configure(4,
+                  {{"InFile", S("answer.dat")},
+                   {"OutFile", S("request.dat")},
+                   {"LimitDaysBack", limitDaysBack ? S("1") : S("0")},
+                   {"Import7DaysAverage", import7 ? S("1") : S("0")}});
     }
 
     QString InData(const QString& name) const { return m_env.DataFolder() + QDir::separator() + name; }
@@ -90,10 +90,11 @@ protected:
 
 TEST_F(ManSys, LoadSettingsPutsThePathsIntoTheUpperCaseParameters)
 {
-    Configure(4, {{"Path", S("C:\\Link\\link.exe")},
-                  {"Params", S("-f %infile% -o %outfile% -l %logfile%")},
-                  {"InFile", S("C:\\D\\isoin.dat")},
-                  {"OutFile", S("C:\\D\\isoout.dat")}});
+    Configure(4,
+              {{"Path", S("C:\\Link\\link.exe")},
+               {"Params", S("-f %infile% -o %outfile% -l %logfile%")},
+               {"InFile", S("C:\\D\\isoin.dat")},
+               {"OutFile", S("C:\\D\\isoout.dat")}});
     TManSys manSys(m_globals);
     manSys.LoadSettings();
     EXPECT_EQ(manSys.SystemNumber(), 4);
@@ -120,13 +121,25 @@ TEST_F(ManSys, LoadSettingsCases)
     const TCase cases[] = {
         {"only the first %INFILE% is replaced",
          {{"Params", S("%INFILE% %INFILE% %outfile%")}, {"InFile", S("/x/in.dat")}, {"OutFile", S("/x/out.dat")}},
-         0, S("/x/out.dat %INFILE% /x/in.dat"), S("/x/in.dat"), S("/x/out.dat"), S("/x/iso.log")},
+         0,
+         S("/x/out.dat %INFILE% /x/in.dat"),
+         S("/x/in.dat"),
+         S("/x/out.dat"),
+         S("/x/iso.log")},
         {"a bare file name lies in the data folder",
          {{"Params", S("%LOGFILE%")}, {"InFile", S("edi-mlp.dat")}, {"OutFile", S("lelyin.dat")}},
-         0, data + S("iso.log"), data + S("edi-mlp.dat"), data + S("lelyin.dat"), data + S("iso.log")},
+         0,
+         data + S("iso.log"),
+         data + S("edi-mlp.dat"),
+         data + S("lelyin.dat"),
+         data + S("iso.log")},
         {"with the paths given by hand the parameters stay as they were (none yet)",
          {{"Params", S("-x %INFILE%")}, {"InFile", S("/x/in.dat")}, {"OutFile", S("/x/out.dat")}},
-         1, QString(), S("/x/in.dat"), S("/x/out.dat"), S("/x/iso.log")},
+         1,
+         QString(),
+         S("/x/in.dat"),
+         S("/x/out.dat"),
+         S("/x/iso.log")},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -198,11 +211,9 @@ TEST_F(ManSys, DerivedDates)
         QDate firstBcs;
     };
     const TCase cases[] = {
-        {5, 14, true, QDate(2024, 3, 11), QDate(2024, 3, 2)},
-        {5, 14, false, QDate(2024, 3, 6), QDate(2024, 3, 2)},
+        {5, 14, true, QDate(2024, 3, 11), QDate(2024, 3, 2)},  {5, 14, false, QDate(2024, 3, 6), QDate(2024, 3, 2)},
         {16, 15, true, QDate(2024, 3, 11), QDate(2024, 3, 2)}, // out of range: 5 and 14
-        {0, 0, true, QDate(2024, 3, 16), QDate(2024, 3, 16)},
-        {-1, -1, false, QDate(2024, 3, 6), QDate(2024, 3, 2)},
+        {0, 0, true, QDate(2024, 3, 16), QDate(2024, 3, 16)},  {-1, -1, false, QDate(2024, 3, 6), QDate(2024, 3, 2)},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.milkTestDays << " / " << c.bcsDays << " / " << c.import7);
@@ -255,20 +266,26 @@ TEST_F(ManSys, SearchLinesWithDaysBackAndHerdFilter)
         int herd;
         QString herdCriterion;
     };
-    const TCase cases[] = {{12345, S("00050011080SE012345SE012345")}, {0, S("00050011080") + QString(16, QLatin1Char(' '))}};
+    const TCase cases[] = {{12345, S("00050011080SE012345SE012345")},
+                           {0, S("00050011080") + QString(16, QLatin1Char(' '))}};
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.herd);
         m_globals.BesNr = c.herd;
-        Configure(4, {{"InFile", S("answer.dat")}, {"OutFile", S("request.dat")}, {"LimitDaysBack", S("1")},
-                      {"FilterOnHerdId", S("1")}, {"Import7DaysAverage", S("0")}});
+        Configure(4,
+                  {{"InFile", S("answer.dat")},
+                   {"OutFile", S("request.dat")},
+                   {"LimitDaysBack", S("1")},
+                   {"FilterOnHerdId", S("1")},
+                   {"Import7DaysAverage", S("0")}});
         TManSys manSys(m_globals);
         manSys.LoadSettings();
         manSys.SetDates(QDate(2024, 3, 15), 30, QDate(2024, 3, 16));
         QStringList search = manSys.RequestLines().filter(QRegularExpression(S("^SN")));
-        EXPECT_EQ(search, QStringList({S("SN05502500900038080") + S("2024021420240315") + c.herdCriterion,
-                                       S("SN05503400900044080") + S("2024021420240315") + c.herdCriterion,
-                                       S("SN05504300900054080") + S("2024030620240315") + c.herdCriterion,
-                                       S("SN05505100050040080") + S("2024030220240315") + c.herdCriterion}));
+        EXPECT_EQ(search,
+                  QStringList({S("SN05502500900038080") + S("2024021420240315") + c.herdCriterion,
+                               S("SN05503400900044080") + S("2024021420240315") + c.herdCriterion,
+                               S("SN05504300900054080") + S("2024030620240315") + c.herdCriterion,
+                               S("SN05505100050040080") + S("2024030220240315") + c.herdCriterion}));
     }
 }
 
@@ -277,8 +294,8 @@ TEST_F(ManSys, RequestFileThatCannotBeWrittenIsReported)
     Configure(4, {{"InFile", S("/x/in.dat")}, {"OutFile", m_env.Root() + S("/missing/out.dat")}});
     TManSys manSys(m_globals);
     manSys.LoadSettings();
-    m_port.Expect(S("Kan inte skapa filen ") + m_env.Root() + S("/missing/out.bak"), TMsgDlgType::Error,
-                  TMsgDlgBtn::OK, TMsgDlgBtn::OK);
+    m_port.Expect(S("Kan inte skapa filen ") + m_env.Root() + S("/missing/out.bak"), TMsgDlgType::Error, TMsgDlgBtn::OK,
+                  TMsgDlgBtn::OK);
     EXPECT_FALSE(manSys.WriteRequestFile());
 }
 
@@ -322,12 +339,14 @@ TEST_F(ManSysImport, DuplicatesReplacementsAndTheirCounts)
 
     // 7-day averages: the newer one replaced the first, the older one was left out. Milkings: the
     // repeated one was left out; vial positions as their racks allow.
-    EXPECT_EQ(Rows(m_tables.impMlk, S("KDHANDTYP,IDFODID,DAMJLKN,TIMJLKN,TIMLKDUR,VIMLK,IDRACKNR,IDPROVKNR,IDPROVKPOS,KDSTMJLKN,FELTEXT")),
-              QStringList({S("12,SE-123456-0791,2024-03-15,061500,,26.1,1,6,6,,"),
-                           S("13,SE-123456-0792,2024-03-15,060000,000700,12.5,2,75,15,,"),
-                           S("13,SE-123456-0792,2024-03-15,140000,000700,11.8,3,75,,,"),
-                           S("13,SE-123456-0792,2024-03-14,210000,000700,10.1,2,120,60,1,"),
-                           S("13,SE-123456-0792,2024-03-14,093000,000700,9.7,1,60,60,,")}));
+    EXPECT_EQ(
+        Rows(m_tables.impMlk,
+             S("KDHANDTYP,IDFODID,DAMJLKN,TIMJLKN,TIMLKDUR,VIMLK,IDRACKNR,IDPROVKNR,IDPROVKPOS,KDSTMJLKN,FELTEXT")),
+        QStringList({S("12,SE-123456-0791,2024-03-15,061500,,26.1,1,6,6,,"),
+                     S("13,SE-123456-0792,2024-03-15,060000,000700,12.5,2,75,15,,"),
+                     S("13,SE-123456-0792,2024-03-15,140000,000700,11.8,3,75,,,"),
+                     S("13,SE-123456-0792,2024-03-14,210000,000700,10.1,2,120,60,1,"),
+                     S("13,SE-123456-0792,2024-03-14,093000,000700,9.7,1,60,60,,")}));
     EXPECT_EQ(m_manSys->ImportedCount(kdAverage7Days), 3);
     EXPECT_EQ(m_manSys->ImportedCount(kdMilking), 5);
 
@@ -384,9 +403,12 @@ TEST_F(ManSysImport, RefusedAndDamagedAnswers)
         x = x * 1103515245u + 12345u;
         binary += static_cast<char>(x >> 24);
     }
-    const QByteArray milkingDefinition = store.mid(store.indexOf("DN055043"), store.indexOf("\r\n", store.indexOf("DN055043")) + 2 - store.indexOf("DN055043"));
-    const QByteArray milking = QByteArray("VN055043SE-123456-0792-3000015202403150600000007001250001000002000000000000075") + "00\r\n";
-    const QByteArray huge = "VN055043SE-123456-0792-3000015202403140600000007001250001000002" + QByteArray(8 * 1024 * 1024, '7') + "\r\n";
+    const QByteArray milkingDefinition = store.mid(
+        store.indexOf("DN055043"), store.indexOf("\r\n", store.indexOf("DN055043")) + 2 - store.indexOf("DN055043"));
+    const QByteArray milking =
+        QByteArray("VN055043SE-123456-0792-3000015202403150600000007001250001000002000000000000075") + "00\r\n";
+    const QByteArray huge = "VN055043SE-123456-0792-3000015202403140600000007001250001000002"
+        + QByteArray(8 * 1024 * 1024, '7') + "\r\n";
 
     struct TCase
     {
@@ -397,21 +419,36 @@ TEST_F(ManSysImport, RefusedAndDamagedAnswers)
         int milkings; // rows in cdsImpMlk
     };
     const TCase cases[] = {
-        {"values before the header definition", TTestEnvironment::ReadFile(DataFile("import_not_accepted.ads")), false,
-         {S("Inga poster inlästa")}, 0},
-        {"a line beginning with F", header + "FN990001 the peer's own fault\r\n" + milkingDefinition + milking, false,
-         {S("Inga poster inlästa")}, 0},
+        {"values before the header definition",
+         TTestEnvironment::ReadFile(DataFile("import_not_accepted.ads")),
+         false,
+         {S("Inga poster inlästa")},
+         0},
+        {"a line beginning with F",
+         header + "FN990001 the peer's own fault\r\n" + milkingDefinition + milking,
+         false,
+         {S("Inga poster inlästa")},
+         0},
         {"binary", binary, false, {S("Inga poster inlästa")}, 0},
         {"empty", QByteArray(), false, {S("Inga poster inlästa")}, 0},
         {"cut inside the milking definition", header + milkingDefinition.left(40), true, {S("Inga poster inlästa")}, 0},
-        {"cut inside a value line: the short line is read as far as it goes", header + milkingDefinition + milking.left(60), true,
-         {S("1 individuell mjölkning inläst")}, 1},
+        {"cut inside a value line: the short line is read as far as it goes",
+         header + milkingDefinition + milking.left(60),
+         true,
+         {S("1 individuell mjölkning inläst")},
+         1},
         // A value of the 8 MB line does not fit its column: that record is not stored but counted,
         // and its line is listed with the faulty ones.
-        {"a line of 8 MB", header + milkingDefinition + huge + milking, true,
-         {S("2 individuella mjölkningar inlästa"), S("1 felaktig rad")}, 1},
-        {"a group without a usable width", TTestEnvironment::ReadFile(DataFile("import_wrong_width.ads")), true,
-         {S("Inga poster inlästa"), S("1 felaktig rad")}, 0},
+        {"a line of 8 MB",
+         header + milkingDefinition + huge + milking,
+         true,
+         {S("2 individuella mjölkningar inlästa"), S("1 felaktig rad")},
+         1},
+        {"a group without a usable width",
+         TTestEnvironment::ReadFile(DataFile("import_wrong_width.ads")),
+         true,
+         {S("Inga poster inlästa"), S("1 felaktig rad")},
+         0},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -542,7 +579,8 @@ protected:
         if (!program.isEmpty()) {
             ASSERT_TRUE(QFile::link(program, m_install + S("/DelProLink.exe")));
         }
-        m_env.WriteRegistry(S("[HKEY_LOCAL_MACHINE\\Software\\DeLaval\\DelPro Link SE]\nInstallDir=") + m_install + S("\n"));
+        m_env.WriteRegistry(S("[HKEY_LOCAL_MACHINE\\Software\\DeLaval\\DelPro Link SE]\nInstallDir=") + m_install
+                            + S("\n"));
         TIniFile ini(m_globals.SettingsFileName());
         ini.WriteInteger(S("Managementsystem"), S("Id"), 1);
         ini.WriteInteger(S("Managementsystem"), S("Method"), 0);
@@ -622,4 +660,3 @@ TEST_F(ManSysFetch, LinkProgramThatWritesNoAnswer)
 }
 
 } // namespace
-

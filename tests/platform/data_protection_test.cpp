@@ -1,6 +1,5 @@
 // Per-user data protection of the stored credentials.
 #include "platform/data_protection.h"
-
 #include "scoped_env.h"
 #include "support/qt_print.h"
 #include "support/test_env.h"
@@ -10,7 +9,6 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
@@ -19,7 +17,8 @@ namespace {
 
 int Mode(const QString& path)
 {
-    struct stat st {};
+    struct stat st
+    {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return -1;
     return static_cast<int>(st.st_mode & 07777);

@@ -1,9 +1,8 @@
 // Folders, the registry stand-in and the version information.
+#include "build_config.h"
 #include "platform/folders.h"
 #include "platform/registry.h"
 #include "platform/version_info.h"
-
-#include "build_config.h"
 #include "scoped_env.h"
 #include "support/qt_print.h"
 #include "support/test_env.h"
@@ -135,8 +134,7 @@ TEST(VersionInfo, StringsAndNumbersComeFromTheBuildSettings)
 
     int major = -1, minor = -1, release = -1, build = -1;
     TVersionInfo::FileVersionNumbers(&major, &minor, &release, &build);
-    EXPECT_EQ(TVersionInfo::String(u"FileVersion"_s),
-              u"%1.%2.%3.%4"_s.arg(major).arg(minor).arg(release).arg(build));
+    EXPECT_EQ(TVersionInfo::String(u"FileVersion"_s), u"%1.%2.%3.%4"_s.arg(major).arg(minor).arg(release).arg(build));
     EXPECT_EQ(major, DRAVIK_FILE_VERSION_MAJOR);
     EXPECT_EQ(build, DRAVIK_FILE_VERSION_BUILD);
 }

@@ -1,6 +1,5 @@
 // The initialisation file: the private-profile semantics the settings file relies on.
 #include "platform/ini_file.h"
-
 #include "platform/locale_formats.h"
 #include "support/qt_print.h"
 #include "support/test_env.h"
@@ -9,12 +8,11 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
-
-#include <functional>
-
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -65,11 +63,11 @@ TEST(IniFile, ReadsCaseInsensitivelyFirstMatchAndValueForms)
         const char16_t* key;
         int expected;
     };
-    const TIntCase ints[] = {{u"ForNr", 7},   {u"Hex", 31},       {u"HexUpper", 31},
-                             {u"Garbage", 99}, {u"Empty", 99},     {u"Negative", -5},
-                             {u"Spaced", 42},  {u"Missing", 99},   {u"Quoted", 99}};
+    const TIntCase ints[] = {{u"ForNr", 7},     {u"Hex", 31},    {u"HexUpper", 31}, {u"Garbage", 99}, {u"Empty", 99},
+                             {u"Negative", -5}, {u"Spaced", 42}, {u"Missing", 99},  {u"Quoted", 99}};
     for (const TIntCase& c : ints)
-        EXPECT_EQ(ini.ReadInteger(s, QString::fromUtf16(c.key), 99), c.expected) << QString::fromUtf16(c.key).toStdString();
+        EXPECT_EQ(ini.ReadInteger(s, QString::fromUtf16(c.key), 99), c.expected)
+            << QString::fromUtf16(c.key).toStdString();
 
     EXPECT_TRUE(ini.ReadBool(s, u"Flag"_s, false)); // non-zero is true
     EXPECT_FALSE(ini.ReadBool(s, u"Off"_s, true));
@@ -115,7 +113,8 @@ TEST(IniFile, ChangesTouchOnlyTheirOwnLines)
          "; header comment\r\n[Settings]\r\nForNr=12\r\n; note\r\nbesNR = 1\r\n\r\n\r\n[Misc]\nUseFake = 1\n; tail\n"},
         {"new key after the last non-blank line of its section", original,
          [](TIniFile& i) { return i.WriteInteger(u"SETTINGS"_s, u"ScanOrder"_s, 1); },
-         "; header comment\r\n[Settings]\r\nForNr=7\r\n; note\r\nbesNR = 1\r\nScanOrder=1\r\n\r\n\r\n[Misc]\nUseFake = 1\n; tail\n"},
+         "; header comment\r\n[Settings]\r\nForNr=7\r\n; note\r\nbesNR = 1\r\nScanOrder=1\r\n\r\n\r\n[Misc]\nUseFake = "
+         "1\n; tail\n"},
         {"new key in the last section", original,
          [](TIniFile& i) { return i.WriteBool(u"misc"_s, u"ShowAvgYieldCalcDlg"_s, false); },
          original + "ShowAvgYieldCalcDlg=0\r\n"},

@@ -1,6 +1,5 @@
 // Starting a program from a command line and waiting for it.
 #include "platform/process_runner.h"
-
 #include "support/qt_print.h"
 #include "support/test_env.h"
 
@@ -11,10 +10,9 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <csignal>
-
-#include <sys/types.h>
 
 using namespace Qt::StringLiterals;
 

@@ -1,7 +1,6 @@
 // One running copy of the program, and the reachability checks.
 #include "platform/reachability.h"
 #include "platform/single_instance.h"
-
 #include "support/qt_print.h"
 
 #include <QCoreApplication>
@@ -10,12 +9,11 @@
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
-
-#include <cstring>
-
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -60,7 +58,7 @@ TEST(SingleInstance, ANameLeftByACrashedCopyIsTakenOver)
     const QByteArray path = QFile::encodeName(QDir::tempPath() + QLatin1Char('/') + next.ServerName());
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_GE(fd, 0);
-    sockaddr_un address {};
+    sockaddr_un address{};
     address.sun_family = AF_UNIX;
     ASSERT_LT(static_cast<std::size_t>(path.size()), sizeof(address.sun_path));
     std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));

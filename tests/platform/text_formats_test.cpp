@@ -2,7 +2,6 @@
 #include "platform/code_page.h"
 #include "platform/day_count.h"
 #include "platform/locale_formats.h"
-
 #include "scoped_env.h"
 #include "support/qt_print.h"
 
@@ -21,12 +20,28 @@ TEST(CodePage, TableOfTheBytes0x80To0x9F)
         char16_t unicode;
     };
     const TCase cases[] = {
-        {0x80, 0x20AC}, {0x82, 0x201A}, {0x8A, 0x0160}, {0x8C, 0x0152}, {0x8E, 0x017D}, {0x91, 0x2018},
-        {0x96, 0x2013}, {0x99, 0x2122}, {0x9C, 0x0153}, {0x9F, 0x0178},
+        {0x80, 0x20AC},
+        {0x82, 0x201A},
+        {0x8A, 0x0160},
+        {0x8C, 0x0152},
+        {0x8E, 0x017D},
+        {0x91, 0x2018},
+        {0x96, 0x2013},
+        {0x99, 0x2122},
+        {0x9C, 0x0153},
+        {0x9F, 0x0178},
         // The five undefined bytes stand for the control characters of the same value.
-        {0x81, 0x0081}, {0x8D, 0x008D}, {0x8F, 0x008F}, {0x90, 0x0090}, {0x9D, 0x009D},
+        {0x81, 0x0081},
+        {0x8D, 0x008D},
+        {0x8F, 0x008F},
+        {0x90, 0x0090},
+        {0x9D, 0x009D},
         // Latin-1 everywhere else.
-        {0x41, u'A'}, {0xA0, 0x00A0}, {0xE5, u'å'}, {0xC4, u'Ä'}, {0xFF, u'ÿ'},
+        {0x41, u'A'},
+        {0xA0, 0x00A0},
+        {0xE5, u'å'},
+        {0xC4, u'Ä'},
+        {0xFF, u'ÿ'},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.byte));
@@ -136,10 +151,17 @@ TEST_F(LocaleFormats, ParseTimeAndDateTime)
         QTime expected;
     };
     const TCase cases[] = {
-        {u"8:05", QTime(8, 5)},         {u"08:05:30", QTime(8, 5, 30)}, {u" 23:59:59 ", QTime(23, 59, 59)},
-        {u"12:00:00.5", QTime(12, 0, 0, 500)}, {u"24:00", QTime()},   {u"8:60", QTime()},
-        {u"8", QTime()},                {u"1:2:3:4", QTime()},          {u"a:b", QTime()},
-        {u"123:00", QTime()},           {u"", QTime()},
+        {u"8:05", QTime(8, 5)},
+        {u"08:05:30", QTime(8, 5, 30)},
+        {u" 23:59:59 ", QTime(23, 59, 59)},
+        {u"12:00:00.5", QTime(12, 0, 0, 500)},
+        {u"24:00", QTime()},
+        {u"8:60", QTime()},
+        {u"8", QTime()},
+        {u"1:2:3:4", QTime()},
+        {u"a:b", QTime()},
+        {u"123:00", QTime()},
+        {u"", QTime()},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(TLocaleFormats::ParseTime(QString::fromUtf16(c.text)), c.expected)
@@ -166,9 +188,8 @@ TEST_F(LocaleFormats, NumbersUseTheDecimalComma)
         bool ok;
         double value;
     };
-    const TCase cases[] = {{u"3,25", true, 3.25}, {u" -12,5 ", true, -12.5}, {u"42", true, 42.0},
-                           {u"3.25", false, 0},   {u"3,2,5", false, 0},     {u"", false, 0},
-                           {u"abc", false, 0}};
+    const TCase cases[] = {{u"3,25", true, 3.25}, {u" -12,5 ", true, -12.5}, {u"42", true, 42.0}, {u"3.25", false, 0},
+                           {u"3,2,5", false, 0},  {u"", false, 0},           {u"abc", false, 0}};
     for (const TCase& c : cases) {
         double v = -1;
         EXPECT_EQ(TLocaleFormats::ParseFloat(QString::fromUtf16(c.text), &v), c.ok)

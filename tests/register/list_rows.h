@@ -13,13 +13,34 @@
 #include <utility>
 #include <vector>
 
-inline TValue Int(qint64 v) { return TValue::FromInteger(v); }
-inline TValue Num(double v) { return TValue::FromFloat(v); }
-inline TValue Txt(const char* v) { return TValue::FromText(QString::fromUtf8(v)); }
-inline TValue Day(int y, int m, int d) { return TValue::FromDate(QDate(y, m, d)); }
-inline TValue Clock(int h, int m, int s = 0) { return TValue::FromTime(QTime(h, m, s)); }
-inline TValue Stamp(int y, int mo, int d, int h, int mi) { return TValue::FromDateTime(QDate(y, mo, d), QTime(h, mi)); }
-inline TValue Flag(bool v) { return TValue::FromBoolean(v); }
+inline TValue Int(qint64 v)
+{
+    return TValue::FromInteger(v);
+}
+inline TValue Num(double v)
+{
+    return TValue::FromFloat(v);
+}
+inline TValue Txt(const char* v)
+{
+    return TValue::FromText(QString::fromUtf8(v));
+}
+inline TValue Day(int y, int m, int d)
+{
+    return TValue::FromDate(QDate(y, m, d));
+}
+inline TValue Clock(int h, int m, int s = 0)
+{
+    return TValue::FromTime(QTime(h, m, s));
+}
+inline TValue Stamp(int y, int mo, int d, int h, int mi)
+{
+    return TValue::FromDateTime(QDate(y, mo, d), QTime(h, mi));
+}
+inline TValue Flag(bool v)
+{
+    return TValue::FromBoolean(v);
+}
 
 using TCells = std::initializer_list<std::pair<const char*, TValue>>;
 

@@ -1,7 +1,6 @@
-#include "register/listings.h"
-
 #include "list_rows.h"
 #include "platform/code_page.h"
+#include "register/listings.h"
 #include "register/test_milking.h"
 #include "support/qt_print.h"
 #include "support/scripted_user_port.h"
@@ -54,14 +53,28 @@ TEST(Listings, ListDumpHasBothPartsInEntryOrder)
     TTestEnvironment env;
     TScriptedUserPort port;
     TTestMilking tm;
-    AddRow(tm.cdsData, {{"CowId", Int(12)}, {"StartDate", Day(2024, 3, 15)}, {"StartTime", Clock(6, 30)},
-                        {"Duration", Clock(0, 7, 30)}, {"MilkingUnit", Num(1)}, {"Rack", Int(2)}, {"Position", Int(5)},
-                        {"Yield", Num(12.25)}, {"AverageYield", Num(24.85)}, {"MilkingStatus", Int(1)},
-                        {"BarCode", Int(1234567)}});
+    AddRow(tm.cdsData,
+           {{"CowId", Int(12)},
+            {"StartDate", Day(2024, 3, 15)},
+            {"StartTime", Clock(6, 30)},
+            {"Duration", Clock(0, 7, 30)},
+            {"MilkingUnit", Num(1)},
+            {"Rack", Int(2)},
+            {"Position", Int(5)},
+            {"Yield", Num(12.25)},
+            {"AverageYield", Num(24.85)},
+            {"MilkingStatus", Int(1)},
+            {"BarCode", Int(1234567)}});
     AddRow(tm.cdsData, {{"CowId", Int(10001)}, {"BarCode", Int(2345678)}, {"Code1", Int(44)}});
     AddRow(tm.cdsData, {{"CowId", Int(15)}, {"StartDate", Day(2024, 3, 15)}}); // a date without a time: not listed
-    AddRow(tm.cdsData, {{"CowId", Int(16)}, {"StartDate", Day(2024, 3, 14)}, {"StartTime", Clock(18, 0)},
-                        {"Yield", Num(9.9)}, {"Code1", Int(73)}, {"Code1Date", Day(2024, 3, 10)}, {"Code2", Int(6)}});
+    AddRow(tm.cdsData,
+           {{"CowId", Int(16)},
+            {"StartDate", Day(2024, 3, 14)},
+            {"StartTime", Clock(18, 0)},
+            {"Yield", Num(9.9)},
+            {"Code1", Int(73)},
+            {"Code1Date", Day(2024, 3, 10)},
+            {"Code2", Int(6)}});
     AddRow(tm.cdsData, {{"CowId", Int(10002)}});
     AddRow(tm.cdsData, {{"CowId", Int(20)}, {"StartTime", Clock(5, 0)}}); // a time without a date: not listed
     AddRow(tm.cdsData, {{"CowId", Int(21)}, {"Code1", Int(2)}, {"Code1Date", Day(2024, 3, 1)}, {"Notes", Txt("+")}});

@@ -1,6 +1,5 @@
-#include "register/scan_list.h"
-
 #include "platform/locale_formats.h"
+#include "register/scan_list.h"
 #include "support/qt_print.h"
 #include "support/scripted_user_port.h"
 
@@ -26,7 +25,11 @@ QStringList Places(const TScanList& list)
 {
     QStringList places;
     for (const TScanSample& s : list)
-        places.append(u"%1/%2/%3 %4 %5 n=%6"_s.arg(s.milkingUnit).arg(s.rack).arg(s.position).arg(s.cowNumber, s.date).arg(s.sampleCount));
+        places.append(u"%1/%2/%3 %4 %5 n=%6"_s.arg(s.milkingUnit)
+                          .arg(s.rack)
+                          .arg(s.position)
+                          .arg(s.cowNumber, s.date)
+                          .arg(s.sampleCount));
     return places;
 }
 
@@ -49,7 +52,8 @@ TEST(RestartDuplicates, OnlyTheLatestVialOfAPositionStays)
     EXPECT_TRUE(r.restartFound);
     const QStringList removed = {u"Löpnr:  12 Datum:2024-03-14 Tid:06:10:00 Enhet:    1 Kassett:2 Position: 2"_s};
     EXPECT_EQ(r.erasedLines, removed);
-    EXPECT_EQ(Places(list), (QStringList{u"1/2/1 12 2024-03-15 n=1"_s, u"1/2/2 15 2024-03-15 n=1"_s, u"1/2/3 20 2024-03-15 n=1"_s}));
+    EXPECT_EQ(Places(list),
+              (QStringList{u"1/2/1 12 2024-03-15 n=1"_s, u"1/2/2 15 2024-03-15 n=1"_s, u"1/2/3 20 2024-03-15 n=1"_s}));
     EXPECT_EQ(log.size(), 1); // counts are listed only in test mode
 
     ASSERT_EQ(port.TextWindows().size(), 1);
@@ -76,15 +80,17 @@ TEST(RestartDuplicates, ThreeSamplingsOfOnePositionInTestMode)
     const TRestartDuplicates r = RemoveRestartDuplicates(list, log, true);
 
     // The two earlier vials, in ascending order; then the counts of the samples that remain.
-    EXPECT_EQ(r.erasedLines, (QStringList{
-                                 u"Löpnr:   5 Datum:2024-03-13 Tid:08:00:00 Enhet:    3 Kassett:1 Position: 7"_s,
-                                 u"Löpnr:   6 Datum:2024-03-14 Tid:08:00:00 Enhet:    3 Kassett:1 Position: 7"_s,
-                                 u"Löpnr:   5 Mjölkningar:2"_s,
-                                 u"Löpnr:   5 Mjölkningar:2"_s,
-                             }));
+    EXPECT_EQ(r.erasedLines,
+              (QStringList{
+                  u"Löpnr:   5 Datum:2024-03-13 Tid:08:00:00 Enhet:    3 Kassett:1 Position: 7"_s,
+                  u"Löpnr:   6 Datum:2024-03-14 Tid:08:00:00 Enhet:    3 Kassett:1 Position: 7"_s,
+                  u"Löpnr:   5 Mjölkningar:2"_s,
+                  u"Löpnr:   5 Mjölkningar:2"_s,
+              }));
     // Each removal lists the lowered count of every sample of its cow.
-    EXPECT_EQ(log, (QStringList{u"Löpnr:   6 Mjölkningar:0"_s, u"Löpnr:   5 Mjölkningar:2"_s, u"Löpnr:   5 Mjölkningar:2"_s,
-                                u"Löpnr:   5 Mjölkningar:2"_s}));
+    EXPECT_EQ(log,
+              (QStringList{u"Löpnr:   6 Mjölkningar:0"_s, u"Löpnr:   5 Mjölkningar:2"_s, u"Löpnr:   5 Mjölkningar:2"_s,
+                           u"Löpnr:   5 Mjölkningar:2"_s}));
     EXPECT_EQ(Places(list), (QStringList{u"3/1/7 5 2024-03-15 n=2"_s, u"3/1/8 5 2024-03-15 n=2"_s}));
     ASSERT_EQ(port.TextWindows().size(), 1);
     EXPECT_EQ(port.TextWindows().front().lines, log);
@@ -106,8 +112,9 @@ TEST(RestartDuplicates, AdvancingPositionsChangeNothing)
     EXPECT_TRUE(r.erasedLines.isEmpty());
     EXPECT_TRUE(log.isEmpty());
     EXPECT_TRUE(port.TextWindows().isEmpty());
-    EXPECT_EQ(Places(list), (QStringList{u"1/1/1 7 2024-03-15 n=2"_s, u"1/1/2 7 2024-03-15 n=2"_s,
-                                         u"1/2/1 8 2024-03-15 n=1"_s, u"2/1/1 9 2024-03-15 n=1"_s}));
+    EXPECT_EQ(Places(list),
+              (QStringList{u"1/1/1 7 2024-03-15 n=2"_s, u"1/1/2 7 2024-03-15 n=2"_s, u"1/2/1 8 2024-03-15 n=1"_s,
+                           u"2/1/1 9 2024-03-15 n=1"_s}));
 }
 
 TEST(RestartDuplicates, DatesAndTimesAreComparedAsValues)
@@ -132,8 +139,9 @@ TEST(RestartDuplicates, DatesAndTimesAreComparedAsValues)
     CountSamplesPerCow(list);
     QStringList log;
     const TRestartDuplicates r = RemoveRestartDuplicates(list, log, false);
-    EXPECT_EQ(r.erasedLines, (QStringList{u"Löpnr:   3 Datum:14.04.2024 Tid:9:05:00  Enhet:12345 Kassett:12 Position:59"_s,
-                                          u"Löpnr:   2 Datum:15.03.2024 Tid:06:00:00 Enhet:12345 Kassett:12 Position:60"_s}));
+    EXPECT_EQ(r.erasedLines,
+              (QStringList{u"Löpnr:   3 Datum:14.04.2024 Tid:9:05:00  Enhet:12345 Kassett:12 Position:59"_s,
+                           u"Löpnr:   2 Datum:15.03.2024 Tid:06:00:00 Enhet:12345 Kassett:12 Position:60"_s}));
     EXPECT_EQ(Places(list), (QStringList{u"12345/12/59 4 14.04.2024 n=1"_s, u"12345/12/60 1 14.04.2024 n=1"_s}));
 }
 

@@ -1,9 +1,8 @@
-#include "register/test_milking.h"
-
 #include "dataset/data_packet.h"
 #include "dataset/database_error.h"
 #include "dataset/table.h"
 #include "list_rows.h"
+#include "register/test_milking.h"
 #include "support/qt_print.h"
 #include "support/test_env.h"
 
@@ -142,10 +141,11 @@ TEST_F(TestMilking, CompanionTablesHaveTheirFields)
     EXPECT_EQ(m.FieldByName(u"Yield"_s).MaxValue(), 99.9);
 
     const TTable& kk = tm.cdsImpKk.Table();
-    EXPECT_EQ(FieldNames(kk), u"IDBONR DASENKALV LAKTNR KDAVKAST DASINDAT KDDIVMAS KDDIV2 KDUT KDHKAT DAUTG"_s.split(u' '));
-    const TFieldType kkTypes[] = {TFieldType::SmallInt, TFieldType::Date,     TFieldType::SmallInt, TFieldType::SmallInt,
-                                  TFieldType::Date,     TFieldType::SmallInt, TFieldType::SmallInt, TFieldType::Boolean,
-                                  TFieldType::SmallInt, TFieldType::Date};
+    EXPECT_EQ(FieldNames(kk),
+              u"IDBONR DASENKALV LAKTNR KDAVKAST DASINDAT KDDIVMAS KDDIV2 KDUT KDHKAT DAUTG"_s.split(u' '));
+    const TFieldType kkTypes[] = {
+        TFieldType::SmallInt, TFieldType::Date,     TFieldType::SmallInt, TFieldType::SmallInt, TFieldType::Date,
+        TFieldType::SmallInt, TFieldType::SmallInt, TFieldType::Boolean,  TFieldType::SmallInt, TFieldType::Date};
     for (int i = 0; i < kk.FieldCount(); ++i)
         EXPECT_EQ(kk.Field(i).Type(), kkTypes[i]) << kk.Field(i).Name().toStdString();
 
@@ -305,14 +305,33 @@ TEST_F(TestMilking, CowIdAndCodesShowTheirTexts)
 TEST_F(TestMilking, SavedListLoadsBackExactlyInEntryOrder)
 {
     // Rows entered out of LastId order (as a build after typed-in rows can leave them).
-    AddRow(tm.cdsData, {{"CowId", Int(12)}, {"LastId", Int(3)}, {"StartDate", Day(2024, 3, 15)}, {"StartTime", Clock(6, 30)},
-                        {"Duration", Clock(0, 7, 30)}, {"MilkingUnit", Num(2)}, {"Rack", Int(4)}, {"Position", Int(60)},
-                        {"Yield", Num(12.3)}, {"AverageYield", Num(24.85)}, {"MilkingStatus", Int(1)}, {"Milkings", Int(2)},
-                        {"Notes", Txt("")}, {"Info", Txt("(12,3+10,1)/(10,5+11,2)*24=24,8")}, {"EndTime", Clock(6, 37, 30)},
-                        {"Imported", Flag(true)}, {"Empty", Flag(true)}, {"Code1", Int(20)}});
+    AddRow(tm.cdsData,
+           {{"CowId", Int(12)},
+            {"LastId", Int(3)},
+            {"StartDate", Day(2024, 3, 15)},
+            {"StartTime", Clock(6, 30)},
+            {"Duration", Clock(0, 7, 30)},
+            {"MilkingUnit", Num(2)},
+            {"Rack", Int(4)},
+            {"Position", Int(60)},
+            {"Yield", Num(12.3)},
+            {"AverageYield", Num(24.85)},
+            {"MilkingStatus", Int(1)},
+            {"Milkings", Int(2)},
+            {"Notes", Txt("")},
+            {"Info", Txt("(12,3+10,1)/(10,5+11,2)*24=24,8")},
+            {"EndTime", Clock(6, 37, 30)},
+            {"Imported", Flag(true)},
+            {"Empty", Flag(true)},
+            {"Code1", Int(20)}});
     AddRow(tm.cdsData, {{"CowId", Int(10001)}, {"LastId", Int(1)}, {"BarCode", Int(1234567)}, {"Code1", Int(44)}});
-    AddRow(tm.cdsData, {{"CowId", Int(15)}, {"LastId", Int(2)}, {"Code1", Int(2)}, {"Code1Date", Day(2024, 2, 29)},
-                        {"Notes", Txt("+ Kalvade 2024-03-01, \"x\" & <y>")}, {"TooManyMilkings", Flag(true)}});
+    AddRow(tm.cdsData,
+           {{"CowId", Int(15)},
+            {"LastId", Int(2)},
+            {"Code1", Int(2)},
+            {"Code1Date", Day(2024, 2, 29)},
+            {"Notes", Txt("+ Kalvade 2024-03-01, \"x\" & <y>")},
+            {"TooManyMilkings", Flag(true)}});
     ASSERT_TRUE(tm.SaveMilkingList());
     ASSERT_TRUE(QFile::exists(DataPath(u"data.xml"_s)));
 
@@ -403,7 +422,8 @@ TEST_F(TestMilking, RotationKeepsThreeGenerations)
 {
     EXPECT_FALSE(tm.RotateMilkingListBackup()); // no data.xml
 
-    for (const auto& [name, text] : {std::pair{"data.xml", "current"}, {"data.001", "one"}, {"data.002", "two"}, {"data.003", "three"}})
+    for (const auto& [name, text] :
+         {std::pair{"data.xml", "current"}, {"data.001", "one"}, {"data.002", "two"}, {"data.003", "three"}})
         env.WriteFile(DataPath(QString::fromLatin1(name)), text);
     EXPECT_TRUE(tm.RotateMilkingListBackup());
     EXPECT_FALSE(QFile::exists(DataPath(u"data.xml"_s)));
@@ -461,7 +481,8 @@ TEST_F(TestMilking, ClearAllTablesEmptiesEveryTableButNoFile)
     AddRow(tm.cdsImpHull, {{"idlopnr", Num(4)}, {"kdhull", Num(3)}});
     AddRow(tm.cdsImpKk, {{"IDBONR", Int(4)}});
     tm.ClearAllTables();
-    for (TCursor* c : {&tm.cdsData, &tm.cdsMilkings, &tm.cdsImpMlk, &tm.cdsImpSinSj, &tm.cdsImpUtg, &tm.cdsImpHull, &tm.cdsImpKk})
+    for (TCursor* c :
+         {&tm.cdsData, &tm.cdsMilkings, &tm.cdsImpMlk, &tm.cdsImpSinSj, &tm.cdsImpUtg, &tm.cdsImpHull, &tm.cdsImpKk})
         EXPECT_EQ(c->Table().RecordCount(), 0) << c->Table().Name().toStdString();
     EXPECT_TRUE(QFile::exists(DataPath(u"data.xml"_s)));
 }
@@ -474,7 +495,8 @@ TEST(TestMilkingSummary, FiltersOfTheCountKinds)
     EXPECT_EQ(TTestMilking::SummaryFilter(4), u"CowId <= 9999 AND AverageYield <> NULL AND Position = NULL"_s);
     EXPECT_EQ(TTestMilking::SummaryFilter(5), u"BarCode <> NULL"_s);
     EXPECT_EQ(TTestMilking::SummaryFilter(6), u"CowId <= 9999 AND (Code1 <> NULL AND Code1 = 2)"_s);
-    EXPECT_EQ(TTestMilking::SummaryFilter(7), u"CowId <= 9999 AND ((Code1 <> NULL AND Code1 = 4) OR (Code2 <> NULL AND Code2 = 4))"_s);
+    EXPECT_EQ(TTestMilking::SummaryFilter(7),
+              u"CowId <= 9999 AND ((Code1 <> NULL AND Code1 = 4) OR (Code2 <> NULL AND Code2 = 4))"_s);
     EXPECT_EQ(TTestMilking::SummaryFilter(8),
               u"CowId <= 9999 AND AverageYield = NULL AND NOT (Code1 <> NULL AND Code1 = 2) AND NOT "
               "((Code1 <> NULL AND Code1 = 4) OR (Code2 <> NULL AND Code2 = 4))"_s);
@@ -499,14 +521,18 @@ TEST_F(TestMilking, SummaryBarsCountCowsAndVials)
     AddRow(tm.cdsData, {{"CowId", Int(10002)}, {"BarCode", Int(1000004)}});
 
     const QList<QPair<QString, int>> ordinary = {
-        {u"Totalt antal kor:"_s, 7},  {u"Provmjölkade kor i AMS:"_s, 1}, {u"Övriga provmjölkade kor:"_s, 2},
-        {u"Antal provkoppar:"_s, 4}, {u"Sinlagda:"_s, 2},                {u"Amkor:"_s, 2},
+        {u"Totalt antal kor:"_s, 7},
+        {u"Provmjölkade kor i AMS:"_s, 1},
+        {u"Övriga provmjölkade kor:"_s, 2},
+        {u"Antal provkoppar:"_s, 4},
+        {u"Sinlagda:"_s, 2},
+        {u"Amkor:"_s, 2},
         {u"Övriga kor:"_s, 1},
     };
     EXPECT_EQ(tm.SummaryCounts(false).LabelCounts(), ordinary);
     const QList<QPair<QString, int>> noAnalysis = {
-        {u"Totalt antal djur:"_s, 7}, {u"Kor med avkastning:"_s, 3}, {u"Sinlagda:"_s, 2},
-        {u"Amkor:"_s, 2},             {u"Övriga djur:"_s, 1},
+        {u"Totalt antal djur:"_s, 7}, {u"Kor med avkastning:"_s, 3}, {u"Sinlagda:"_s, 2}, {u"Amkor:"_s, 2},
+        {u"Övriga djur:"_s, 1},
     };
     EXPECT_EQ(tm.SummaryCounts(true).LabelCounts(), noAnalysis);
     EXPECT_EQ(tm.SummaryCounts(true).CountOf(2), -1);
@@ -568,8 +594,12 @@ TEST_F(TestMilking, PendingBarcodeViewShowsTheRowsThatWaitForAVial)
     std::vector<qint64> expected;
     qint64 cow = 1;
     for (const TCase& c : cases) {
-        AddRow(tm.cdsData, {{"CowId", Int(cow)}, {"BarCode", c.barCode}, {"AverageYield", c.averageYield}, {"Code1", c.code1},
-                            {"Code2", c.code2}});
+        AddRow(tm.cdsData,
+               {{"CowId", Int(cow)},
+                {"BarCode", c.barCode},
+                {"AverageYield", c.averageYield},
+                {"Code1", c.code1},
+                {"Code2", c.code2}});
         if (c.pending)
             expected.push_back(cow);
         ++cow;
@@ -595,10 +625,14 @@ TEST_F(TestMilking, MilkingsFollowTheCurrentCowOfTheList)
     AddRow(tm.cdsData, {{"CowId", Int(15)}});
     AddRow(tm.cdsData, {{"CowId", Int(99)}});
     // Twelve and a quarter hours; twelve hours across the night the clocks go forward.
-    AddRow(tm.cdsMilkings, {{"CowId", Int(12)}, {"MilkingDateTime", Stamp(2024, 3, 15, 6, 0)},
-                            {"PrevMilkingDateTime", Stamp(2024, 3, 14, 17, 45)}});
-    AddRow(tm.cdsMilkings, {{"CowId", Int(12)}, {"MilkingDateTime", Stamp(2024, 3, 31, 10, 0)},
-                            {"PrevMilkingDateTime", Stamp(2024, 3, 30, 22, 0)}});
+    AddRow(tm.cdsMilkings,
+           {{"CowId", Int(12)},
+            {"MilkingDateTime", Stamp(2024, 3, 15, 6, 0)},
+            {"PrevMilkingDateTime", Stamp(2024, 3, 14, 17, 45)}});
+    AddRow(tm.cdsMilkings,
+           {{"CowId", Int(12)},
+            {"MilkingDateTime", Stamp(2024, 3, 31, 10, 0)},
+            {"PrevMilkingDateTime", Stamp(2024, 3, 30, 22, 0)}});
     AddRow(tm.cdsMilkings, {{"CowId", Int(15)}, {"MilkingDateTime", Stamp(2024, 3, 15, 7, 0)}});
     AddRow(tm.cdsMilkings, {{"CowId", Int(20)}, {"MilkingDateTime", Stamp(2024, 3, 15, 8, 0)}});
 

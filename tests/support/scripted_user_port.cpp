@@ -78,16 +78,28 @@ QString TScriptedUserPort::ChooseSaveFile(const QString& title, const QString&, 
     return m_saveAnswers.takeFirst();
 }
 
-void TScriptedUserPort::ShowTextWindow(const TTextWindowContent& content) { m_textWindows.append(content); }
-void TScriptedUserPort::ShowListWindow(const TListWindowContent& content) { m_listWindows.append(content); }
+void TScriptedUserPort::ShowTextWindow(const TTextWindowContent& content)
+{
+    m_textWindows.append(content);
+}
+void TScriptedUserPort::ShowListWindow(const TListWindowContent& content)
+{
+    m_listWindows.append(content);
+}
 
 void TScriptedUserPort::SetBusy(bool busy)
 {
     m_busyDepth += busy ? 1 : -1;
 }
 
-void TScriptedUserPort::Beep() { ++m_beeps; }
-void TScriptedUserPort::ProcessEvents() { QCoreApplication::processEvents(); }
+void TScriptedUserPort::Beep()
+{
+    ++m_beeps;
+}
+void TScriptedUserPort::ProcessEvents()
+{
+    QCoreApplication::processEvents();
+}
 
 bool TScriptedUserPort::OpenWithDesktop(const QString& pathOrUrl)
 {
@@ -95,4 +107,7 @@ bool TScriptedUserPort::OpenWithDesktop(const QString& pathOrUrl)
     return m_desktopOpenResult;
 }
 
-void TScriptedUserPort::RequestQuit() { m_quitRequested = true; }
+void TScriptedUserPort::RequestQuit()
+{
+    m_quitRequested = true;
+}

@@ -20,7 +20,7 @@ public:
     };
     struct TExpectation
     {
-        QString text;          // the exact text expected
+        QString text; // the exact text expected
         TMsgDlgType kind;
         TMsgDlgButtons buttons;
         TMsgDlgBtn answer;

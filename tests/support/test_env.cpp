@@ -44,11 +44,26 @@ TTestEnvironment::~TTestEnvironment()
     }
 }
 
-QString TTestEnvironment::CommonAppData() const { return m_dir.path() + QStringLiteral("/common"); }
-QString TTestEnvironment::ProgramFiles() const { return m_dir.path() + QStringLiteral("/programs"); }
-QString TTestEnvironment::DataFolder() const { return CommonAppData() + QStringLiteral("/Zun/Dravik"); }
-QString TTestEnvironment::RegistryFile() const { return m_dir.path() + QStringLiteral("/registry.ini"); }
-QString TTestEnvironment::KeyFile() const { return m_dir.path() + QStringLiteral("/config/Zun/Dravik/key"); }
+QString TTestEnvironment::CommonAppData() const
+{
+    return m_dir.path() + QStringLiteral("/common");
+}
+QString TTestEnvironment::ProgramFiles() const
+{
+    return m_dir.path() + QStringLiteral("/programs");
+}
+QString TTestEnvironment::DataFolder() const
+{
+    return CommonAppData() + QStringLiteral("/Zun/Dravik");
+}
+QString TTestEnvironment::RegistryFile() const
+{
+    return m_dir.path() + QStringLiteral("/registry.ini");
+}
+QString TTestEnvironment::KeyFile() const
+{
+    return m_dir.path() + QStringLiteral("/config/Zun/Dravik/key");
+}
 
 void TTestEnvironment::WriteRegistry(const QString& iniText) const
 {

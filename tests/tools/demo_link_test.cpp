@@ -33,8 +33,8 @@ TRun RunDemo(const QStringList& arguments, const QMap<QString, QString>& environ
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DRAVIK_DEMO_COWS", "DRAVIK_DEMO_UNITS", "DRAVIK_DEMO_SEED", "DRAVIK_DEMO_HERD",
-                             "DRAVIK_DEMO_HERD_FILE"})
+    for (const char* name :
+         {"DRAVIK_DEMO_COWS", "DRAVIK_DEMO_UNITS", "DRAVIK_DEMO_SEED", "DRAVIK_DEMO_HERD", "DRAVIK_DEMO_HERD_FILE"})
         env.remove(QLatin1String(name));
     for (auto it = environment.begin(); it != environment.end(); ++it)
         env.insert(it.key(), it.value());
@@ -51,12 +51,14 @@ TRun RunDemo(const QStringList& arguments, const QMap<QString, QString>& environ
 // The request of the fetch: dryings-off from 1900, 7-day averages and sampled milkings from the
 // 11th, body-condition scores up to yesterday. `milkingCriteria` replaces the vial criterion of
 // the milkings; `herd` adds a herd criterion to every search line.
-QStringList Request(const QString& answerPath, const QString& milkingCriteria = S("00900025150000000000000001999999999999999"),
+QStringList Request(const QString& answerPath,
+                    const QString& milkingCriteria = S("00900025150000000000000001999999999999999"),
                     const QString& herd = QString())
 {
     QStringList lines;
     EXPECT_TRUE(TAdis::ReadLines(QStringLiteral(DRAVIK_TEST_DATA_DIR "/adis/request_example.ads"), &lines));
-    lines[1] = S("VH990001DD      2000    20240316101500Dravik                  1.0.0.0                         ZUNPM22 ");
+    lines[1] = S(
+        "VH990001DD      2000    20240316101500Dravik                  1.0.0.0                         ZUNPM22 ");
     lines[2] = S("ON") + answerPath;
     for (QString& line : lines) {
         if (line.startsWith(S("SN055043")))
@@ -97,7 +99,8 @@ protected:
     QStringList Answer(const QStringList& request, const QMap<QString, QString>& environment = {})
     {
         EXPECT_TRUE(TAdis::WriteLines(Path("request.dat"), request));
-        const TRun r = RunDemo({S("-f"), Path("request.dat"), S("-o"), Path("answer.dat"), S("-l"), Path("iso.log")}, environment);
+        const TRun r = RunDemo({S("-f"), Path("request.dat"), S("-o"), Path("answer.dat"), S("-l"), Path("iso.log")},
+                               environment);
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         QStringList lines;
         EXPECT_TRUE(TAdis::ReadLines(Path("answer.dat"), &lines));
@@ -150,7 +153,8 @@ TEST_F(DemoLink, BadUsageAndUnreadableRequest)
     // A herd file with a value that is no number.
     m_env.WriteFile(S("herd.ini"), "cows=many\n");
     ASSERT_TRUE(TAdis::WriteLines(Path("request.dat"), Request(Path("answer.dat"))));
-    const TRun bad = RunDemo({S("-f"), Path("request.dat"), S("-o"), Path("answer.dat")}, {{S("DRAVIK_DEMO_HERD_FILE"), Path("herd.ini")}});
+    const TRun bad = RunDemo({S("-f"), Path("request.dat"), S("-o"), Path("answer.dat")},
+                             {{S("DRAVIK_DEMO_HERD_FILE"), Path("herd.ini")}});
     EXPECT_EQ(bad.exitCode, 1);
     EXPECT_TRUE(bad.err.contains(S("cows"))) << bad.err.toStdString();
 }
@@ -159,7 +163,8 @@ TEST_F(DemoLink, BadUsageAndUnreadableRequest)
 TEST_F(DemoLink, TheHerdIsThatOfARobotFarm)
 {
     m_env.WriteFile(S("herd.ini"), "# demo herd\n[Herd]\ncows=30\nunits=3\nseed=7\n");
-    const QStringList answer = Answer(Request(Path("answer.dat"), QString()), {{S("DRAVIK_DEMO_HERD_FILE"), Path("herd.ini")}});
+    const QStringList answer = Answer(Request(Path("answer.dat"), QString()),
+                                      {{S("DRAVIK_DEMO_HERD_FILE"), Path("herd.ini")}});
 
     struct TMilk
     {
@@ -262,7 +267,8 @@ TEST_F(DemoLink, SearchBoundsAreHonoured)
     const auto milkings = Records(own, 55043);
     ASSERT_FALSE(milkings.isEmpty());
     EXPECT_TRUE(milkings.first()[900080].startsWith(S("SE-012345-")));
-    const QStringList other = Answer(Request(Path("answer.dat"), QString(), S("SE012345")), {{S("DRAVIK_DEMO_HERD"), S("654321")}});
+    const QStringList other = Answer(Request(Path("answer.dat"), QString(), S("SE012345")),
+                                     {{S("DRAVIK_DEMO_HERD"), S("654321")}});
     EXPECT_TRUE(other.filter(QRegularExpression(S("^VN"))).isEmpty());
     EXPECT_EQ(other.filter(QRegularExpression(S("^DN"))).size(), 4);
 }

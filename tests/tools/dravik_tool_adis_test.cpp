@@ -1,12 +1,11 @@
 // dravik-tool adis-import and adis-request.
 
-#include "tool_runner.h"
-
 #include "app/globals.h"
 #include "mansys/adis_syntax.h"
 #include "platform/ini_file.h"
 #include "support/qt_print.h"
 #include "support/test_env.h"
+#include "tool_runner.h"
 
 #include <QDate>
 #include <QDir>
@@ -52,11 +51,17 @@ TEST_F(DravikToolAdis, ImportPrintsTheResultTheIdentityErrorsAndTheTables)
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QString today = QDate::currentDate().toString(S("yyyy-MM-dd"));
     const QStringList expected = {
-        S("2 utgångar inlästa"), S("2 sinläggningar inlästa"), S("3 7-dygnsmedelvärden inlästa"),
-        S("5 individuella mjölkningar inlästa"), S("4 hullbedömningar inlästa"), S("1 felaktig rad"),
-        S("1 felaktig identitet"), S("Identitet saknas för löpnummer: 11"),
+        S("2 utgångar inlästa"),
+        S("2 sinläggningar inlästa"),
+        S("3 7-dygnsmedelvärden inlästa"),
+        S("5 individuella mjölkningar inlästa"),
+        S("4 hullbedömningar inlästa"),
+        S("1 felaktig rad"),
+        S("1 felaktig identitet"),
+        S("Identitet saknas för löpnummer: 11"),
         S("cdsImpUtg"),
-        S("IDNUMMER,KDHANDTYP,IDFODID,IDLOPNR,DAIMPORT,DAHAND,DAOVERF,FELTEXT,KDFELSTAT,KDUTGH,KDUTGB1,KDUTGB2,KOPSENR"),
+        S("IDNUMMER,KDHANDTYP,IDFODID,IDLOPNR,DAIMPORT,DAHAND,DAOVERF,FELTEXT,KDFELSTAT,KDUTGH,KDUTGB1,KDUTGB2,"
+          "KOPSENR"),
         S(",3,SE-123456-0789,12,") + today + S(",2024-03-10,,,,46,,,"),
         S("cdsImpSinSj"),
         S("IDNUMMER,KDHANDTYP,IDFODID,IDLOPNR,DAIMPORT,DAHAND,DAOVERF,FELTEXT,KDFELSTAT,KDDIAGN,BETJM"),
@@ -115,7 +120,8 @@ TEST_F(DravikToolAdis, ImportFailuresAndUsage)
 TEST_F(DravikToolAdis, RequestWritesTheActiveSystemsRequest)
 {
     ActivateSystem(true);
-    const TToolResult r = RunTool({S("adis-request"), S("--test-date"), S("2024-03-15"), S("--today"), S("2024-03-16")});
+    const TToolResult r = RunTool(
+        {S("adis-request"), S("--test-date"), S("2024-03-15"), S("--today"), S("2024-03-16")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.OutLines(), QStringList({InData("request.dat")}));
     QStringList written;
@@ -137,12 +143,12 @@ TEST_F(DravikToolAdis, RequestWritesTheActiveSystemsRequest)
 
 TEST_F(DravikToolAdis, RequestUsageAndNoSystem)
 {
-    for (const QStringList& args : {QStringList{S("adis-request")},
-                                    QStringList{S("adis-request"), S("--test-date")},
-                                    QStringList{S("adis-request"), S("--test-date"), S("2024-02-30")},
-                                    QStringList{S("adis-request"), S("--test-date"), S("2024-03-15"), S("--days-back"), S("x")},
-                                    QStringList{S("adis-request"), S("--today"), S("2024-03-15")},
-                                    QStringList{S("adis-request"), S("--test-date"), S("2024-03-15"), S("--what"), S("1")}}) {
+    for (const QStringList& args :
+         {QStringList{S("adis-request")}, QStringList{S("adis-request"), S("--test-date")},
+          QStringList{S("adis-request"), S("--test-date"), S("2024-02-30")},
+          QStringList{S("adis-request"), S("--test-date"), S("2024-03-15"), S("--days-back"), S("x")},
+          QStringList{S("adis-request"), S("--today"), S("2024-03-15")},
+          QStringList{S("adis-request"), S("--test-date"), S("2024-03-15"), S("--what"), S("1")}}) {
         SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
         const TToolResult r = RunTool(args);
         EXPECT_EQ(r.exitCode, 2);

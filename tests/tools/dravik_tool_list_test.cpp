@@ -1,9 +1,8 @@
-#include "tool_runner.h"
-
 #include "dataset/data_packet.h"
 #include "register/test_milking.h"
 #include "support/qt_print.h"
 #include "support/test_env.h"
+#include "tool_runner.h"
 
 #include <QDate>
 #include <QDir>
@@ -15,15 +14,19 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kHeader = u"CowId,StartDate,StartTime,Duration,MilkingUnit,Rack,Position,Yield,AverageYield,MilkingStatus,"
-                        "Milkings,BarCode,Code1,Code1Date,Code2,Notes,LastId,Info,EndTime,TooManyMilkings,Reclamed,Empty,"
-                        "Imported"_s;
+const QString kHeader =
+    u"CowId,StartDate,StartTime,Duration,MilkingUnit,Rack,Position,Yield,AverageYield,MilkingStatus,"
+    "Milkings,BarCode,Code1,Code1Date,Code2,Notes,LastId,Info,EndTime,TooManyMilkings,Reclamed,Empty,"
+    "Imported"_s;
 
 class DravikToolList : public ::testing::Test
 {
 protected:
     QString Path(const QString& name) const { return QDir(env.Root()).filePath(name); }
-    QString WriteCsv(const QString& name, const QString& text) const { return env.WriteFile(Path(name), text.toUtf8()); }
+    QString WriteCsv(const QString& name, const QString& text) const
+    {
+        return env.WriteFile(Path(name), text.toUtf8());
+    }
 
     TTestEnvironment env;
 };
@@ -33,12 +36,13 @@ protected:
 TEST_F(DravikToolList, ImportedRowsExportInTheSameForms)
 {
     // Fields in any order and any subset; a text with a comma, quotes and a line break.
-    const QString csv = WriteCsv(u"rows.csv"_s, u"Notes,CowId,StartDate,StartTime,Duration,MilkingUnit,Yield,AverageYield,"
-                                                "Empty,BarCode,Code1Date,Info\n"
-                                                "\"Saknar, \"\"24\"\" tim\navkastning\",12,2024-03-15,06:30:00,00:07:30,"
-                                                "3,12.3,24.85,1,1234567,2024-02-29,\n"
-                                                ",10001,,,,,,,0,2345678,,(12\n"
-                                                "\"\",15,,,,,,,,,,\n"_s);
+    const QString csv = WriteCsv(u"rows.csv"_s,
+                                 u"Notes,CowId,StartDate,StartTime,Duration,MilkingUnit,Yield,AverageYield,"
+                                 "Empty,BarCode,Code1Date,Info\n"
+                                 "\"Saknar, \"\"24\"\" tim\navkastning\",12,2024-03-15,06:30:00,00:07:30,"
+                                 "3,12.3,24.85,1,1234567,2024-02-29,\n"
+                                 ",10001,,,,,,,0,2345678,,(12\n"
+                                 "\"\",15,,,,,,,,,,\n"_s);
     TToolResult r = RunTool({u"list-import"_s, csv, Path(u"list.xml"_s)});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, QString());
@@ -47,14 +51,15 @@ TEST_F(DravikToolList, ImportedRowsExportInTheSameForms)
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     // Rows without LastId are numbered in file order; the flags a file lacks are false; an empty
     // cell is null (Empty of cow 15), an empty quoted text is an empty text.
-    EXPECT_EQ(r.OutLines(), (QStringList{
-                                kHeader,
-                                u"12,2024-03-15,06:30:00,00:07:30,3,,,12.3,24.85,,,1234567,,2024-02-29,,"
-                                "\"Saknar, \"\"24\"\" tim"_s,
-                                u"avkastning\",1,,,0,0,1,0"_s,
-                                u"10001,,,,,,,,,,,2345678,,,,,2,(12,,0,0,0,0"_s,
-                                u"15,,,,,,,,,,,,,,,,3,,,0,0,,0"_s,
-                            }));
+    EXPECT_EQ(r.OutLines(),
+              (QStringList{
+                  kHeader,
+                  u"12,2024-03-15,06:30:00,00:07:30,3,,,12.3,24.85,,,1234567,,2024-02-29,,"
+                  "\"Saknar, \"\"24\"\" tim"_s,
+                  u"avkastning\",1,,,0,0,1,0"_s,
+                  u"10001,,,,,,,,,,,2345678,,,,,2,(12,,0,0,0,0"_s,
+                  u"15,,,,,,,,,,,,,,,,3,,,0,0,,0"_s,
+              }));
 }
 
 TEST_F(DravikToolList, GivenLastIdsAreKeptAndSetTheExportOrder)
@@ -99,19 +104,21 @@ TEST_F(DravikToolList, ImportRefusesRowsTheListRefuses)
 
 TEST_F(DravikToolList, FilterPrintsThePassingRowsInIndexOrder)
 {
-    const QString csv = WriteCsv(u"rows.csv"_s, u"CowId,Position,BarCode,AverageYield\n"
-                                                "30,2,3000002,20.5\n"
-                                                "10,,,18\n"
-                                                "30,1,3000001,20.5\n"
-                                                "20,5,2000005,\n"_s);
+    const QString csv = WriteCsv(u"rows.csv"_s,
+                                 u"CowId,Position,BarCode,AverageYield\n"
+                                 "30,2,3000002,20.5\n"
+                                 "10,,,18\n"
+                                 "30,1,3000001,20.5\n"
+                                 "20,5,2000005,\n"_s);
     ASSERT_EQ(RunTool({u"list-import"_s, csv, Path(u"list.xml"_s)}).exitCode, 0);
 
-    TToolResult r = RunTool({u"filter"_s, Path(u"list.xml"_s), u"BarCode <> NULL and cowid >= 20"_s, u"--index"_s,
-                             u"CowId;Position"_s});
+    TToolResult r = RunTool(
+        {u"filter"_s, Path(u"list.xml"_s), u"BarCode <> NULL and cowid >= 20"_s, u"--index"_s, u"CowId;Position"_s});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(r.OutLines(), (QStringList{kHeader, u"20,,,,,,5,,,,,2000005,,,,,4,,,0,0,0,0"_s,
-                                         u"30,,,,,,1,,20.5,,,3000001,,,,,3,,,0,0,0,0"_s,
-                                         u"30,,,,,,2,,20.5,,,3000002,,,,,1,,,0,0,0,0"_s, u"3 rows"_s}));
+    EXPECT_EQ(r.OutLines(),
+              (QStringList{kHeader, u"20,,,,,,5,,,,,2000005,,,,,4,,,0,0,0,0"_s,
+                           u"30,,,,,,1,,20.5,,,3000001,,,,,3,,,0,0,0,0"_s,
+                           u"30,,,,,,2,,20.5,,,3000002,,,,,1,,,0,0,0,0"_s, u"3 rows"_s}));
 
     // Without an index the rows come in the order they were entered; none may pass.
     r = RunTool({u"filter"_s, Path(u"list.xml"_s), u"AverageYield = NULL OR Position = NULL"_s});
@@ -140,10 +147,12 @@ TEST_F(DravikToolList, FilterWorksOnAnySavedTable)
     add(5, QDate(2024, 2, 20), QDate(1899, 12, 31));
     DataPacket::Save(tm.cdsImpKk.Table(), Path(u"kk.xml"_s));
 
-    const TToolResult r = RunTool({u"filter"_s, Path(u"kk.xml"_s), u"DASENKALV > DASINDAT AND DASINDAT <> '1899-12-31'"_s});
+    const TToolResult r = RunTool(
+        {u"filter"_s, Path(u"kk.xml"_s), u"DASENKALV > DASINDAT AND DASINDAT <> '1899-12-31'"_s});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(r.OutLines(), (QStringList{u"IDBONR,DASENKALV,LAKTNR,KDAVKAST,DASINDAT,KDDIVMAS,KDDIV2,KDUT,KDHKAT,DAUTG"_s,
-                                         u"7,2024-01-10,,,2023-11-20,,,,,"_s, u"1 rows"_s}));
+    EXPECT_EQ(r.OutLines(),
+              (QStringList{u"IDBONR,DASENKALV,LAKTNR,KDAVKAST,DASINDAT,KDDIVMAS,KDDIV2,KDUT,KDHKAT,DAUTG"_s,
+                           u"7,2024-01-10,,,2023-11-20,,,,,"_s, u"1 rows"_s}));
 }
 
 TEST_F(DravikToolList, FilterErrors)
@@ -174,25 +183,27 @@ TEST_F(DravikToolList, FilterErrors)
 
 TEST_F(DravikToolList, SummaryPrintsTheBarOfEachKindOfTestMilking)
 {
-    const QString csv = WriteCsv(u"rows.csv"_s, u"CowId,Position,BarCode,AverageYield,Code1,Code2\n"
-                                                "5,1,1000001,20,,\n"
-                                                "5,2,1000002,20,,\n"
-                                                "6,,,18.5,,\n"
-                                                "7,,,,2,\n"
-                                                "8,,,,,4\n"
-                                                "9,,,,,\n"
-                                                "10001,,1000003,,44,\n"_s);
+    const QString csv = WriteCsv(u"rows.csv"_s,
+                                 u"CowId,Position,BarCode,AverageYield,Code1,Code2\n"
+                                 "5,1,1000001,20,,\n"
+                                 "5,2,1000002,20,,\n"
+                                 "6,,,18.5,,\n"
+                                 "7,,,,2,\n"
+                                 "8,,,,,4\n"
+                                 "9,,,,,\n"
+                                 "10001,,1000003,,44,\n"_s);
     ASSERT_EQ(RunTool({u"list-import"_s, csv, Path(u"list.xml"_s)}).exitCode, 0);
 
     TToolResult r = RunTool({u"summary"_s, Path(u"list.xml"_s)});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(r.OutLines(), (QStringList{u"Totalt antal kor: 5"_s, u"Provmjölkade kor i AMS: 1"_s,
-                                         u"Övriga provmjölkade kor: 1"_s, u"Antal provkoppar: 3"_s, u"Sinlagda: 1"_s,
-                                         u"Amkor: 1"_s, u"Övriga kor: 1"_s}));
+    EXPECT_EQ(r.OutLines(),
+              (QStringList{u"Totalt antal kor: 5"_s, u"Provmjölkade kor i AMS: 1"_s, u"Övriga provmjölkade kor: 1"_s,
+                           u"Antal provkoppar: 3"_s, u"Sinlagda: 1"_s, u"Amkor: 1"_s, u"Övriga kor: 1"_s}));
 
     r = RunTool({u"summary"_s, Path(u"list.xml"_s), u"--without-analysis"_s});
     ASSERT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.OutLines(), (QStringList{u"Totalt antal djur: 5"_s, u"Kor med avkastning: 2"_s, u"Sinlagda: 1"_s,
-                                         u"Amkor: 1"_s, u"Övriga djur: 1"_s}));
+    EXPECT_EQ(r.OutLines(),
+              (QStringList{u"Totalt antal djur: 5"_s, u"Kor med avkastning: 2"_s, u"Sinlagda: 1"_s, u"Amkor: 1"_s,
+                           u"Övriga djur: 1"_s}));
     EXPECT_EQ(RunTool({u"summary"_s}).exitCode, 2);
 }

@@ -1,8 +1,7 @@
-#include "tool_runner.h"
-
 #include "app/globals.h"
 #include "support/qt_print.h"
 #include "support/test_env.h"
+#include "tool_runner.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +10,9 @@ TEST(DravikTool, VersionLine)
     TTestEnvironment env;
     const TToolResult r = RunTool({QStringLiteral("version")});
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.out, QStringLiteral("Dravik ") + TGlobals::GetProductVersion() + QStringLiteral(" (")
-                         + TGlobals::GetFileVersion() + QStringLiteral(")\n"));
+    EXPECT_EQ(r.out,
+              QStringLiteral("Dravik ") + TGlobals::GetProductVersion() + QStringLiteral(" (")
+                  + TGlobals::GetFileVersion() + QStringLiteral(")\n"));
 }
 
 TEST(DravikTool, SettingsPrintsEveryFieldInOrderAndHidesThePassword)
@@ -32,11 +32,12 @@ TEST(DravikTool, SettingsPrintsEveryFieldInOrderAndHidesThePassword)
     QStringList names;
     for (const QString& line : r.OutLines())
         names.append(line.section(QLatin1Char('='), 0, 0));
-    EXPECT_EQ(names, QString::fromLatin1("ForNr BesNr TestMilkingMode ScanOrder TestDate NoAnalyzesLastMonth HfMan1 HfKg1 "
-                                         "HfMan2 HfKg2 ScanningDone HighlightEditColumns MilkTestDays BCSDays URL "
-                                         "FetchFunction SendFunction FetchMethod SendMethod BaseURI UserId Password "
-                                         "UseFake ShowAvgYieldCalcDlg ShowAvgYieldCalcHint ShowAvgYieldCalcGrid")
-                         .split(QLatin1Char(' ')));
+    EXPECT_EQ(names,
+              QString::fromLatin1("ForNr BesNr TestMilkingMode ScanOrder TestDate NoAnalyzesLastMonth HfMan1 HfKg1 "
+                                  "HfMan2 HfKg2 ScanningDone HighlightEditColumns MilkTestDays BCSDays URL "
+                                  "FetchFunction SendFunction FetchMethod SendMethod BaseURI UserId Password "
+                                  "UseFake ShowAvgYieldCalcDlg ShowAvgYieldCalcHint ShowAvgYieldCalcGrid")
+                  .split(QLatin1Char(' ')));
     EXPECT_TRUE(r.OutLines().contains(QStringLiteral("ForNr=7")));
     EXPECT_TRUE(r.OutLines().contains(QStringLiteral("TestDate=2024-01-15")));
     EXPECT_TRUE(r.OutLines().contains(QStringLiteral("UserId=olsson")));

@@ -1,6 +1,5 @@
-#include "ui_support/calendar_logic.h"
-
 #include "support/qt_print.h"
+#include "ui_support/calendar_logic.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +9,11 @@ namespace {
 
 TEST(CalendarLogic, MonthLengthsFollowTheLeapYearRule)
 {
-    struct Case { int year; bool leap; };
+    struct Case
+    {
+        int year;
+        bool leap;
+    };
     for (const Case c : {Case{2023, false}, Case{2024, true}, Case{1900, false}, Case{2000, true}, Case{2100, false}}) {
         SCOPED_TRACE(c.year);
         EXPECT_EQ(TCalendarLogic::IsLeapYear(c.year), c.leap);
@@ -24,12 +27,17 @@ TEST(CalendarLogic, MonthLengthsFollowTheLeapYearRule)
 // The month stands in the 6 x 7 grid from the cell of its first weekday (Sunday first), row by row.
 TEST(CalendarLogic, LaysOutTheMonthSundayFirst)
 {
-    struct Case { QDate date; int firstCell; int lastCell; };
+    struct Case
+    {
+        QDate date;
+        int firstCell;
+        int lastCell;
+    };
     const Case cases[] = {
-        {QDate(2024, 9, 10), 0, 29},  // starts on a Sunday: the first cell of the first row
-        {QDate(2026, 2, 1), 0, 27},   // Sunday start, 28 days: exactly four rows
-        {QDate(2024, 2, 29), 4, 32},  // Thursday start, leap February
-        {QDate(2025, 3, 31), 6, 36},  // Saturday start, 31 days: reaches the sixth row
+        {QDate(2024, 9, 10), 0, 29}, // starts on a Sunday: the first cell of the first row
+        {QDate(2026, 2, 1), 0, 27},  // Sunday start, 28 days: exactly four rows
+        {QDate(2024, 2, 29), 4, 32}, // Thursday start, leap February
+        {QDate(2025, 3, 31), 6, 36}, // Saturday start, 31 days: reaches the sixth row
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.date.toString(Qt::ISODate).toStdString());
@@ -62,8 +70,7 @@ void PrintTo(const TMoveCase& c, std::ostream* os)
 }
 
 class CalendarMoves : public ::testing::TestWithParam<TMoveCase>
-{
-};
+{};
 
 TEST_P(CalendarMoves, ShowsTheExpectedDate)
 {
@@ -81,7 +88,8 @@ TEST_P(CalendarMoves, ShowsTheExpectedDate)
     EXPECT_EQ(calendar.Cells()[static_cast<size_t>(calendar.ShownCell())], c.to.day());
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, CalendarMoves,
+INSTANTIATE_TEST_SUITE_P(
+    Keys, CalendarMoves,
     ::testing::Values(
         TMoveCase{"LeftInMonth", QDate(2024, 5, 15), &TCalendarLogic::Left, QDate(2024, 5, 14), false},
         TMoveCase{"RightOverMonthEnd", QDate(2024, 1, 31), &TCalendarLogic::Right, QDate(2024, 2, 1), true},
@@ -125,17 +133,24 @@ TEST(CalendarLogic, TitleAndWeekdays)
     EXPECT_EQ(TCalendarLogic(QDate(2024, 1, 5)).TitleText(), QStringLiteral("5 januari 2024"));
     EXPECT_EQ(TCalendarLogic(QDate(2023, 12, 31)).TitleText(), QStringLiteral("31 december 2023"));
     EXPECT_EQ(TCalendarLogic::WeekdayNames(),
-        QStringList({QStringLiteral("Sö"), QStringLiteral("Må"), QStringLiteral("Ti"), QStringLiteral("On"),
-            QStringLiteral("To"), QStringLiteral("Fr"), QStringLiteral("Lö")}));
+              QStringList({QStringLiteral("Sö"), QStringLiteral("Må"), QStringLiteral("Ti"), QStringLiteral("On"),
+                           QStringLiteral("To"), QStringLiteral("Fr"), QStringLiteral("Lö")}));
 }
 
 TEST(CalendarGeometry, DerivesFromTheFont)
 {
-    struct Case { int averageCharWidth; int fontHeight; int unit; int row; QSize window; };
+    struct Case
+    {
+        int averageCharWidth;
+        int fontHeight;
+        int unit;
+        int row;
+        QSize window;
+    };
     const Case cases[] = {
-        {5, 13, 8, 17, QSize(176, 138)},   // round(8.0), round(17.33)
-        {6, 13, 10, 17, QSize(218, 138)},  // round(9.6)
-        {4, 9, 6, 12, QSize(134, 98)},     // round(6.4), round(12.0)
+        {5, 13, 8, 17, QSize(176, 138)},  // round(8.0), round(17.33)
+        {6, 13, 10, 17, QSize(218, 138)}, // round(9.6)
+        {4, 9, 6, 12, QSize(134, 98)},    // round(6.4), round(12.0)
     };
     for (const Case& c : cases) {
         const TCalendarGeometry g = TCalendarGeometry::FromFontMetrics(c.averageCharWidth, c.fontHeight);
@@ -170,7 +185,12 @@ TEST(CalendarGeometry, PopupStaysOnTheScreen)
 {
     const QRect screen(0, 0, 800, 600);
     const QSize popup(176, 138);
-    struct Case { const char* name; QRect box; QPoint expected; };
+    struct Case
+    {
+        const char* name;
+        QRect box;
+        QPoint expected;
+    };
     const Case cases[] = {
         {"below, one pixel in", QRect(100, 50, 120, 21), QPoint(101, 71)},
         {"right edge", QRect(700, 50, 90, 21), QPoint(800 - 176 - 1, 71)},
@@ -182,7 +202,7 @@ TEST(CalendarGeometry, PopupStaysOnTheScreen)
         EXPECT_EQ(TCalendarGeometry::PopupPosition(c.box, popup, screen), c.expected) << c.name;
     // A screen that does not start at the origin (a second monitor).
     EXPECT_EQ(TCalendarGeometry::PopupPosition(QRect(1750, 900, 120, 21), popup, QRect(1000, 200, 900, 800)),
-        QPoint(1900 - 176 - 1, 900 - 138));
+              QPoint(1900 - 176 - 1, 900 - 138));
 }
 
 } // namespace

@@ -1,5 +1,4 @@
 #include "platform/clock.h"
-
 #include "support/qt_print.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,6 @@
-#include "ui_support/date_edit_logic.h"
-
 #include "platform/locale_formats.h"
 #include "support/qt_print.h"
+#include "ui_support/date_edit_logic.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +8,11 @@ namespace {
 
 TEST(DateEditLogic, ExpandsTheCompactForms)
 {
-    struct Case { const char* typed; const char* expanded; };
+    struct Case
+    {
+        const char* typed;
+        const char* expanded;
+    };
     const Case cases[] = {
         {"20240115", "2024-01-15"},   // yyyymmdd
         {"24-01-15", "2024-01-15"},   // yy-mm-dd
@@ -23,7 +26,8 @@ TEST(DateEditLogic, ExpandsTheCompactForms)
         {"", ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(TDateEditLogic::ExpandCompact(QString::fromLatin1(c.typed)), QString::fromLatin1(c.expanded)) << c.typed;
+        EXPECT_EQ(TDateEditLogic::ExpandCompact(QString::fromLatin1(c.typed)), QString::fromLatin1(c.expanded))
+            << c.typed;
 }
 
 TEST(DateEditLogic, ReadsTypedTextInTheLocale)

@@ -1,11 +1,10 @@
 // The date box and its calendar as real widgets on the offscreen platform, driven by QTest key and
 // mouse events.
-#include "ui_support/date_edit.h"
-#include "ui_support/frm_cal_pop.h"
-
 #include "platform/clock.h"
 #include "platform/locale_formats.h"
 #include "support/qt_print.h"
+#include "ui_support/date_edit.h"
+#include "ui_support/frm_cal_pop.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -151,13 +150,14 @@ TEST_F(DateEditTest, EnteringSelectsTheFirstPart)
 
 TEST_F(DateEditTest, LeavingTurnsCompactFormsIntoTheDate)
 {
-    struct Case { const char* typed; QDate date; };
+    struct Case
+    {
+        const char* typed;
+        QDate date;
+    };
     const Case cases[] = {
-        {"20240115", QDate(2024, 1, 15)},
-        {"240116", QDate(2024, 1, 16)},
-        {"24-01-17", QDate(2024, 1, 17)},
-        {"2024-1-5", QDate(2024, 1, 5)},
-        {"2024-02-29", QDate(2024, 2, 29)},
+        {"20240115", QDate(2024, 1, 15)}, {"240116", QDate(2024, 1, 16)},     {"24-01-17", QDate(2024, 1, 17)},
+        {"2024-1-5", QDate(2024, 1, 5)},  {"2024-02-29", QDate(2024, 2, 29)},
     };
     int fired = 0;
     for (const Case& c : cases) {
@@ -220,15 +220,23 @@ TEST_F(DateEditTest, TheButtonSitsSquareAtTheRightEdge)
 // Keys in the calendar, each series ending in Enter (take) or Escape (no change).
 TEST_F(DateEditTest, CalendarKeys)
 {
-    struct Case { QDate start; QList<Qt::Key> keys; QDate shown; bool taken; };
+    struct Case
+    {
+        QDate start;
+        QList<Qt::Key> keys;
+        QDate shown;
+        bool taken;
+    };
     const Case cases[] = {
         {QDate(2024, 1, 31), {Qt::Key_PageDown, Qt::Key_Return}, QDate(2024, 3, 2), true},
         {QDate(2024, 3, 31), {Qt::Key_PageUp, Qt::Key_Enter}, QDate(2024, 3, 2), true},
         {QDate(2024, 4, 15), {Qt::Key_End, Qt::Key_Return}, QDate(2023, 4, 15), true},
         {QDate(2024, 3, 15), {Qt::Key_End, Qt::Key_Return}, QDate(2023, 3, 16), true},
         {QDate(2024, 2, 10), {Qt::Key_Home, Qt::Key_Return}, QDate(2025, 2, 10), true},
-        {QDate(2024, 5, 15), {Qt::Key_Right, Qt::Key_Right, Qt::Key_Down, Qt::Key_Up, Qt::Key_Left, Qt::Key_Return},
-            QDate(2024, 5, 16), true},
+        {QDate(2024, 5, 15),
+         {Qt::Key_Right, Qt::Key_Right, Qt::Key_Down, Qt::Key_Up, Qt::Key_Left, Qt::Key_Return},
+         QDate(2024, 5, 16),
+         true},
         {QDate(2024, 5, 15), {Qt::Key_Down, Qt::Key_Escape}, QDate(2024, 5, 22), false},
         {QDate(2024, 5, 15), {Qt::Key_A, Qt::Key_Return}, QDate(2024, 5, 15), false}, // same date: no change
     };
@@ -253,11 +261,15 @@ TEST_F(DateEditTest, CalendarKeys)
 
 TEST_F(DateEditTest, CalendarStartsAtTheTypedDateOrToday)
 {
-    struct Case { const char* text; QDate shown; };
+    struct Case
+    {
+        const char* text;
+        QDate shown;
+    };
     // The first case runs with the box's window active (after a calendar has closed, the offscreen
     // platform activates no window again): no date in the text, so leaving would change it.
     for (const Case c : {Case{"2024-99", Today}, Case{"", Today}, Case{"2024-01-15", QDate(2024, 1, 15)},
-             Case{"240203", QDate(2024, 2, 3)}}) {
+                         Case{"240203", QDate(2024, 2, 3)}}) {
         SCOPED_TRACE(c.text);
         Enter();
         m_box->setText(QString::fromLatin1(c.text));
@@ -328,7 +340,7 @@ TEST_F(DateEditTest, CalendarGeometryAndPlacement)
         TfrmCalPop calendar(m_box);
         const QFontMetrics metrics(calendar.font());
         EXPECT_EQ(calendar.size(),
-            TCalendarGeometry::FromFontMetrics(metrics.averageCharWidth(), metrics.height()).WindowSize());
+                  TCalendarGeometry::FromFontMetrics(metrics.averageCharWidth(), metrics.height()).WindowSize());
         const QPoint boxTopLeft = m_box->mapToGlobal(QPoint(0, 0));
         EXPECT_EQ(calendar.pos(), QPoint(boxTopLeft.x() + 1, boxTopLeft.y() + m_box->height()));
         // September 2024 starts on a Sunday: the 1st is in the first cell.

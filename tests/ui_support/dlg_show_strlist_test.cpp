@@ -1,10 +1,9 @@
 // The list window as a real widget on the offscreen platform: its layout, the printout on a PDF
 // printer (read back with poppler's tools), the print setup and preview, and the Qt user port.
-#include "ui_support/dlg_show_strlist.h"
-
 #include "app/windows/qt_user_port.h"
 #include "support/qt_print.h"
 #include "support/scripted_user_port.h"
+#include "ui_support/dlg_show_strlist.h"
 
 #include <QApplication>
 #include <QDir>
@@ -131,8 +130,16 @@ TEST(DlgShowStrlist, TakesTheCallersSizeFontAndScrollBars)
 }
 
 // One text line of a PDF page as poppler reads it back, in points from the page's top left.
-struct TPdfLine { QString text; double xMin, yMin, yMax; };
-struct TPdfPage { double width = 0, height = 0; QList<TPdfLine> lines; };
+struct TPdfLine
+{
+    QString text;
+    double xMin, yMin, yMax;
+};
+struct TPdfPage
+{
+    double width = 0, height = 0;
+    QList<TPdfLine> lines;
+};
 
 QString RunTool(const QString& program, const QStringList& arguments)
 {
@@ -155,8 +162,8 @@ QList<TPdfPage> ReadPdfPages(const QString& pdf)
         if (!m.captured(1).isEmpty())
             pages.append({m.captured(1).toDouble(), m.captured(2).toDouble(), {}});
         else if (!pages.isEmpty())
-            pages.last().lines.append({m.captured(6), m.captured(3).toDouble(), m.captured(4).toDouble(),
-                                       m.captured(5).toDouble()});
+            pages.last().lines.append(
+                {m.captured(6), m.captured(3).toDouble(), m.captured(4).toDouble(), m.captured(5).toDouble()});
     }
     return pages;
 }
@@ -225,23 +232,23 @@ TEST(DlgShowStrlist, PrintButtonOpensThePrintSetupWithTheOutputChoice)
     dialog.SetContent(content);
     dialog.show();
     WithModal<QPrintDialog>([&] { QTest::mouseClick(dialog.PrintBtn(), Qt::LeftButton); },
-              [](QPrintDialog* setup) {
-                  EXPECT_EQ(setup->windowTitle(), QStringLiteral("Skriv ut"));
-                  EXPECT_FALSE(setup->testOption(QAbstractPrintDialog::PrintPageRange));
-                  auto* toPrinter = setup->findChild<QRadioButton*>(QStringLiteral("rbnPrinter"));
-                  auto* toPreview = setup->findChild<QRadioButton*>(QStringLiteral("rbnPreview"));
-                  ASSERT_NE(toPrinter, nullptr);
-                  ASSERT_NE(toPreview, nullptr);
-                  EXPECT_TRUE(toPrinter->isChecked());
-                  EXPECT_EQ(toPreview->text(), QStringLiteral("Förhandsgranska"));
-                  // The choice sits in a tab of the dialog's options.
-                  auto* output = setup->findChild<QWidget*>(QStringLiteral("tabOutput"));
-                  ASSERT_NE(output, nullptr);
-                  auto* tabs = qobject_cast<QTabWidget*>(output->parentWidget()->parentWidget());
-                  ASSERT_NE(tabs, nullptr);
-                  EXPECT_EQ(tabs->tabText(tabs->indexOf(output)), QStringLiteral("Utmatning"));
-                  setup->reject();
-              });
+                            [](QPrintDialog* setup) {
+                                EXPECT_EQ(setup->windowTitle(), QStringLiteral("Skriv ut"));
+                                EXPECT_FALSE(setup->testOption(QAbstractPrintDialog::PrintPageRange));
+                                auto* toPrinter = setup->findChild<QRadioButton*>(QStringLiteral("rbnPrinter"));
+                                auto* toPreview = setup->findChild<QRadioButton*>(QStringLiteral("rbnPreview"));
+                                ASSERT_NE(toPrinter, nullptr);
+                                ASSERT_NE(toPreview, nullptr);
+                                EXPECT_TRUE(toPrinter->isChecked());
+                                EXPECT_EQ(toPreview->text(), QStringLiteral("Förhandsgranska"));
+                                // The choice sits in a tab of the dialog's options.
+                                auto* output = setup->findChild<QWidget*>(QStringLiteral("tabOutput"));
+                                ASSERT_NE(output, nullptr);
+                                auto* tabs = qobject_cast<QTabWidget*>(output->parentWidget()->parentWidget());
+                                ASSERT_NE(tabs, nullptr);
+                                EXPECT_EQ(tabs->tabText(tabs->indexOf(output)), QStringLiteral("Utmatning"));
+                                setup->reject();
+                            });
     // Cancelled: nothing was printed.
     EXPECT_EQ(dialog.PrintStatus()->Status(), QString());
     EXPECT_TRUE(dialog.isVisible());
@@ -261,16 +268,16 @@ TEST(DlgShowStrlist, PreviewShowsEveryPageAtFullSize)
     printer.setPageSize(QPageSize(QPageSize::A4));
 
     WithModal<QPrintPreviewDialog>([&] { dialog.ShowPreview(printer); },
-              [&](QPrintPreviewDialog* preview) {
-                  EXPECT_EQ(preview->windowTitle(), QStringLiteral("Förhandsgranska"));
-                  auto* view = preview->findChild<QPrintPreviewWidget*>();
-                  ASSERT_NE(view, nullptr);
-                  EXPECT_DOUBLE_EQ(view->zoomFactor(), 1.0);
-                  EXPECT_GE(view->pageCount(), 2);
-                  EXPECT_EQ(dialog.PrintStatus()->Status(),
-                            QStringLiteral("Skapar sidan %1").arg(view->pageCount()));
-                  preview->reject();
-              });
+                                   [&](QPrintPreviewDialog* preview) {
+                                       EXPECT_EQ(preview->windowTitle(), QStringLiteral("Förhandsgranska"));
+                                       auto* view = preview->findChild<QPrintPreviewWidget*>();
+                                       ASSERT_NE(view, nullptr);
+                                       EXPECT_DOUBLE_EQ(view->zoomFactor(), 1.0);
+                                       EXPECT_GE(view->pageCount(), 2);
+                                       EXPECT_EQ(dialog.PrintStatus()->Status(),
+                                                 QStringLiteral("Skapar sidan %1").arg(view->pageCount()));
+                                       preview->reject();
+                                   });
     // The preview printed nothing.
     EXPECT_TRUE(QDir(dir.path()).isEmpty());
 }
@@ -283,11 +290,11 @@ TEST(DlgShowStrlist, QtUserPortShowsTheWindowWithTheContent)
     content.caption = QStringLiteral("Fellista");
     content.lines = Numbered(5);
     WithModal<TDlgShowStrlist>([&] { port.ShowListWindow(content); },
-              [&](TDlgShowStrlist* dialog) {
-                  EXPECT_EQ(dialog->windowTitle(), content.caption);
-                  EXPECT_EQ(dialog->Lines(), content.lines);
-                  QTest::mouseClick(dialog->CloseBtn(), Qt::LeftButton);
-              });
+                               [&](TDlgShowStrlist* dialog) {
+                                   EXPECT_EQ(dialog->windowTitle(), content.caption);
+                                   EXPECT_EQ(dialog->Lines(), content.lines);
+                                   QTest::mouseClick(dialog->CloseBtn(), Qt::LeftButton);
+                               });
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 // The bytes a saved text window writes and how they reach the disk.
-#include "ui_support/error_form_logic.h"
-
 #include "support/qt_print.h"
+#include "ui_support/error_form_logic.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,17 +19,28 @@ QByteArray ReadAll(const QString& path)
 
 TEST(ErrorFormLogic, SavedFileIsTheCaptionThenEveryLineInWindows1252WithCrLf)
 {
-    struct Case { const char* name; QString caption; QStringList lines; QByteArray bytes; };
+    struct Case
+    {
+        const char* name;
+        QString caption;
+        QStringList lines;
+        QByteArray bytes;
+    };
     const Case cases[] = {
-        {"Swedish letters and the euro sign", QStringLiteral("Användbara prov"),
+        {"Swedish letters and the euro sign",
+         QStringLiteral("Användbara prov"),
          {QStringLiteral("Löpnr:  12 Kassett:1"), QString(), QStringLiteral("Kö på 5 €")},
          QByteArray("Anv\xE4ndbara prov\r\nL\xF6pnr:  12 Kassett:1\r\n\r\nK\xF6 p\xE5 5 \x80\r\n")},
         {"no lines: the caption alone", QStringLiteral("Information"), {}, QByteArray("Information\r\n")},
-        {"a break inside a line starts a new line", QStringLiteral("Fellista"),
+        {"a break inside a line starts a new line",
+         QStringLiteral("Fellista"),
          {QStringLiteral("a\r\nb"), QStringLiteral("c\nd"), QStringLiteral("e\rf")},
          QByteArray("Fellista\r\na\r\nb\r\nc\r\nd\r\ne\r\nf\r\n")},
-        {"characters the code page lacks become '?'", QStringLiteral("Łódź"), {QStringLiteral("x\u2192y")},
-         QByteArray("?\xF3" "d?\r\nx?y\r\n")},
+        {"characters the code page lacks become '?'",
+         QStringLiteral("Łódź"),
+         {QStringLiteral("x\u2192y")},
+         QByteArray("?\xF3"
+                    "d?\r\nx?y\r\n")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -40,7 +50,11 @@ TEST(ErrorFormLogic, SavedFileIsTheCaptionThenEveryLineInWindows1252WithCrLf)
 
 TEST(ErrorFormLogic, AddsTheDefaultExtensionOnlyToANameWithout)
 {
-    struct Case { QString chosen; QString saved; };
+    struct Case
+    {
+        QString chosen;
+        QString saved;
+    };
     const Case cases[] = {
         {QStringLiteral("/tmp/Borttagna prov"), QStringLiteral("/tmp/Borttagna prov.txt")},
         {QStringLiteral("/tmp/lista.txt"), QStringLiteral("/tmp/lista.txt")},

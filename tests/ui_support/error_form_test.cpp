@@ -1,10 +1,9 @@
 // The text window as a real widget on the offscreen platform: its layout, saving through the
 // scripted user port, and the Qt user port showing it.
-#include "ui_support/error_form.h"
-
 #include "app/windows/qt_user_port.h"
 #include "support/qt_print.h"
 #include "support/scripted_user_port.h"
+#include "ui_support/error_form.h"
 
 #include <QApplication>
 #include <QDir>
@@ -33,8 +32,9 @@ TTextWindowContent RemovedSamples()
     content.caption = QStringLiteral("Dubbelprov som tagits bort efter omstartad provning");
     content.saveFileName = QStringLiteral("Borttagna prov");
     content.lines = {QStringLiteral("Löpnr:  12 Mjölkningar:2")};
-    content.erasedLines = {QStringLiteral("Löpnr:  12 Datum:2024-03-05 Tid:06:10:00 Enhet:    1 Kassett:2 Position: 7"),
-                           QStringLiteral("Löpnr: 345 Datum:2024-03-05 Tid:06:25:00 Enhet:    1 Kassett:2 Position:10")};
+    content.erasedLines = {
+        QStringLiteral("Löpnr:  12 Datum:2024-03-05 Tid:06:10:00 Enhet:    1 Kassett:2 Position: 7"),
+        QStringLiteral("Löpnr: 345 Datum:2024-03-05 Tid:06:25:00 Enhet:    1 Kassett:2 Position:10")};
     content.erasedShown = true;
     return content;
 }
@@ -104,7 +104,12 @@ protected:
 // Whichever memo is shown is what gets saved, after the caption; the chosen name gets ".txt".
 TEST_F(ErrorFormSave, WritesTheCaptionAndTheShownMemosLines)
 {
-    struct Case { const char* name; bool erasedShown; QByteArray bytes; };
+    struct Case
+    {
+        const char* name;
+        bool erasedShown;
+        QByteArray bytes;
+    };
     const Case cases[] = {
         {"list memo", false,
          QByteArray("Dubbelprov som tagits bort efter omstartad provning\r\nL\xF6pnr:  12 Mj\xF6lkningar:2\r\n")},
@@ -122,8 +127,8 @@ TEST_F(ErrorFormSave, WritesTheCaptionAndTheShownMemosLines)
         EXPECT_EQ(form.SaveFileName(), QStringLiteral("Borttagna prov"));
         form.show();
         const QString chosen = Path(QString::fromLatin1(c.name));
-        m_port.AnswerSaveFile(chosen).Expect(QStringLiteral("Data är sparat"), TMsgDlgType::Information,
-                                             TMsgDlgBtn::OK, TMsgDlgBtn::OK);
+        m_port.AnswerSaveFile(chosen).Expect(QStringLiteral("Data är sparat"), TMsgDlgType::Information, TMsgDlgBtn::OK,
+                                             TMsgDlgBtn::OK);
         QTest::mouseClick(form.SaveButton(), Qt::LeftButton);
         EXPECT_EQ(ReadAll(chosen + QStringLiteral(".txt")), c.bytes);
         EXPECT_TRUE(form.isVisible());

@@ -1,7 +1,6 @@
 // How a list is cut into printed pages.
-#include "ui_support/list_print_layout.h"
-
 #include "support/qt_print.h"
+#include "ui_support/list_print_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +16,14 @@ QStringList Numbered(int count)
 
 TEST(ListPrintLayout, StartsANewPageOnlyWhenTheNextLineNoLongerFits)
 {
-    struct Case { const char* name; int lineCount; double pageHeight; double lineHeight; QList<int> pageSizes; };
+    struct Case
+    {
+        const char* name;
+        int lineCount;
+        double pageHeight;
+        double lineHeight;
+        QList<int> pageSizes;
+    };
     const Case cases[] = {
         {"several pages, the last one partly filled", 25, 100.0, 10.0, {10, 10, 5}},
         {"pages exactly full: no blank page after them", 20, 100.0, 10.0, {10, 10}},
@@ -43,7 +49,8 @@ TEST(ListPrintLayout, StartsANewPageOnlyWhenTheNextLineNoLongerFits)
 
 TEST(ListPrintLayout, StatusTextsNameThePage)
 {
-    EXPECT_EQ(TListPrintLayout::StatusText(TListPrintLayout::CreatingPagePattern(), 1), QStringLiteral("Skapar sidan 1"));
+    EXPECT_EQ(TListPrintLayout::StatusText(TListPrintLayout::CreatingPagePattern(), 1),
+              QStringLiteral("Skapar sidan 1"));
     EXPECT_EQ(TListPrintLayout::StatusText(TListPrintLayout::PrintingPagePattern(), 12),
               QStringLiteral("Skriver sidan 12"));
 }

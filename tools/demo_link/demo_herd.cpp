@@ -84,8 +84,7 @@ class TRng
 public:
     explicit TRng(quint64 seed)
         : m_state(seed)
-    {
-    }
+    {}
     quint64 Next()
     {
         m_state += 0x9E3779B97F4A7C15ULL;
@@ -120,10 +119,8 @@ QString Missing(int width)
 QString FormatField(const TValue& value, int width, int decimals)
 {
     switch (value.kind) {
-    case TValue::TKind::Missing:
-        return Missing(width);
-    case TValue::TKind::Text:
-        return value.text.leftJustified(width, QLatin1Char(' '), true);
+    case TValue::TKind::Missing: return Missing(width);
+    case TValue::TKind::Text: return value.text.leftJustified(width, QLatin1Char(' '), true);
     case TValue::TKind::Date:
         return value.date.toString(QStringLiteral("yyyyMMdd")).leftJustified(width, QLatin1Char(' '), true);
     case TValue::TKind::Number: {
@@ -166,11 +163,11 @@ int Digits(QStringView text, bool* ok)
 struct TMilking
 {
     QDate date;
-    int minute = 0;        // start, minutes after midnight
+    int minute = 0; // start, minutes after midnight
     int durationSeconds = 0;
     double yield = 0;
     bool incomplete = false;
-    int rack = 0;          // sampled milkings only
+    int rack = 0; // sampled milkings only
     int vial = 0;
 };
 
@@ -179,17 +176,17 @@ struct TCow
     int serial = 0;
     QString birthId;
     int unit = 1;
-    double rate = 1;          // kg of milk per hour since the previous milking
+    double rate = 1;           // kg of milk per hour since the previous milking
     double meanInterval = 480; // minutes
     QDate departure;
     int departureKind = 0;
     int cause1 = 0;
     int cause2 = 0;
     QString receiver;
-    QDate dryOff;          // dried off lately: no milkings from that day on
-    QDate earlierDryOff;   // dried off in the previous lactation
+    QDate dryOff;        // dried off lately: no milkings from that day on
+    QDate earlierDryOff; // dried off in the previous lactation
     QDate bcsDate;
-    int bcsScore = 0;      // hundredths
+    int bcsScore = 0; // hundredths
     std::vector<TMilking> milkings;
     QDate StopDate() const
     {
@@ -386,9 +383,10 @@ bool TDemoHerdConfig::ReadFile(const QString& path, QString* error)
 
 bool TDemoHerdConfig::ReadEnvironment(QString* error)
 {
-    const std::pair<const char*, const char*> variables[] = {
-        {"DRAVIK_DEMO_COWS", "cows"}, {"DRAVIK_DEMO_UNITS", "units"}, {"DRAVIK_DEMO_SEED", "seed"},
-        {"DRAVIK_DEMO_HERD", "herd"}};
+    const std::pair<const char*, const char*> variables[] = {{"DRAVIK_DEMO_COWS", "cows"},
+                                                             {"DRAVIK_DEMO_UNITS", "units"},
+                                                             {"DRAVIK_DEMO_SEED", "seed"},
+                                                             {"DRAVIK_DEMO_HERD", "herd"}};
     for (const auto& [variable, key] : variables) {
         if (!qEnvironmentVariableIsSet(variable))
             continue;
@@ -497,8 +495,7 @@ bool TDemoRequest::Parse(const QStringList& lines, TDemoRequest* request, QStrin
 
 TDemoHerd::TDemoHerd(const TDemoHerdConfig& config)
     : m_config(config)
-{
-}
+{}
 
 QStringList TDemoHerd::Answer(const TDemoRequest& request, QStringList* log) const
 {
@@ -560,7 +557,9 @@ QStringList TDemoHerd::Answer(const TDemoRequest& request, QStringList* log) con
     const int dryOffs = std::min(share(0.06), std::max(0, m_config.cows - departures));
     std::vector<int> fate(static_cast<std::size_t>(m_config.cows), 0); // 1 departed, 2 dried off lately
     for (int k = 0; k < m_config.cows; ++k)
-        fate[static_cast<std::size_t>(order[static_cast<std::size_t>(k)])] = k < departures ? 1 : k < departures + dryOffs ? 2 : 0;
+        fate[static_cast<std::size_t>(order[static_cast<std::size_t>(k)])] = k < departures ? 1
+            : k < departures + dryOffs                                                      ? 2
+                                                                                            : 0;
     // The scored cows are spread over the herd by the same shuffle, from its end.
     std::vector<bool> scored(static_cast<std::size_t>(m_config.cows), false);
     for (int k = 0; k < std::min(share(0.2), m_config.cows); ++k)
@@ -574,7 +573,8 @@ QStringList TDemoHerd::Answer(const TDemoRequest& request, QStringList* log) con
         cow.serial = i + 1;
         cow.unit = 1 + i % m_config.units;
         const int individual = (1000 + cow.serial * 37) % 10000;
-        const QString digits = QStringLiteral("%1%2").arg(herdNumber, 6, 10, QLatin1Char('0')).arg(individual, 4, 10, QLatin1Char('0'));
+        const QString digits =
+            QStringLiteral("%1%2").arg(herdNumber, 6, 10, QLatin1Char('0')).arg(individual, 4, 10, QLatin1Char('0'));
         cow.birthId = QStringLiteral("SE-%1-%2-%3")
                           .arg(herdNumber, 6, 10, QLatin1Char('0'))
                           .arg(individual, 4, 10, QLatin1Char('0'))
@@ -617,7 +617,8 @@ QStringList TDemoHerd::Answer(const TDemoRequest& request, QStringList* log) con
         }
     }
     for (auto& [unit, list] : samples) {
-        std::stable_sort(list.begin(), list.end(), [](const TMilking* a, const TMilking* b) { return a->minute < b->minute; });
+        std::stable_sort(list.begin(), list.end(),
+                         [](const TMilking* a, const TMilking* b) { return a->minute < b->minute; });
         for (std::size_t v = 0; v < list.size(); ++v) {
             list[v]->vial = static_cast<int>(v) + 1;
             list[v]->rack = static_cast<int>(v) / 60 + 1;
@@ -643,7 +644,8 @@ QStringList TDemoHerd::Answer(const TDemoRequest& request, QStringList* log) con
             continue;
         if (!Known(e.entity)) {
             if (log)
-                *log << QStringLiteral("%1: not kept by this management system, nothing sent").arg(e.entity, 6, 10, QLatin1Char('0'));
+                *log << QStringLiteral("%1: not kept by this management system, nothing sent")
+                            .arg(e.entity, 6, 10, QLatin1Char('0'));
             continue;
         }
         struct TGroup
@@ -756,8 +758,7 @@ QStringList TDemoHerd::Answer(const TDemoRequest& request, QStringList* log) con
                 }
                 break;
             }
-            default:
-                break;
+            default: break;
             }
         }
         if (log)

@@ -38,7 +38,7 @@ private:
 // One criterion of a search ("SN") line: the element's range.
 struct TDemoCriterion
 {
-    QString group;  // 11 characters
+    QString group; // 11 characters
     int element = 0;
     int width = 0;
     int decimals = 0;
@@ -50,16 +50,16 @@ struct TDemoCriterion
 struct TDemoEntityRequest
 {
     int entity = 0;
-    QStringList groups;              // from the "RN" line: the elements wanted, in order
-    QList<TDemoCriterion> criteria;  // from the "SN" line
-    bool answered = false;           // an "RN" line was given
+    QStringList groups;             // from the "RN" line: the elements wanted, in order
+    QList<TDemoCriterion> criteria; // from the "SN" line
+    bool answered = false;          // an "RN" line was given
 };
 
 struct TDemoRequest
 {
-    QDate created;       // of the request's header; the answer's header repeats it
+    QDate created; // of the request's header; the answer's header repeats it
     QTime createdTime;
-    QString answerPath;  // the "ON" line
+    QString answerPath;                 // the "ON" line
     QList<TDemoEntityRequest> entities; // in the order of their first line
 
     // Reads the lines of a request. False with a reason when it has no header.

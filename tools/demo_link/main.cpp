@@ -58,8 +58,9 @@ int main(int argc, char** argv)
             *used = 2;
         }
         option = option.toLower();
-        return option == QLatin1String("-f") || option == QLatin1String("-o") || option == QLatin1String("-l") ? option
-                                                                                                               : QString();
+        return option == QLatin1String("-f") || option == QLatin1String("-o") || option == QLatin1String("-l")
+            ? option
+            : QString();
     };
     QString requestPath;
     QString answerPath;
@@ -75,7 +76,9 @@ int main(int argc, char** argv)
         QStringList parts;
         while (i < args.size() && optionAt(i, &used).isEmpty())
             parts << args[i++];
-        QString& target = option == QLatin1String("-f") ? requestPath : option == QLatin1String("-o") ? answerPath : logPath;
+        QString& target = option == QLatin1String("-f") ? requestPath
+            : option == QLatin1String("-o")             ? answerPath
+                                                        : logPath;
         target = parts.join(QLatin1Char(' '));
     }
     if (requestPath.isEmpty()) {
@@ -90,8 +93,8 @@ int main(int argc, char** argv)
     QString herdFile = qEnvironmentVariable("DRAVIK_DEMO_HERD_FILE");
     if (herdFile.isEmpty()) {
         // Beside the name the program was started by (an installed link), else beside the program.
-        for (const QString& folder : {QFileInfo(QString::fromLocal8Bit(argv[0])).absolutePath(),
-                                      QCoreApplication::applicationDirPath()}) {
+        for (const QString& folder :
+             {QFileInfo(QString::fromLocal8Bit(argv[0])).absolutePath(), QCoreApplication::applicationDirPath()}) {
             const QString beside = QDir(folder).filePath(QStringLiteral("demo_herd.ini"));
             if (herdFile.isEmpty() && QFileInfo(beside).isFile())
                 herdFile = beside;

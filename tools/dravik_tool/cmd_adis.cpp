@@ -1,12 +1,11 @@
 // Subcommands on the exchange with the management system: adis-import, adis-request.
-#include "tool.h"
-
 #include "app/globals.h"
 #include "dataset/csv.h"
 #include "dataset/cursor.h"
 #include "dataset/table.h"
 #include "mansys/man_sys.h"
 #include "platform/clock.h"
+#include "tool.h"
 
 #include <QFileInfo>
 
@@ -94,8 +93,8 @@ int AdisRequest(const TToolContext& ctx)
 }
 
 const TToolRegistration kAdisImport({QStringLiteral("adis-import"), QStringLiteral("adis-import FILE"), AdisImport});
-const TToolRegistration kAdisRequest({QStringLiteral("adis-request"),
-                                      QStringLiteral("adis-request --test-date YYYY-MM-DD [--days-back N] [--today YYYY-MM-DD]"),
-                                      AdisRequest});
+const TToolRegistration kAdisRequest(
+    {QStringLiteral("adis-request"),
+     QStringLiteral("adis-request --test-date YYYY-MM-DD [--days-back N] [--today YYYY-MM-DD]"), AdisRequest});
 
 } // namespace

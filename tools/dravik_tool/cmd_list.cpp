@@ -1,12 +1,11 @@
 // Subcommands on saved milking lists and tables: list-import, list-export, filter, summary.
-#include "tool.h"
-
 #include "dataset/csv.h"
 #include "dataset/cursor.h"
 #include "dataset/data_packet.h"
 #include "dataset/database_error.h"
 #include "dataset/table.h"
 #include "register/test_milking.h"
+#include "tool.h"
 
 #include <QFile>
 

@@ -1,7 +1,6 @@
 // Subcommands on the settings and the program's version: version, settings, expand-path.
-#include "tool.h"
-
 #include "app/globals.h"
+#include "tool.h"
 
 namespace {
 

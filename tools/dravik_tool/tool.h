@@ -16,15 +16,15 @@ struct TToolContext
     std::ostream& out;
     std::ostream& err;
 
-    void Print(const QString& line) const;   // a line to stdout (UTF-8)
-    int Fail(const QString& message) const;  // a one-line error to stderr; returns ToolFailed
-    int Usage(const QString& usage) const;   // "usage: ..." to stderr; returns ToolUsage
+    void Print(const QString& line) const;  // a line to stdout (UTF-8)
+    int Fail(const QString& message) const; // a one-line error to stderr; returns ToolFailed
+    int Usage(const QString& usage) const;  // "usage: ..." to stderr; returns ToolUsage
 };
 
 struct TToolCommand
 {
     QString name;
-    QString usage;  // shown by "dravik-tool help"
+    QString usage; // shown by "dravik-tool help"
     std::function<int(const TToolContext&)> run;
 };
 

@@ -37,9 +37,20 @@ bool Save(QWidget& widget, const QString& folder, const QString& name)
 void WriteSmallList()
 {
     TTestMilking tm;
-    struct TRow { int cow; double unit; int rack; int pos; double yield; double avg; int barcode; };
-    const TRow rows[] = {{12, 1, 101, 1, 11.4, 31.2, 1234567}, {27, 1, 101, 2, 9.8, 28.6, 1234574},
-                         {33, 1, 101, 3, 13.1, 35.0, 1234581}, {41, 2, 201, 1, 8.2, 24.9, 1234598},
+    struct TRow
+    {
+        int cow;
+        double unit;
+        int rack;
+        int pos;
+        double yield;
+        double avg;
+        int barcode;
+    };
+    const TRow rows[] = {{12, 1, 101, 1, 11.4, 31.2, 1234567},
+                         {27, 1, 101, 2, 9.8, 28.6, 1234574},
+                         {33, 1, 101, 3, 13.1, 35.0, 1234581},
+                         {41, 2, 201, 1, 8.2, 24.9, 1234598},
                          {58, 2, 201, 2, 12.7, 33.3, 0}};
     for (const TRow& r : rows) {
         tm.cdsData.Append();
@@ -96,10 +107,11 @@ int main(int argc, char** argv)
         form.ShowWorkPanel(TWorkPanel::Scan);
         form.pnlScan->SetRackCaption(1, 101, 3);
         for (int p = 1; p <= 60; ++p)
-            form.pnlScan->SetPositionColour(p, p <= 44 ? (p % 9 == 0 ? TRackView::MarkedEmptyColour()
-                                                                      : p < 3 ? TRackView::ReadColour()
-                                                                              : TRackView::NotReadColour())
-                                                       : TRackView::EmptyPlaceColour());
+            form.pnlScan->SetPositionColour(p,
+                                            p <= 44 ? (p % 9 == 0  ? TRackView::MarkedEmptyColour()
+                                                           : p < 3 ? TRackView::ReadColour()
+                                                                   : TRackView::NotReadColour())
+                                                    : TRackView::EmptyPlaceColour());
         ok &= Save(form, out, QStringLiteral("main_rack.png"));
         form.hide();
     }

@@ -1,9 +1,9 @@
 #include "app/windows/main_form.h"
 
 #include "app/globals.h"
+#include "app/user_port.h"
 #include "dataset/table_model.h"
 #include "register/main_controller.h"
-#include "app/user_port.h"
 #include "ui_support/date_edit.h"
 
 #include <QApplication>
@@ -90,8 +90,8 @@ TRackView::TRackView(QWidget* parent)
 
     // The current sample's details.
     const char* const captions[] = {"Löpnr:", "Datum:", "Tid:", "Avkastning:", "Avk 24 tim:", "Föreg streckkod:"};
-    const char* const names[] = {"edtScanCowId", "edtScanDate", "edtScanTime", "edtScanYield", "edtScanAverage",
-                                 "edtScanPrevBarCode"};
+    const char* const names[] = {"edtScanCowId", "edtScanDate",    "edtScanTime",
+                                 "edtScanYield", "edtScanAverage", "edtScanPrevBarCode"};
     int x = 20;
     for (int i = 0; i < 6; ++i) {
         const int width = i == 5 ? 110 : 90;
@@ -107,7 +107,11 @@ TRackView::TRackView(QWidget* parent)
     }
 
     // The legend.
-    struct TLegend { const char* text; QColor colour; };
+    struct TLegend
+    {
+        const char* text;
+        QColor colour;
+    };
     const TLegend legend[] = {{"Tom plats utan provkopp", EmptyPlaceColour()},
                               {"Markerad tom provkopp", MarkedEmptyColour()},
                               {"Streckkodsläst provkopp", ReadColour()}};
@@ -237,8 +241,9 @@ bool TRackView::eventFilter(QObject* watched, QEvent* event)
 // Main window
 
 TMainForm::TMainForm(TGlobals& globals, bool testMode, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                          | Qt::WindowCloseButtonHint)
+    : QWidget(parent,
+              Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                  | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("frmMain"));
     // The window's controls are laid out for a small dialog font.
@@ -282,7 +287,8 @@ TMainForm::TMainForm(TGlobals& globals, bool testMode, QWidget* parent)
             const int charWidth = view->fontMetrics().averageCharWidth();
             for (int c = 0; c < model->columnCount(); ++c) {
                 const int chars = model->headerData(c, Qt::Horizontal, TTableModel::DisplayWidthRole).toInt();
-                const int title = view->fontMetrics().horizontalAdvance(model->headerData(c, Qt::Horizontal).toString());
+                const int title = view->fontMetrics().horizontalAdvance(
+                    model->headerData(c, Qt::Horizontal).toString());
                 view->setColumnWidth(c, qMax(chars * charWidth, title) + 10);
             }
         };
@@ -543,17 +549,17 @@ void TMainForm::BuildGridPanel(QFrame* grid)
     sbnReadBarCode->setCheckable(true);
     sbnEraseBarCode = ToolButton(toolbar, QStringLiteral("sbnEraseBarCode"), QStringLiteral("Ta bort streckkod"));
     sbnImportKk = ToolButton(toolbar, QStringLiteral("sbnImportKk"), QStringLiteral("Kontrollera mot kokontrollen"));
-    sbnHighlightEditColumns =
-        ToolButton(toolbar, QStringLiteral("sbnHighlightEditColumns"), QStringLiteral("Markera inmatningsfält"));
+    sbnHighlightEditColumns = ToolButton(toolbar, QStringLiteral("sbnHighlightEditColumns"),
+                                         QStringLiteral("Markera inmatningsfält"));
     sbnHighlightEditColumns->setCheckable(true);
-    sbnCalculationDetails =
-        ToolButton(toolbar, QStringLiteral("sbnCalculationDetails"), QStringLiteral("Underlag avk 24 t"));
+    sbnCalculationDetails = ToolButton(toolbar, QStringLiteral("sbnCalculationDetails"),
+                                       QStringLiteral("Underlag avk 24 t"));
     sbnCalculationDetails->setCheckable(true);
     toolbar->setStyleSheet(QStringLiteral("QToolButton { padding: 1px 2px; }"));
     int x = 2;
-    for (QToolButton* b : {sbnFind, sbnSort, nvgFirst, nvgPrior, nvgNext, nvgLast, sbnAddRow, sbnDeleteRow,
-                           sbnAddTankSample, sbnReadBarCode, sbnEraseBarCode, sbnImportKk, sbnHighlightEditColumns,
-                           sbnCalculationDetails}) {
+    for (QToolButton* b :
+         {sbnFind, sbnSort, nvgFirst, nvgPrior, nvgNext, nvgLast, sbnAddRow, sbnDeleteRow, sbnAddTankSample,
+          sbnReadBarCode, sbnEraseBarCode, sbnImportKk, sbnHighlightEditColumns, sbnCalculationDetails}) {
         const int w = b->fontMetrics().horizontalAdvance(b->text()) + 9;
         b->setGeometry(x, 3, w, 24);
         x += w + ((b == sbnSort || b == nvgLast || b == sbnDeleteRow) ? 5 : 0);

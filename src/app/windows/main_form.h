@@ -99,7 +99,6 @@ public:
     void SetListModel(QAbstractItemModel* model);
     void SetMilkingsModel(QAbstractItemModel* model);
 
-
     void BringToFront();
 
     // Keys reach this hook before the focused control (the barcode reader types into the window);

@@ -36,7 +36,12 @@ TMsgDlgBtn TQtUserPort::ShowMessage(const QString& text, TMsgDlgType kind, TMsgD
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QMessageBox box(icon, Caption(kind), shown, QMessageBox::NoButton, m_mainWindow.data());
 
-    struct TButton { TMsgDlgBtn which; QString caption; QMessageBox::ButtonRole role; };
+    struct TButton
+    {
+        TMsgDlgBtn which;
+        QString caption;
+        QMessageBox::ButtonRole role;
+    };
     const TButton all[] = {
         {TMsgDlgBtn::Yes, QStringLiteral("&Ja"), QMessageBox::YesRole},
         {TMsgDlgBtn::No, QStringLiteral("&Nej"), QMessageBox::NoRole},
