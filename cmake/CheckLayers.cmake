@@ -1,5 +1,10 @@
-# Logic libraries link Qt Core (and Network) only and never include a widgets header. The check
-# runs at configure time over each logic target's sources and headers.
+# The layering rule: logic (every library but dravik_gui, and every test program but the widget
+# tests) never includes a widgets header and never links a widgets library. Both checks run at
+# configure time and fail it.
+
+set(DRAVIK_WIDGET_LIBRARIES Qt6::Widgets Qt::Widgets Qt6::PrintSupport Qt::PrintSupport dravik_gui)
+
+# No source or header of the given logic targets includes a widgets header.
 function(dravik_check_no_widgets)
   foreach(tgt IN LISTS ARGN)
     get_target_property(srcs ${tgt} SOURCES)
@@ -15,5 +20,41 @@ function(dravik_check_no_widgets)
         endif()
       endif()
     endforeach()
+  endforeach()
+endfunction()
+
+# None of the given logic targets links a widgets library, directly or through the libraries it
+# links (their link libraries are followed to the end).
+function(dravik_check_no_widgets_linked)
+  foreach(tgt IN LISTS ARGN)
+    set(seen "")
+    set(queue ${tgt})
+    while(queue)
+      list(POP_FRONT queue item)
+      # A private dependency of a static library shows in its interface as $<LINK_ONLY:name>.
+      if(item MATCHES "^\\$<LINK_ONLY:(.+)>$")
+        set(item "${CMAKE_MATCH_1}")
+      endif()
+      if(NOT TARGET "${item}")
+        continue()
+      endif()
+      get_target_property(aliased "${item}" ALIASED_TARGET)
+      if(aliased)
+        set(item "${aliased}")
+      endif()
+      if(item IN_LIST seen)
+        continue()
+      endif()
+      list(APPEND seen "${item}")
+      if(item IN_LIST DRAVIK_WIDGET_LIBRARIES)
+        message(FATAL_ERROR "Logic target ${tgt} links the widgets library ${item}")
+      endif()
+      foreach(property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+        get_target_property(links "${item}" ${property})
+        if(links)
+          list(APPEND queue ${links})
+        endif()
+      endforeach()
+    endwhile()
   endforeach()
 endfunction()

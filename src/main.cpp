@@ -2,8 +2,8 @@
 #include "app/globals.h"
 #include "app/start_up.h"
 #include "app/utils.h"
-#include "app/windows/main_form.h"
-#include "app/windows/qt_user_port.h"
+#include "gui/main_form.h"
+#include "gui/qt_user_port.h"
 #include "platform/single_instance.h"
 
 #include <QApplication>

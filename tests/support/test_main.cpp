@@ -1,17 +1,13 @@
-// main() of every test program: one QApplication per process, on the offscreen platform unless
-// the environment names another, and the Swedish locale formats.
-#include <QApplication>
+// main() of the logic test programs: one QCoreApplication per process (no widgets, no display)
+// and the Swedish locale formats.
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("DRAVIK_LOCALE", "swedish");
     ::testing::InitGoogleTest(&argc, argv);
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -4,14 +4,14 @@
 // Usage: dravik-screenshots OUTPUT_FOLDER
 #include "app/globals.h"
 #include "app/start_news.h"
-#include "app/windows/main_form.h"
 #include "dataset/cursor.h"
+#include "gui/date_edit.h"
+#include "gui/error_form.h"
+#include "gui/frm_cal_pop.h"
+#include "gui/main_form.h"
+#include "gui/rack_view.h"
 #include "platform/clock.h"
-#include "register/main_controller.h"
 #include "register/test_milking.h"
-#include "ui_support/date_edit.h"
-#include "ui_support/error_form.h"
-#include "ui_support/frm_cal_pop.h"
 
 #include <QApplication>
 #include <QDir>
@@ -105,13 +105,14 @@ int main(int argc, char** argv)
         TMainForm form(globals, false);
         ok &= Save(form, out, QStringLiteral("main_fresh.png"));
         form.ShowWorkPanel(TWorkPanel::Scan);
-        form.pnlScan->SetRackCaption(1, 101, 3);
+        auto* rack = form.findChild<TRackView*>(QStringLiteral("pnlScan"));
+        rack->SetRackCaption(1, 101, 3);
         for (int p = 1; p <= 60; ++p)
-            form.pnlScan->SetPositionColour(p,
-                                            p <= 44 ? (p % 9 == 0  ? TRackView::MarkedEmptyColour()
-                                                           : p < 3 ? TRackView::ReadColour()
-                                                                   : TRackView::NotReadColour())
-                                                    : TRackView::EmptyPlaceColour());
+            rack->SetPositionColour(p,
+                                    p <= 44 ? (p % 9 == 0  ? TRackView::MarkedEmptyColour()
+                                                   : p < 3 ? TRackView::ReadColour()
+                                                           : TRackView::NotReadColour())
+                                            : TRackView::EmptyPlaceColour());
         ok &= Save(form, out, QStringLiteral("main_rack.png"));
         form.hide();
     }
@@ -127,7 +128,7 @@ int main(int argc, char** argv)
         TMainForm form(globals, false);
         ok &= Save(form, out, QStringLiteral("main_resumed.png"));
 
-        TfrmCalPop calendar(form.daeTestDate);
+        TfrmCalPop calendar(form.findChild<TDateEdit*>(QStringLiteral("daeTestDate")));
         ok &= Save(calendar, out, QStringLiteral("calendar.png"));
         form.hide();
     }

@@ -1,0 +1,612 @@
+#include "gui/main_form.h"
+
+#include "app/globals.h"
+#include "app/user_port.h"
+#include "dataset/table_model.h"
+#include "gui/date_edit.h"
+#include "gui/rack_view.h"
+#include "workflow/main_controller.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+constexpr int kClientWidth = 940;
+constexpr int kClientHeight = 650;
+constexpr int kHeaderHeight = 59;
+constexpr int kButtonBarHeight = 41;
+constexpr int kGridToolbarHeight = 30;
+constexpr int kSummaryBarHeight = 26;
+
+QLabel* Label(const QString& text, QWidget* parent, const QRect& geometry)
+{
+    auto* label = new QLabel(text, parent);
+    label->setGeometry(geometry);
+    return label;
+}
+
+QFrame* Group(QWidget* parent, const QString& name, const QRect& geometry)
+{
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(name);
+    frame->setFrameShape(QFrame::StyledPanel);
+    frame->setFrameShadow(QFrame::Sunken);
+    frame->setGeometry(geometry);
+    return frame;
+}
+
+QToolButton* ToolButton(QWidget* parent, const QString& name, const QString& text, const QString& hint = QString())
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setText(text);
+    button->setToolTip(hint.isEmpty() ? text : hint);
+    button->setAutoRaise(true);
+    return button;
+}
+
+// The program's logo, drawn: a milk-can silhouette and the program's name.
+QPixmap Logo()
+{
+    QPixmap pixmap(320, 150);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor green(46, 125, 50);
+    p.setPen(Qt::NoPen);
+    p.setBrush(green);
+    p.drawRoundedRect(QRectF(20, 40, 56, 90), 10, 10);
+    p.drawRoundedRect(QRectF(32, 22, 32, 24), 6, 6);
+    p.setBrush(QColor(232, 245, 233));
+    p.drawRect(QRectF(30, 70, 36, 10));
+    QFont font(QStringLiteral("Sans Serif"), 40, QFont::Bold);
+    p.setFont(font);
+    p.setPen(green);
+    p.drawText(QRectF(92, 30, 228, 100), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Dravik"));
+    return pixmap;
+}
+
+} // namespace
+
+TMainForm::TMainForm(TGlobals& globals, bool testMode, QWidget* parent)
+    : QWidget(parent,
+              Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                  | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    // The window's controls are laid out for a small dialog font.
+    QFont small = font();
+    small.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                       QStringLiteral("DejaVu Sans Condensed")});
+    small.setPointSize(8);
+    setFont(small);
+    // The width is fixed; the height may grow, and the work area grows with it.
+    setFixedWidth(kClientWidth);
+    setMinimumHeight(kClientHeight);
+    resize(kClientWidth, kClientHeight);
+
+    auto* header = new QWidget(this);
+    header->setObjectName(QStringLiteral("pnlHeader"));
+    header->setGeometry(0, 0, kClientWidth, kHeaderHeight);
+    BuildHeader(header);
+
+    pnlWork = new QWidget(this);
+    pnlWork->setObjectName(QStringLiteral("pnlWork"));
+    pnlWork->setGeometry(0, kHeaderHeight, kClientWidth, kClientHeight - kHeaderHeight - kButtonBarHeight);
+    BuildWorkArea(pnlWork);
+
+    pnlButtons = new QWidget(this);
+    pnlButtons->setObjectName(QStringLiteral("pnlButtons"));
+    pnlButtons->setGeometry(0, kClientHeight - kButtonBarHeight, kClientWidth, kButtonBarHeight);
+    BuildButtonBar(pnlButtons);
+    FitToHeight();
+
+    // Key preview: the window sees every key before the focused control.
+    qApp->installEventFilter(this);
+    ShowWorkPanel(TWorkPanel::None);
+
+    m_controller = std::make_unique<TMainController>(globals, *this, testMode);
+    m_listModel = new TTableModel(m_controller->TestMilking().cdsData, this);
+    dbgData->setModel(m_listModel);
+    m_milkingsModel = new TTableModel(m_controller->TestMilking().cdsMilkings, this);
+    dbgMilkings->setModel(m_milkingsModel);
+    for (auto [view, model] : {std::pair{dbgData, m_listModel}, std::pair{dbgMilkings, m_milkingsModel}}) {
+        const auto fit = [view, model] {
+            // Column widths follow the fields' display widths (in characters).
+            const int charWidth = view->fontMetrics().averageCharWidth();
+            for (int c = 0; c < model->columnCount(); ++c) {
+                const int chars = model->headerData(c, Qt::Horizontal, TTableModel::DisplayWidthRole).toInt();
+                const int title = view->fontMetrics().horizontalAdvance(
+                    model->headerData(c, Qt::Horizontal).toString());
+                view->setColumnWidth(c, qMax(chars * charWidth, title) + 10);
+            }
+        };
+        connect(model, &QAbstractItemModel::modelReset, view, fit);
+        fit();
+    }
+    ConnectControls();
+    m_controller->FormCreate();
+}
+
+TMainForm::~TMainForm()
+{
+    qApp->removeEventFilter(this);
+    // The models watch cursors of the controller's tables: they go first.
+    delete m_listModel;
+    delete m_milkingsModel;
+}
+
+void TMainForm::ConnectControls()
+{
+    // Next and Back first take the focus, so that an open grid edit is finished.
+    connect(btnNext, &QPushButton::clicked, this, [this] {
+        btnNext->setFocus();
+        m_controller->NextClick();
+    });
+    connect(btnBack, &QPushButton::clicked, this, [this] {
+        btnBack->setFocus();
+        m_controller->BackClick();
+    });
+    connect(btnHelp, &QPushButton::clicked, this, [this] { m_controller->HelpClick(); });
+    connect(daeTestDate, &TDateEdit::OnDateChange, this, [this] {
+        if (!m_showingHeader)
+            m_controller->UpdateHomeConsumption();
+    });
+    connect(daeTestDate, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (!m_showingHeader && text.isEmpty())
+            m_controller->UpdateHomeConsumption();
+    });
+    connect(chbNoAnalyzesLastMonth, &QCheckBox::clicked, this, [this] { m_controller->UpdateHomeConsumption(); });
+    connect(rbnScan, &QRadioButton::clicked, this, &TMainForm::KindClicked);
+    connect(rbnNoScan, &QRadioButton::clicked, this, &TMainForm::KindClicked);
+}
+
+void TMainForm::KindClicked()
+{
+    // A test without analysis scans the other cows afterwards; the order is chosen only in an
+    // ordinary test while no work panel is shown.
+    if (rbnNoScan->isChecked() && rbnScanBefore->isChecked())
+        rbnScanAfter->setChecked(true);
+    const bool choosable = rbnScan->isChecked() && !m_workPanelShown;
+    rbnScanBefore->setEnabled(choosable);
+    rbnScanAfter->setEnabled(choosable);
+}
+
+void TMainForm::SetCaption(const QString& caption)
+{
+    setWindowTitle(caption);
+}
+
+void TMainForm::SetVersionText(const QString& text)
+{
+    lblVersion->setText(text);
+}
+
+void TMainForm::ShowPanels(const TPanelState& state)
+{
+    ShowWorkPanel(state.workPanel);
+    m_workPanelShown = state.workPanel != TWorkPanel::None;
+    rbnScan->setEnabled(state.kindEnabled);
+    rbnNoScan->setEnabled(state.kindEnabled);
+    KindClicked();
+    btnFake->setVisible(state.fakeVisible);
+    btnBack->setEnabled(state.backEnabled);
+    btnNext->setEnabled(state.nextEnabled);
+    for (const char* name : {"sbnPrevRack", "sbnNextRack"}) {
+        if (auto* b = pnlScan->findChild<QToolButton*>(QLatin1String(name)))
+            b->setVisible(state.rackButtonsVisible);
+    }
+    ShowSummaryBar(state.withoutAnalysisSummary ? TSummaryBar::NoScan : TSummaryBar::Scan);
+}
+
+void TMainForm::ShowHeader(const THeaderValues& h)
+{
+    m_showingHeader = true;
+    edtIdFor->setText(h.forNr);
+    edtIdBes->setText(h.besNr);
+    (h.testMilkingMode == 1 ? rbnNoScan : rbnScan)->setChecked(true);
+    (h.scanOrder == 0 ? rbnScanBefore : rbnScanAfter)->setChecked(true);
+    if (h.testDate.isValid())
+        daeTestDate->SetDate(h.testDate);
+    else
+        daeTestDate->clear();
+    chbNoAnalyzesLastMonth->setChecked(h.noAnalyzesLastMonth);
+    cboHfMan1->setCurrentIndex(h.hfMan1);
+    edtHfKg1->setText(h.hfKg1);
+    cboHfMan2->setCurrentIndex(h.hfMan2);
+    edtHfKg2->setText(h.hfKg2);
+    sbnHighlightEditColumns->setChecked(h.highlightEditColumns);
+    m_showingHeader = false;
+}
+
+THeaderValues TMainForm::ReadHeader() const
+{
+    THeaderValues h;
+    h.forNr = edtIdFor->text();
+    h.besNr = edtIdBes->text();
+    h.testMilkingMode = rbnNoScan->isChecked() ? 1 : 0;
+    h.scanOrder = rbnScanBefore->isChecked() ? 0 : 1;
+    h.testDate = daeTestDate->text().isEmpty() ? QDate() : daeTestDate->Date();
+    h.noAnalyzesLastMonth = chbNoAnalyzesLastMonth->isChecked();
+    h.hfMan1 = cboHfMan1->currentIndex();
+    h.hfKg1 = edtHfKg1->text();
+    h.hfMan2 = cboHfMan2->currentIndex();
+    h.hfKg2 = edtHfKg2->text();
+    h.highlightEditColumns = sbnHighlightEditColumns->isChecked();
+    return h;
+}
+
+void TMainForm::ShowSummary(bool withoutAnalysis, const QList<QPair<QString, int>>& counts)
+{
+    SetSummary(withoutAnalysis ? TSummaryBar::NoScan : TSummaryBar::Scan, counts);
+}
+
+void TMainForm::SetHomeConsumptionEnabled(bool first, bool second)
+{
+    cboHfMan1->setEnabled(first);
+    edtHfKg1->setEnabled(first);
+    cboHfMan2->setEnabled(second);
+    edtHfKg2->setEnabled(second);
+    for (QLabel* l : m_homeLabels1)
+        l->setEnabled(first);
+    for (QLabel* l : m_homeLabels2)
+        l->setEnabled(second);
+}
+
+void TMainForm::BuildHeader(QWidget* header)
+{
+    // Herd identity.
+    QFrame* herd = Group(header, QStringLiteral("gbxHerd"), QRect(2, 2, 126, 55));
+    Label(QStringLiteral("Besättningsnummer:"), herd, QRect(6, 5, 118, 16));
+    edtIdFor = new QLineEdit(herd);
+    edtIdFor->setObjectName(QStringLiteral("edtIdFor"));
+    edtIdFor->setMaxLength(2);
+    edtIdFor->setGeometry(6, 25, 28, 22);
+    Label(QStringLiteral("-"), herd, QRect(38, 28, 8, 16));
+    edtIdBes = new QLineEdit(herd);
+    edtIdBes->setObjectName(QStringLiteral("edtIdBes"));
+    edtIdBes->setMaxLength(6);
+    edtIdBes->setGeometry(48, 25, 66, 22);
+
+    // Kind of test milking.
+    QFrame* kind = Group(header, QStringLiteral("gbxKind"), QRect(130, 2, 142, 55));
+    rbnScan = new QRadioButton(QStringLiteral("Ordinarie provning"), kind);
+    rbnScan->setObjectName(QStringLiteral("rbnScan"));
+    rbnScan->setGeometry(6, 6, 134, 20);
+    rbnScan->setChecked(true);
+    rbnNoScan = new QRadioButton(QStringLiteral("Provning utan analys"), kind);
+    rbnNoScan->setObjectName(QStringLiteral("rbnNoScan"));
+    rbnNoScan->setGeometry(6, 29, 134, 20);
+
+    // Order of scanning.
+    QFrame* order = Group(header, QStringLiteral("gbxScanOrder"), QRect(274, 2, 112, 55));
+    Label(QStringLiteral("Skanna övriga kor:"), order, QRect(6, 5, 104, 16));
+    rbnScanBefore = new QRadioButton(QStringLiteral("Före"), order);
+    rbnScanBefore->setObjectName(QStringLiteral("rbnScanBefore"));
+    rbnScanBefore->setGeometry(6, 27, 50, 20);
+    rbnScanBefore->setChecked(true);
+    rbnScanAfter = new QRadioButton(QStringLiteral("Efter"), order);
+    rbnScanAfter->setObjectName(QStringLiteral("rbnScanAfter"));
+    rbnScanAfter->setGeometry(56, 27, 54, 20);
+
+    // Test date.
+    QFrame* date = Group(header, QStringLiteral("gbxTestDate"), QRect(388, 2, 276, 55));
+    Label(QStringLiteral("Provmjölkningsdatum:"), date, QRect(8, 5, 124, 16));
+    daeTestDate = new TDateEdit(date);
+    daeTestDate->setObjectName(QStringLiteral("daeTestDate"));
+    daeTestDate->setGeometry(8, 25, 100, 22);
+    chbNoAnalyzesLastMonth = new QCheckBox(QStringLiteral("Föregående månad =\nprovningsfri"), date);
+    chbNoAnalyzesLastMonth->setObjectName(QStringLiteral("chbNoAnalyzesLastMonth"));
+    chbNoAnalyzesLastMonth->setGeometry(126, 8, 148, 40);
+
+    // Home consumption: the first and the last month with their kilograms.
+    QFrame* home = Group(header, QStringLiteral("gbxHomeConsumption"), QRect(666, 2, 272, 55));
+    Label(QStringLiteral("Hemmaförbrukning:"), home, QRect(6, 5, 108, 16));
+    QStringList months{QString()};
+    for (int m = 1; m <= 12; ++m)
+        months.append(QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0')));
+    auto makePair = [&](const QString& monthName, const QString& hint, const QString& kgName, int top) {
+        QList<QLabel*>& labels = top < 20 ? m_homeLabels1 : m_homeLabels2;
+        labels.append(Label(QStringLiteral("Månad:"), home, QRect(114, top + 3, 36, 16)));
+        auto* month = new QComboBox(home);
+        month->setObjectName(monthName);
+        month->addItems(months);
+        month->setCurrentIndex(-1);
+        month->setToolTip(hint);
+        month->setGeometry(150, top, 48, 22);
+        month->setEnabled(false);
+        labels.append(Label(QStringLiteral("Kg:"), home, QRect(202, top + 3, 20, 16)));
+        for (QLabel* l : labels)
+            l->setEnabled(false);
+        auto* kg = new QLineEdit(home);
+        kg->setObjectName(kgName);
+        kg->setMaxLength(5);
+        kg->setGeometry(222, top, 44, 22);
+        kg->setEnabled(false);
+        return std::make_pair(month, kg);
+    };
+    std::tie(cboHfMan1, edtHfKg1) = makePair(QStringLiteral("cboHfMan1"), QStringLiteral("Första månad"),
+                                             QStringLiteral("edtHfKg1"), 4);
+    std::tie(cboHfMan2, edtHfKg2) = makePair(QStringLiteral("cboHfMan2"), QStringLiteral("Sista månad"),
+                                             QStringLiteral("edtHfKg2"), 29);
+
+    // The herd and kilogram boxes take digits only.
+    for (QLineEdit* box : {edtIdFor, edtIdBes, edtHfKg1, edtHfKg2})
+        box->installEventFilter(this);
+}
+
+void TMainForm::BuildWorkArea(QWidget* area)
+{
+    auto* logo = new QLabel(area);
+    logo->setObjectName(QStringLiteral("imgLogo"));
+    logo->setPixmap(Logo());
+    logo->setAlignment(Qt::AlignCenter);
+    logo->setGeometry(0, 150, area->width(), 160);
+    lblVersion = new QLabel(area);
+    lblVersion->setObjectName(QStringLiteral("lblVersion"));
+    lblVersion->setAlignment(Qt::AlignCenter);
+    lblVersion->setGeometry(0, 320, area->width(), 20);
+
+    pnlScan = new TRackView(area);
+    pnlScan->NumberRackPositions();
+
+    pnlGrid = new QFrame(area);
+    pnlGrid->setObjectName(QStringLiteral("pnlGrid"));
+    pnlGrid->setGeometry(0, 0, area->width(), area->height());
+    pnlGrid->setAutoFillBackground(true);
+    BuildGridPanel(pnlGrid);
+}
+
+void TMainForm::BuildGridPanel(QFrame* grid)
+{
+    const int width = grid->width();
+    auto* toolbar = new QFrame(grid);
+    toolbar->setObjectName(QStringLiteral("tlbGrid"));
+    toolbar->setGeometry(0, 0, width, kGridToolbarHeight);
+    sbnFind = ToolButton(toolbar, QStringLiteral("sbnFind"), QStringLiteral("Sök"));
+    sbnSort = ToolButton(toolbar, QStringLiteral("sbnSort"), QStringLiteral("Sortera"));
+    nvgFirst = ToolButton(toolbar, QStringLiteral("nvgFirst"), QStringLiteral("|◀"), QStringLiteral("Första raden"));
+    nvgPrior = ToolButton(toolbar, QStringLiteral("nvgPrior"), QStringLiteral("◀"), QStringLiteral("Föregående rad"));
+    nvgNext = ToolButton(toolbar, QStringLiteral("nvgNext"), QStringLiteral("▶"), QStringLiteral("Nästa rad"));
+    nvgLast = ToolButton(toolbar, QStringLiteral("nvgLast"), QStringLiteral("▶|"), QStringLiteral("Sista raden"));
+    sbnAddRow = ToolButton(toolbar, QStringLiteral("sbnAddRow"), QStringLiteral("Lägg till rad"));
+    sbnDeleteRow = ToolButton(toolbar, QStringLiteral("sbnDeleteRow"), QStringLiteral("Ta bort rad"));
+    sbnAddTankSample = ToolButton(toolbar, QStringLiteral("sbnAddTankSample"), QStringLiteral("Tankprov"));
+    sbnReadBarCode = ToolButton(toolbar, QStringLiteral("sbnReadBarCode"), QStringLiteral("Läs streckkoder"));
+    sbnReadBarCode->setCheckable(true);
+    sbnEraseBarCode = ToolButton(toolbar, QStringLiteral("sbnEraseBarCode"), QStringLiteral("Ta bort streckkod"));
+    sbnImportKk = ToolButton(toolbar, QStringLiteral("sbnImportKk"), QStringLiteral("Kontrollera mot kokontrollen"));
+    sbnHighlightEditColumns = ToolButton(toolbar, QStringLiteral("sbnHighlightEditColumns"),
+                                         QStringLiteral("Markera inmatningsfält"));
+    sbnHighlightEditColumns->setCheckable(true);
+    sbnCalculationDetails = ToolButton(toolbar, QStringLiteral("sbnCalculationDetails"),
+                                       QStringLiteral("Underlag avk 24 t"));
+    sbnCalculationDetails->setCheckable(true);
+    toolbar->setStyleSheet(QStringLiteral("QToolButton { padding: 1px 2px; }"));
+    int x = 2;
+    for (QToolButton* b :
+         {sbnFind, sbnSort, nvgFirst, nvgPrior, nvgNext, nvgLast, sbnAddRow, sbnDeleteRow, sbnAddTankSample,
+          sbnReadBarCode, sbnEraseBarCode, sbnImportKk, sbnHighlightEditColumns, sbnCalculationDetails}) {
+        const int w = b->fontMetrics().horizontalAdvance(b->text()) + 9;
+        b->setGeometry(x, 3, w, 24);
+        x += w + ((b == sbnSort || b == nvgLast || b == sbnDeleteRow) ? 5 : 0);
+    }
+
+    dbgData = new QTableView(grid);
+    dbgData->setObjectName(QStringLiteral("dbgData"));
+    dbgData->verticalHeader()->setDefaultSectionSize(20);
+    dbgData->setSelectionBehavior(QAbstractItemView::SelectItems);
+    dbgMilkings = new QTableView(grid);
+    dbgMilkings->setObjectName(QStringLiteral("dbgMilkings"));
+    dbgMilkings->verticalHeader()->setDefaultSectionSize(20);
+    dbgMilkings->hide();
+
+    // The summary bars share the bottom of the panel; one at a time is shown.
+    auto makeBar = [&](const QString& name) {
+        auto* bar = new QFrame(grid);
+        bar->setObjectName(name);
+        bar->setFrameShape(QFrame::StyledPanel);
+        bar->resize(width, kSummaryBarHeight);
+        return bar;
+    };
+    pnlGridScanSummary = makeBar(QStringLiteral("pnlGridScanSummary"));
+    pnlGridNoScanSummary = makeBar(QStringLiteral("pnlGridNoScanSummary"));
+    pnlGridDetailCalculation = makeBar(QStringLiteral("pnlGridDetailCalculation"));
+    lblDetailCalculation = Label(QString(), pnlGridDetailCalculation, QRect(6, 4, width - 12, 18));
+    lblDetailCalculation->setObjectName(QStringLiteral("lblDetailCalculation"));
+
+    // Hidden helpers of the grid: the barcode box sits left of the visible area.
+    edtBarCode = new QLineEdit(grid);
+    edtBarCode->setObjectName(QStringLiteral("edtBarCode"));
+    edtBarCode->setGeometry(-80, 0, 80, 22);
+    dbcCode1 = new QComboBox(grid);
+    dbcCode1->setObjectName(QStringLiteral("dbcCode1"));
+    dbcCode1->hide();
+    dbcCode2 = new QComboBox(grid);
+    dbcCode2->setObjectName(QStringLiteral("dbcCode2"));
+    dbcCode2->hide();
+    ShowSummaryBar(TSummaryBar::Scan);
+}
+
+void TMainForm::BuildButtonBar(QWidget* bar)
+{
+    auto* line = new QFrame(bar);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    line->setGeometry(0, 0, bar->width(), 2);
+    pnlInfo = new QLabel(bar);
+    pnlInfo->setObjectName(QStringLiteral("pnlInfo"));
+    QFont bold = pnlInfo->font();
+    bold.setBold(true);
+    pnlInfo->setFont(bold);
+    pnlInfo->setGeometry(8, 6, 430, 30);
+    pnlInfo->setWordWrap(true);
+    auto makeButton = [&](const QString& name, const QString& text, int left) {
+        auto* button = new QPushButton(text, bar);
+        button->setObjectName(name);
+        button->setGeometry(left, 8, 86, 26);
+        return button;
+    };
+    btnFake = makeButton(QStringLiteral("btnFake"), QStringLiteral("Simulera"), 460);
+    btnFake->hide();
+    btnHelp = makeButton(QStringLiteral("btnHelp"), QStringLiteral("&Hjälp"), 560);
+    btnBack = makeButton(QStringLiteral("btnBack"), QStringLiteral("< &Tillbaka"), 660);
+    btnBack->setEnabled(false);
+    btnNext = makeButton(QStringLiteral("btnNext"), QStringLiteral("&Nästa >"), 748);
+    btnNext->setDefault(true);
+    btnNext->setAutoDefault(true);
+    btnClose = makeButton(QStringLiteral("btnClose"), QStringLiteral("&Stäng"), 846);
+    connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
+    btnHelp->setAutoDefault(false);
+    btnBack->setAutoDefault(false);
+    btnClose->setAutoDefault(false);
+}
+
+void TMainForm::FitToHeight()
+{
+    const int areaHeight = height() - kHeaderHeight - kButtonBarHeight;
+    pnlWork->setGeometry(0, kHeaderHeight, kClientWidth, areaHeight);
+    pnlScan->setGeometry(0, 0, kClientWidth, areaHeight);
+    pnlGrid->setGeometry(0, 0, kClientWidth, areaHeight);
+    // In the grid panel the toolbar stays on top and the summary bars at the bottom; the grids
+    // take the height between them.
+    const QRect grids(0, kGridToolbarHeight, kClientWidth, areaHeight - kGridToolbarHeight - kSummaryBarHeight);
+    dbgData->setGeometry(grids);
+    dbgMilkings->setGeometry(grids);
+    for (TSummaryBar bar : {TSummaryBar::Scan, TSummaryBar::NoScan, TSummaryBar::DetailCalculation})
+        SummaryBar(bar)->move(0, areaHeight - kSummaryBarHeight);
+    pnlButtons->move(0, height() - kButtonBarHeight);
+}
+
+void TMainForm::ShowWorkPanel(TWorkPanel panel)
+{
+    m_workPanel = panel;
+    pnlScan->setVisible(panel == TWorkPanel::Scan);
+    pnlGrid->setVisible(panel == TWorkPanel::Grid);
+}
+
+QFrame* TMainForm::SummaryBar(TSummaryBar bar) const
+{
+    switch (bar) {
+    case TSummaryBar::Scan: return pnlGridScanSummary;
+    case TSummaryBar::NoScan: return pnlGridNoScanSummary;
+    case TSummaryBar::DetailCalculation: return pnlGridDetailCalculation;
+    }
+    return nullptr;
+}
+
+void TMainForm::ShowSummaryBar(TSummaryBar bar)
+{
+    for (TSummaryBar b : {TSummaryBar::Scan, TSummaryBar::NoScan, TSummaryBar::DetailCalculation})
+        SummaryBar(b)->setVisible(b == bar);
+}
+
+void TMainForm::SetSummary(TSummaryBar bar, const QList<QPair<QString, int>>& counts)
+{
+    QFrame* frame = SummaryBar(bar);
+    const QList<QLabel*> old = frame->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+    qDeleteAll(old);
+    int x = 6;
+    for (const auto& [label, count] : counts) {
+        auto* text = new QLabel(label + QLatin1Char(' ') + QString::number(count), frame);
+        text->setObjectName(QStringLiteral("lblSummary") + QString::number(frame->children().size()));
+        text->adjustSize();
+        text->move(x, 5);
+        text->show();
+        x += text->width() + 18;
+    }
+}
+
+void TMainForm::SetInstruction(const QString& text)
+{
+    pnlInfo->setText(text);
+}
+
+QString TMainForm::Instruction() const
+{
+    return pnlInfo->text();
+}
+
+void TMainForm::SetListModel(QAbstractItemModel* model)
+{
+    dbgData->setModel(model);
+}
+
+void TMainForm::SetMilkingsModel(QAbstractItemModel* model)
+{
+    dbgMilkings->setModel(model);
+}
+
+void TMainForm::BringToFront()
+{
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        auto* widget = qobject_cast<QWidget*>(watched);
+        // Key preview: only keys on their way to a control of this window, once per key.
+        if (m_keyPreview && widget && widget->window() == this && widget == QApplication::focusWidget()) {
+            if (m_keyPreview(key))
+                return true;
+        }
+        // Digits and control characters only in the herd and kilogram boxes; others beep.
+        if (watched == edtIdFor || watched == edtIdBes || watched == edtHfKg1 || watched == edtHfKg2) {
+            const QString text = key->text();
+            if (!text.isEmpty() && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+                const QChar c = text.front();
+                if (!c.isDigit() && c.category() != QChar::Other_Control) {
+                    TUserPort::Current().Beep();
+                    return true;
+                }
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    if (!m_controller->FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    m_controller->FormClose();
+    event->accept();
+}
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_centred) {
+        m_centred = true;
+        if (QScreen* screen = this->screen()) {
+            const QRect available = screen->availableGeometry();
+            move(available.center() - rect().center());
+        }
+    }
+    if (!m_activated) {
+        m_activated = true;
+        // After the window is on screen: the news and the resumption may show windows of their own.
+        QTimer::singleShot(0, this, [this] { m_controller->FormActivate(TGlobals::GetProductVersion()); });
+    }
+}

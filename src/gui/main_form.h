@@ -1,0 +1,143 @@
+#pragma once
+
+#include "workflow/main_view.h"
+
+#include <QList>
+#include <QPair>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QAbstractItemModel;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTableView;
+class QToolButton;
+class TDateEdit;
+class TGlobals;
+class TMainController;
+class TRackView;
+class TTableModel;
+
+// The main window: the header of the test milking, the work area (rack view, grid panel or the logo
+// alone) and the button bar. It renders what the test-milking logic tells it and forwards the
+// user's actions; it holds no test-milking rules itself.
+class TMainForm : public QWidget, public TMainView
+{
+    Q_OBJECT
+public:
+    TMainForm(TGlobals& globals, bool testMode, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    enum class TSummaryBar { Scan, NoScan, DetailCalculation };
+
+    TMainController& Controller() { return *m_controller; }
+
+    // TMainView
+    void SetCaption(const QString& caption) override;
+    void SetVersionText(const QString& text) override;
+    void ShowPanels(const TPanelState& state) override;
+    void ShowHeader(const THeaderValues& header) override;
+    THeaderValues ReadHeader() const override;
+    void ShowSummary(bool withoutAnalysis, const QList<QPair<QString, int>>& counts) override;
+    void SetHomeConsumptionEnabled(bool first, bool second) override;
+    void Close() override { close(); }
+
+    void ShowWorkPanel(TWorkPanel panel);
+    TWorkPanel WorkPanel() const { return m_workPanel; }
+    void ShowSummaryBar(TSummaryBar bar);
+    // Label/count pairs of a summary bar, in its order.
+    void SetSummary(TSummaryBar bar, const QList<QPair<QString, int>>& counts);
+    void SetInstruction(const QString& text) override;
+    QString Instruction() const;
+    void SetListModel(QAbstractItemModel* model);
+    void SetMilkingsModel(QAbstractItemModel* model);
+
+    void BringToFront();
+
+    // Keys reach this hook before the focused control (the barcode reader types into the window);
+    // returning true swallows the key.
+    void SetKeyPreview(std::function<bool(QKeyEvent*)> hook) { m_keyPreview = std::move(hook); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void BuildHeader(QWidget* header);
+    void BuildWorkArea(QWidget* area);
+    void BuildGridPanel(QFrame* grid);
+    void BuildButtonBar(QWidget* bar);
+    QFrame* SummaryBar(TSummaryBar bar) const;
+    // Places the work area, the grids, the summary bars and the button bar for the window's height.
+    void FitToHeight();
+    void ConnectControls();
+    void KindClicked();
+
+    // The controls, named as in the test-milking rules; tests and tools find them by these object names.
+    QLineEdit* edtIdFor = nullptr;
+    QLineEdit* edtIdBes = nullptr;
+    QRadioButton* rbnScan = nullptr;
+    QRadioButton* rbnNoScan = nullptr;
+    QRadioButton* rbnScanBefore = nullptr;
+    QRadioButton* rbnScanAfter = nullptr;
+    TDateEdit* daeTestDate = nullptr;
+    QCheckBox* chbNoAnalyzesLastMonth = nullptr;
+    QComboBox* cboHfMan1 = nullptr;
+    QComboBox* cboHfMan2 = nullptr;
+    QLineEdit* edtHfKg1 = nullptr;
+    QLineEdit* edtHfKg2 = nullptr;
+    QLabel* lblVersion = nullptr;
+    QLabel* pnlInfo = nullptr;
+    QWidget* pnlWork = nullptr;
+    QWidget* pnlButtons = nullptr;
+    QPushButton* btnFake = nullptr;
+    QPushButton* btnHelp = nullptr;
+    QPushButton* btnBack = nullptr;
+    QPushButton* btnNext = nullptr;
+    QPushButton* btnClose = nullptr;
+    TRackView* pnlScan = nullptr;
+    QFrame* pnlGrid = nullptr;
+    QTableView* dbgData = nullptr;
+    QTableView* dbgMilkings = nullptr;
+    QLineEdit* edtBarCode = nullptr;
+    QComboBox* dbcCode1 = nullptr;
+    QComboBox* dbcCode2 = nullptr;
+    QToolButton* sbnFind = nullptr;
+    QToolButton* sbnSort = nullptr;
+    QToolButton* nvgFirst = nullptr;
+    QToolButton* nvgPrior = nullptr;
+    QToolButton* nvgNext = nullptr;
+    QToolButton* nvgLast = nullptr;
+    QToolButton* sbnAddRow = nullptr;
+    QToolButton* sbnDeleteRow = nullptr;
+    QToolButton* sbnAddTankSample = nullptr;
+    QToolButton* sbnReadBarCode = nullptr;
+    QToolButton* sbnEraseBarCode = nullptr;
+    QToolButton* sbnImportKk = nullptr;
+    QToolButton* sbnHighlightEditColumns = nullptr;
+    QToolButton* sbnCalculationDetails = nullptr;
+    QFrame* pnlGridScanSummary = nullptr;
+    QFrame* pnlGridNoScanSummary = nullptr;
+    QFrame* pnlGridDetailCalculation = nullptr;
+    QLabel* lblDetailCalculation = nullptr;
+
+    TWorkPanel m_workPanel = TWorkPanel::None;
+    std::function<bool(QKeyEvent*)> m_keyPreview;
+    bool m_centred = false;
+    bool m_activated = false;
+    bool m_showingHeader = false;
+    bool m_workPanelShown = false;
+    QList<QLabel*> m_homeLabels1;
+    QList<QLabel*> m_homeLabels2;
+    std::unique_ptr<TMainController> m_controller;
+    TTableModel* m_listModel = nullptr;
+    TTableModel* m_milkingsModel = nullptr;
+};

@@ -1,0 +1,125 @@
+#include "gui/qt_user_port.h"
+
+#include "gui/dlg_show_strlist.h"
+#include "gui/error_form.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+
+QString TQtUserPort::Caption(TMsgDlgType kind)
+{
+    switch (kind) {
+    case TMsgDlgType::Warning: return QStringLiteral("Varning");
+    case TMsgDlgType::Error: return QStringLiteral("Fel");
+    case TMsgDlgType::Information: return QStringLiteral("Information");
+    case TMsgDlgType::Confirmation: return QStringLiteral("Bekräfta");
+    }
+    return {};
+}
+
+TMsgDlgBtn TQtUserPort::ShowMessage(const QString& text, TMsgDlgType kind, TMsgDlgButtons buttons)
+{
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    switch (kind) {
+    case TMsgDlgType::Warning: icon = QMessageBox::Warning; break;
+    case TMsgDlgType::Error: icon = QMessageBox::Critical; break;
+    case TMsgDlgType::Information: icon = QMessageBox::Information; break;
+    case TMsgDlgType::Confirmation: icon = QMessageBox::Question; break;
+    }
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QMessageBox box(icon, Caption(kind), shown, QMessageBox::NoButton, m_mainWindow.data());
+
+    struct TButton
+    {
+        TMsgDlgBtn which;
+        QString caption;
+        QMessageBox::ButtonRole role;
+    };
+    const TButton all[] = {
+        {TMsgDlgBtn::Yes, QStringLiteral("&Ja"), QMessageBox::YesRole},
+        {TMsgDlgBtn::No, QStringLiteral("&Nej"), QMessageBox::NoRole},
+        {TMsgDlgBtn::OK, QStringLiteral("OK"), QMessageBox::AcceptRole},
+        {TMsgDlgBtn::Cancel, QStringLiteral("Avbryt"), QMessageBox::RejectRole},
+    };
+    QList<QPair<QAbstractButton*, TMsgDlgBtn>> added;
+    for (const TButton& b : all) {
+        if (buttons.testFlag(b.which))
+            added.append({box.addButton(b.caption, b.role), b.which});
+    }
+    if (added.isEmpty())
+        added.append({box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole), TMsgDlgBtn::OK});
+    box.setDefaultButton(qobject_cast<QPushButton*>(added.first().first));
+    // Escape and the close box count as Cancel; QMessageBox needs an escape button to allow closing.
+    QPushButton* hiddenCancel = nullptr;
+    if (!buttons.testFlag(TMsgDlgBtn::Cancel)) {
+        hiddenCancel = box.addButton(QStringLiteral("Avbryt"), QMessageBox::RejectRole);
+        hiddenCancel->hide();
+    }
+    box.exec();
+    QAbstractButton* clicked = box.clickedButton();
+    for (const auto& [button, which] : added) {
+        if (button == clicked)
+            return which;
+    }
+    return TMsgDlgBtn::Cancel;
+}
+
+QString TQtUserPort::ChooseOpenFile(const QString& title, const QString& folder, const QString& filter)
+{
+    return QFileDialog::getOpenFileName(m_mainWindow.data(), title, folder, filter);
+}
+
+QString TQtUserPort::ChooseSaveFile(const QString& title, const QString& proposedPath, const QString& filter)
+{
+    return QFileDialog::getSaveFileName(m_mainWindow.data(), title, proposedPath, filter);
+}
+
+void TQtUserPort::ShowTextWindow(const TTextWindowContent& content)
+{
+    TErrorForm form(m_mainWindow.data());
+    form.SetContent(content);
+    form.exec();
+}
+
+void TQtUserPort::ShowListWindow(const TListWindowContent& content)
+{
+    TDlgShowStrlist dialog(m_mainWindow.data());
+    dialog.SetContent(content);
+    dialog.exec();
+}
+
+void TQtUserPort::SetBusy(bool busy)
+{
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else if (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+}
+
+void TQtUserPort::Beep()
+{
+    QApplication::beep();
+}
+
+void TQtUserPort::ProcessEvents()
+{
+    QApplication::processEvents();
+}
+
+bool TQtUserPort::OpenWithDesktop(const QString& pathOrUrl)
+{
+    const QUrl url = QFileInfo::exists(pathOrUrl) ? QUrl::fromLocalFile(pathOrUrl) : QUrl(pathOrUrl);
+    return QDesktopServices::openUrl(url);
+}
+
+void TQtUserPort::RequestQuit()
+{
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+}

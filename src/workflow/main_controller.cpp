@@ -1,0 +1,250 @@
+#include "workflow/main_controller.h"
+
+#include "app/globals.h"
+#include "app/start_news.h"
+#include "app/user_port.h"
+#include "app/utils.h"
+
+#include <QFileInfo>
+
+TMainController::TMainController(TGlobals& globals, TMainView& view, bool testMode)
+    : m_globals(globals)
+    , m_view(view)
+    , m_testMode(testMode)
+{}
+
+TMainController::~TMainController() = default;
+
+bool TMainController::OrdinaryTest() const
+{
+    return m_view.ReadHeader().testMilkingMode == 0;
+}
+
+bool TMainController::ScanOrderAfter() const
+{
+    return m_view.ReadHeader().scanOrder == 1;
+}
+
+QString TMainController::Instruction(std::uint8_t step)
+{
+    switch (step) {
+    case stBasicData: return QStringLiteral("Ange grundläggande uppgifter");
+    case stOtherCowsFirst: return QStringLiteral("Ange övriga kor och eventuella tankprov");
+    case stMarkEmpty: return QStringLiteral("Markera tomma provkoppar");
+    case stReadBarcodes: return QStringLiteral("Läs streckkoder");
+    case stComplete: return QStringLiteral("Komplettera med fler kor och eventuella tankprov");
+    case stDone: return QStringLiteral("Sändningen är klar");
+    default: return {};
+    }
+}
+
+void TMainController::FormCreate()
+{
+    m_wizard.OnStateChange = [this](TWizardStateMachine*, std::uint8_t& step, TWizardChangeReason reason) {
+        WizardStateChange(step, reason);
+    };
+    m_wizard.OnStateChanging = [this](TWizardStateMachine*, bool& allow, std::uint8_t step,
+                                      TWizardChangeReason direction) { WizardStateChanging(allow, step, direction); };
+    m_wizard.Initialize();
+
+    m_testMilking.cdsData.SetFiltered(false);
+    m_testMilking.cdsData.SetFilter(QString());
+    m_testMilking.CreatePendingBarcodeView();
+
+    m_scanListBuilt = false;
+    m_listBuilt = false;
+    m_sevenDayMode = false;
+    m_rackCounter = 0;
+    m_barcodeReading = false;
+    m_keyBuffer.clear();
+
+    m_view.SetVersionText(QStringLiteral("Version ") + TGlobals::GetProductVersion() + QStringLiteral(" (")
+                          + GetVersionNumber(QString(), QStringLiteral("%d.%d.%d.%d")) + QLatin1Char(')'));
+    QString caption = QStringLiteral("Dravik");
+    if (m_testMode)
+        caption += QStringLiteral(" (TEST-MODE) ");
+    m_view.SetCaption(caption);
+    m_globals.ScanningDone = false;
+}
+
+void TMainController::FormActivate(const QString& productVersion)
+{
+    if (m_activated)
+        return;
+    m_activated = true;
+    ShowStartNews(m_globals, productVersion);
+    LoadHeaderSettings();
+    if (m_testMilking.LoadMilkingList()) {
+        m_testMilking.LoadBcsData();
+        m_wizard.SetState(ScanOrderAfter() || m_globals.ScanningDone ? stComplete : stOtherCowsFirst);
+    } else {
+        ShowPanels(m_wizard.State());
+    }
+}
+
+void TMainController::LoadHeaderSettings()
+{
+    m_globals.Load();
+    THeaderValues h = m_view.ReadHeader();
+    if (m_globals.ForNr > 0)
+        h.forNr = QString::number(m_globals.ForNr);
+    if (m_globals.BesNr > 0)
+        h.besNr = QString::number(m_globals.BesNr);
+    h.testMilkingMode = m_globals.TestMilkingMode;
+    h.scanOrder = m_globals.ScanOrder;
+    h.testDate = m_globals.TestDate;
+    h.noAnalyzesLastMonth = m_globals.NoAnalyzesLastMonth;
+    h.hfMan1 = m_globals.HfMan1;
+    h.hfKg1 = m_globals.HfKg1;
+    h.hfMan2 = m_globals.HfMan2;
+    h.hfKg2 = m_globals.HfKg2;
+    h.highlightEditColumns = m_globals.HighlightEditColumns;
+    m_view.ShowHeader(h);
+    UpdateHomeConsumption();
+}
+
+void TMainController::HomeConsumptionRule(THeaderValues& h, bool* firstEnabled, bool* secondEnabled)
+{
+    if (!h.testDate.isValid()) {
+        h.hfMan1 = h.hfMan2 = -1;
+        h.hfKg1.clear();
+        h.hfKg2.clear();
+        *firstEnabled = *secondEnabled = false;
+        return;
+    }
+    // Month items are "", "01" ... "12": the item index is the month's number.
+    if (h.noAnalyzesLastMonth) {
+        h.hfMan1 = ShiftDate(QStringLiteral("m"), -2, h.testDate).month();
+        h.hfMan2 = ShiftDate(QStringLiteral("m"), -1, h.testDate).month();
+        *firstEnabled = *secondEnabled = true;
+    } else {
+        h.hfMan1 = ShiftDate(QStringLiteral("m"), -1, h.testDate).month();
+        h.hfMan2 = -1;
+        h.hfKg2.clear();
+        *firstEnabled = true;
+        *secondEnabled = false;
+    }
+}
+
+void TMainController::UpdateHomeConsumption()
+{
+    THeaderValues h = m_view.ReadHeader();
+    bool first = false;
+    bool second = false;
+    HomeConsumptionRule(h, &first, &second);
+    m_view.ShowHeader(h);
+    m_view.SetHomeConsumptionEnabled(first, second);
+}
+
+void TMainController::SaveHeaderSettings(bool withTestMilkingKeys)
+{
+    const THeaderValues h = m_view.ReadHeader();
+    bool ok = false;
+    const int forNr = h.forNr.toInt(&ok);
+    m_globals.ForNr = ok ? forNr : 0;
+    const int besNr = h.besNr.toInt(&ok);
+    m_globals.BesNr = ok ? besNr : 0;
+    m_globals.ScanOrder = h.scanOrder;
+    if (withTestMilkingKeys) {
+        m_globals.TestMilkingMode = h.testMilkingMode;
+        m_globals.TestDate = h.testDate;
+        m_globals.NoAnalyzesLastMonth = h.noAnalyzesLastMonth;
+        m_globals.HfMan1 = h.hfMan1;
+        m_globals.HfKg1 = h.hfKg1;
+        m_globals.HfMan2 = h.hfMan2;
+        m_globals.HfKg2 = h.hfKg2;
+    }
+    m_globals.HighlightEditColumns = h.highlightEditColumns;
+    m_globals.Save(withTestMilkingKeys);
+}
+
+bool TMainController::FormCloseQuery()
+{
+    const std::uint8_t step = m_wizard.State();
+    if (step != stMarkEmpty && step != stReadBarcodes)
+        return true;
+    QString question = QStringLiteral("Vill du avsluta programmet och förlora alla streckkodsläsningar?");
+    if (!m_testMilking.cdsData.IsEmpty())
+        question += QStringLiteral("\r\rObs! Övriga kor kommer att sparas!");
+    return ShowMessageDialog(question, TMsgDlgType::Confirmation, TMsgDlgBtn::Yes | TMsgDlgBtn::No) == TMsgDlgBtn::Yes;
+}
+
+void TMainController::FormClose()
+{
+    // Failures of the saves are caught by the save operations themselves and never stop the closing.
+    if (m_wizard.State() == stDone) {
+        SaveHeaderSettings(false);
+        m_testMilking.RotateMilkingListBackup();
+        m_testMilking.DeleteBcsData();
+    } else {
+        SaveHeaderSettings(true);
+        m_testMilking.SaveMilkingList();
+        m_testMilking.SaveBcsData();
+    }
+}
+
+void TMainController::HelpClick()
+{
+    const QString manual = m_globals.ManualFileName();
+    if (QFileInfo::exists(manual))
+        TUserPort::Current().OpenWithDesktop(manual);
+}
+
+TPanelState TMainController::PanelState(std::uint8_t step) const
+{
+    TPanelState s;
+    const bool after = ScanOrderAfter();
+    const bool ordinary = OrdinaryTest();
+    if (step == stMarkEmpty || step == stReadBarcodes)
+        s.workPanel = TWorkPanel::Scan;
+    else if (step == stOtherCowsFirst || step == stComplete || (step == stFetch && !after))
+        s.workPanel = TWorkPanel::Grid;
+    s.kindEnabled = s.workPanel == TWorkPanel::None;
+    s.scanOrderEnabled = ordinary && s.workPanel == TWorkPanel::None;
+    s.fakeVisible = step == stReadBarcodes && m_globals.UseFake;
+    s.backEnabled = step >= 1 && step <= 7;
+    s.nextEnabled = step <= 6;
+    s.rackButtonsVisible = step == stMarkEmpty || step == stReadBarcodes;
+    s.withoutAnalysisSummary = !ordinary;
+    return s;
+}
+
+void TMainController::ShowPanels(std::uint8_t step)
+{
+    m_view.ShowPanels(PanelState(step));
+}
+
+void TMainController::UpdateSummary()
+{
+    const bool withoutAnalysis = !OrdinaryTest();
+    m_view.ShowSummary(withoutAnalysis, m_testMilking.SummaryCounts(withoutAnalysis).LabelCounts());
+}
+
+void TMainController::WizardStateChanging(bool& allow, std::uint8_t step, TWizardChangeReason direction)
+{
+    // The checks before leaving a step come with the steps' work.
+    Q_UNUSED(step);
+    Q_UNUSED(direction);
+    allow = true;
+}
+
+void TMainController::WizardStateChange(std::uint8_t& step, TWizardChangeReason reason)
+{
+    if (reason == wcrSetState) {
+        // Resumption: only the panels, buttons and instruction of the step.
+        ShowPanels(step);
+        m_view.SetInstruction(Instruction(step));
+        if (step == stComplete || step == stOtherCowsFirst)
+            UpdateSummary();
+        return;
+    }
+    if (reason == wcrNext || reason == wcrBack)
+        SaveHeaderSettings(true);
+    if (reason == wcrBack && step == stOtherCowsFirst)
+        step = stBasicData;
+    if (step == stBasicData)
+        m_testMilking.ClearAllTables();
+    ShowPanels(step);
+    m_view.SetInstruction(Instruction(step));
+    ShowPanels(step);
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "app/wizard_state_machine.h"
+#include "register/test_milking.h"
+#include "workflow/main_view.h"
+
+#include <QString>
+
+class TGlobals;
+
+// The widget-free counterpart of the main window: the wizard machine, the tables of the test
+// milking and the window's work flags, with the window's creation, first activation, help and
+// closing. The steps' own work is done in the two wizard handlers.
+class TMainController
+{
+public:
+    // The steps of a test milking.
+    enum TStep : std::uint8_t {
+        stBasicData = 0,
+        stOtherCowsFirst,
+        stFetch,
+        stMarkEmpty,
+        stReadBarcodes,
+        stComplete,
+        stSend,
+        stDone
+    };
+
+    TMainController(TGlobals& globals, TMainView& view, bool testMode);
+    ~TMainController();
+    TMainController(const TMainController&) = delete;
+    TMainController& operator=(const TMainController&) = delete;
+
+    TGlobals& Globals() { return m_globals; }
+    TTestMilking& TestMilking() { return m_testMilking; }
+    TWizardStateMachine& Wizard() { return m_wizard; }
+    bool TestModeOn() const { return m_testMode; }
+    bool SevenDayMode() const { return m_sevenDayMode; }
+
+    // Creation: the wizard (step 0), an empty list and PendingBarcodeView, the work flags, the version
+    // label, the caption, ScanningDone cleared.
+    void FormCreate();
+    // First activation (runs once): the start-up news, the header from the settings, and the
+    // resumption of a saved list (step 5 with "Efter" or finished barcode reading, else step 1).
+    void FormActivate(const QString& productVersion);
+    // Before closing: in the rack-view steps the user must agree to lose the barcode readings.
+    bool FormCloseQuery();
+    // Closing: after a completed send the list moves to the backups and the next start begins anew;
+    // otherwise everything is saved so that the next start resumes.
+    void FormClose();
+
+    void NextClick() { m_wizard.Next(); }
+    void BackClick() { m_wizard.Back(); }
+    // Opens the manual with the desktop's handler when it exists; nothing otherwise.
+    void HelpClick();
+
+    // The header between the window and the settings file.
+    void LoadHeaderSettings();
+    void SaveHeaderSettings(bool withTestMilkingKeys);
+
+    // The home-consumption months follow the test date: with "Föregående månad = provningsfri"
+    // ticked both months before the test date, else only the month before it. Runs when the date
+    // changes, when the box is clicked and after the header was loaded.
+    void UpdateHomeConsumption();
+    static void HomeConsumptionRule(THeaderValues& header, bool* firstEnabled, bool* secondEnabled);
+
+    // The panels and buttons of a step.
+    TPanelState PanelState(std::uint8_t step) const;
+    static QString Instruction(std::uint8_t step);
+    void UpdateSummary();
+
+private:
+    void WizardStateChanging(bool& allow, std::uint8_t step, TWizardChangeReason direction);
+    void WizardStateChange(std::uint8_t& step, TWizardChangeReason reason);
+    void ShowPanels(std::uint8_t step);
+    bool OrdinaryTest() const;
+    bool ScanOrderAfter() const;
+
+    TGlobals& m_globals;
+    TMainView& m_view;
+    bool m_testMode = false;
+    TTestMilking m_testMilking;
+    TWizardStateMachine m_wizard;
+    bool m_activated = false;
+
+    // Work flags of a test milking.
+    bool m_scanListBuilt = false;
+    bool m_listBuilt = false;
+    bool m_sevenDayMode = false;
+    int m_rackCounter = 0;
+    bool m_barcodeReading = false;
+    QString m_keyBuffer;
+};

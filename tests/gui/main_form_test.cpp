@@ -1,0 +1,307 @@
+#include "app/globals.h"
+#include "dataset/cursor.h"
+#include "gui/main_form.h"
+#include "gui/rack_view.h"
+#include "register/test_milking.h"
+#include "support/qt_print.h"
+#include "support/scripted_user_port.h"
+#include "support/test_env.h"
+#include "workflow/main_controller.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTest>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+void Settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+}
+
+void SaveListWithRows(int rows)
+{
+    TTestMilking tm;
+    for (int i = 1; i <= rows; ++i) {
+        tm.cdsData.Append();
+        tm.cdsData.Field(QStringLiteral("CowId")).SetInteger(i * 10);
+        tm.cdsData.Post();
+    }
+    ASSERT_TRUE(tm.SaveMilkingList());
+}
+
+// A control of a window, found by its object name; a missing one fails the test.
+template <class T>
+T* Find(const QWidget& window, const char* name)
+{
+    T* control = window.findChild<T*>(QLatin1String(name));
+    if (!control)
+        throw std::logic_error(std::string("no control ") + name);
+    return control;
+}
+
+QString DataFile(const TTestEnvironment& env, const char* name)
+{
+    return env.DataFolder() + QLatin1Char('/') + QLatin1String(name);
+}
+
+// A form of a test: settings created, the news already seen for this version.
+struct TFormFixture
+{
+    TTestEnvironment env;
+    TScriptedUserPort port;
+    TGlobals globals;
+
+    TFormFixture()
+    {
+        globals.Create();
+        globals.WriteStartInfoVersion(TGlobals::GetProductVersion());
+    }
+};
+
+} // namespace
+
+TEST(MainForm, CaptionAndVersionLabel)
+{
+    for (bool testMode : {false, true}) {
+        TFormFixture f;
+        TMainForm form(f.globals, testMode);
+        EXPECT_EQ(form.windowTitle(), testMode ? QStringLiteral("Dravik (TEST-MODE) ") : QStringLiteral("Dravik"));
+        EXPECT_EQ(Find<QLabel>(form, "lblVersion")->text(),
+                  QStringLiteral("Version ") + TGlobals::GetProductVersion() + QStringLiteral(" (")
+                      + TGlobals::GetFileVersion() + QLatin1Char(')'));
+        EXPECT_EQ(form.Instruction(), QStringLiteral("Ange grundläggande uppgifter"));
+        EXPECT_EQ(form.width(), 940);
+        EXPECT_GE(form.height(), 650);
+        EXPECT_TRUE(Find<QPushButton>(form, "btnNext")->isDefault());
+        EXPECT_FALSE(Find<QPushButton>(form, "btnBack")->isEnabled());
+        EXPECT_FALSE(Find<QPushButton>(form, "btnFake")->isVisible());
+    }
+}
+
+TEST(MainForm, NewsShownOnceAtFirstActivation)
+{
+    TTestEnvironment env;
+    TScriptedUserPort port;
+    TGlobals globals;
+    globals.Create();
+    {
+        TMainForm form(globals, false);
+        form.show();
+        Settle();
+        ASSERT_EQ(port.TextWindows().size(), 1);
+        EXPECT_EQ(port.TextWindows().first().caption, QStringLiteral("Information"));
+        EXPECT_EQ(globals.ReadStartInfoVersion(), TGlobals::GetProductVersion());
+        form.hide();
+        form.show(); // activation work runs once
+        Settle();
+        EXPECT_EQ(port.TextWindows().size(), 1);
+    }
+    TMainForm again(globals, false);
+    again.show();
+    Settle();
+    EXPECT_EQ(port.TextWindows().size(), 1);
+}
+
+TEST(MainForm, ResumesASavedList)
+{
+    struct TCase
+    {
+        int scanOrder;
+        bool scanningDone;
+        int rows;
+        int step;
+        TWorkPanel panel;
+    };
+    const TCase cases[] = {
+        {1, false, 3, 5, TWorkPanel::Grid}, // "Efter"
+        {0, true, 3, 5, TWorkPanel::Grid},  // barcode reading finished
+        {0, false, 3, 1, TWorkPanel::Grid}, // "Före": other cows first
+        {1, false, 0, 0, TWorkPanel::None}, // nothing to resume: the header only
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.rows * 10 + c.scanOrder);
+        TFormFixture f;
+        f.globals.ForNr = 7;
+        f.globals.BesNr = 12345;
+        f.globals.ScanOrder = c.scanOrder;
+        f.globals.ScanningDone = c.scanningDone;
+        f.globals.TestDate = QDate(2024, 3, 15);
+        ASSERT_TRUE(f.globals.Save(true));
+        if (c.rows > 0)
+            SaveListWithRows(c.rows);
+        TMainForm form(f.globals, false);
+        form.show();
+        Settle();
+        EXPECT_EQ(form.Controller().Wizard().State(), c.step);
+        EXPECT_EQ(form.WorkPanel(), c.panel);
+        EXPECT_EQ(Find<QLineEdit>(form, "edtIdFor")->text(), QStringLiteral("7"));
+        EXPECT_EQ(Find<QLineEdit>(form, "edtIdBes")->text(), QStringLiteral("12345"));
+        EXPECT_EQ(form.ReadHeader().testDate, QDate(2024, 3, 15));
+        // Home consumption: the month before the test date, only the first group enabled.
+        EXPECT_EQ(Find<QComboBox>(form, "cboHfMan1")->currentText(), QStringLiteral("02"));
+        EXPECT_TRUE(Find<QComboBox>(form, "cboHfMan1")->isEnabled());
+        EXPECT_FALSE(Find<QComboBox>(form, "cboHfMan2")->isEnabled());
+        EXPECT_EQ(Find<QTableView>(form, "dbgData")->model()->rowCount(), c.rows);
+        form.hide();
+    }
+}
+
+TEST(MainForm, CloseQuestionInTheRackSteps)
+{
+    struct TCase
+    {
+        int rows;
+        QString question;
+    };
+    const QString shortQuestion = QStringLiteral("Vill du avsluta programmet och förlora alla streckkodsläsningar?");
+    const TCase cases[] = {{0, shortQuestion},
+                           {2, shortQuestion + QStringLiteral("\r\rObs! Övriga kor kommer att sparas!")}};
+    for (const TCase& c : cases) {
+        TFormFixture f;
+        if (c.rows > 0)
+            SaveListWithRows(c.rows);
+        TMainForm form(f.globals, false);
+        form.show();
+        Settle();
+        form.Controller().Wizard().SetState(4);
+        f.port.Expect(c.question, TMsgDlgType::Confirmation, TMsgDlgBtn::Yes | TMsgDlgBtn::No, TMsgDlgBtn::No);
+        Find<QPushButton>(form, "btnClose")->click();
+        Settle();
+        EXPECT_TRUE(form.isVisible()) << "No keeps the window";
+        f.port.Expect(c.question, TMsgDlgType::Confirmation, TMsgDlgBtn::Yes | TMsgDlgBtn::No, TMsgDlgBtn::Yes);
+        EXPECT_TRUE(form.close());
+    }
+}
+
+TEST(MainForm, ClosingAfterTheSendStartsANewTestMilking)
+{
+    TFormFixture f;
+    SaveListWithRows(2);
+    f.env.WriteFile(DataFile(f.env, "bcsdata.xml"), "x");
+    {
+        TMainForm form(f.globals, false);
+        form.show();
+        Settle();
+        form.Controller().Wizard().SetState(7);
+        EXPECT_TRUE(form.close());
+    }
+    EXPECT_FALSE(QFile::exists(DataFile(f.env, "data.xml")));
+    EXPECT_TRUE(QFile::exists(DataFile(f.env, "data.001")));
+    EXPECT_FALSE(QFile::exists(DataFile(f.env, "bcsdata.xml")));
+    TGlobals reread;
+    reread.Load();
+    EXPECT_FALSE(reread.TestDate.isValid());
+
+    // The next start shows only the header.
+    TMainForm next(f.globals, false);
+    next.show();
+    Settle();
+    EXPECT_EQ(next.Controller().Wizard().State(), 0);
+    EXPECT_EQ(next.WorkPanel(), TWorkPanel::None);
+}
+
+TEST(MainForm, ClosingInAnotherStepSavesEverything)
+{
+    TFormFixture f;
+    SaveListWithRows(3);
+    {
+        TMainForm form(f.globals, false);
+        form.show();
+        Settle();
+        Find<QLineEdit>(form, "edtIdFor")->setText(QStringLiteral("9"));
+        Find<QRadioButton>(form, "rbnScanAfter")->setChecked(true);
+        EXPECT_TRUE(form.close());
+    }
+    TGlobals reread;
+    reread.Load();
+    EXPECT_EQ(reread.ForNr, 9);
+    TTestMilking tm;
+    ASSERT_TRUE(tm.LoadMilkingList());
+    EXPECT_EQ(tm.cdsData.RecordCount(), 3);
+}
+
+TEST(MainForm, HerdAndKilogramBoxesTakeDigitsOnly)
+{
+    TFormFixture f;
+    TMainForm form(f.globals, false);
+    form.show();
+    Settle();
+    Find<QLineEdit>(form, "edtIdBes")->setFocus();
+    QTest::keyClicks(Find<QLineEdit>(form, "edtIdBes"), QStringLiteral("12a3-4"));
+    EXPECT_EQ(Find<QLineEdit>(form, "edtIdBes")->text(), QStringLiteral("1234"));
+    EXPECT_EQ(f.port.Beeps(), 2);
+}
+
+TEST(MainForm, HelpOpensTheManualOnlyWhenItExists)
+{
+    TFormFixture f;
+    TMainForm form(f.globals, false);
+    Find<QPushButton>(form, "btnHelp")->click();
+    EXPECT_TRUE(f.port.Opened().isEmpty());
+    f.env.WriteFile(f.globals.ManualFileName(), "%PDF");
+    Find<QPushButton>(form, "btnHelp")->click();
+    EXPECT_EQ(f.port.Opened(), QStringList{f.globals.ManualFileName()});
+}
+
+TEST(MainForm, ASecondStartEndsAtOnce)
+{
+    TTestEnvironment env;
+    qputenv("DRAVIK_INSTANCE_SCOPE", QByteArray::number(QCoreApplication::applicationPid()));
+    QProcess first;
+    first.start(QStringLiteral(DRAVIK_PROGRAM_PATH), {});
+    ASSERT_TRUE(first.waitForStarted());
+    // The first copy takes the name at once when it starts; give it a moment.
+    QThread::msleep(500);
+    ASSERT_EQ(first.state(), QProcess::Running);
+    QProcess second;
+    second.start(QStringLiteral(DRAVIK_PROGRAM_PATH), {});
+    const bool secondEnded = second.waitForFinished(10000) && second.exitCode() == 0;
+    if (!secondEnded)
+        second.kill();
+    EXPECT_TRUE(secondEnded);
+    EXPECT_EQ(first.state(), QProcess::Running) << "the first copy keeps running";
+    first.kill();
+    first.waitForFinished();
+    qunsetenv("DRAVIK_INSTANCE_SCOPE");
+}
+
+TEST(MainForm, RackPositionsAreNumberedFromTheTopLeft)
+{
+    TFormFixture f;
+    TMainForm form(f.globals, false);
+    TRackView* rack = Find<TRackView>(form, "pnlScan");
+    struct TCase
+    {
+        int position;
+        int row;
+        int column;
+    };
+    for (const TCase& c : {TCase{1, 0, 0}, TCase{10, 0, 9}, TCase{11, 1, 0}, TCase{51, 5, 0}, TCase{60, 5, 9}}) {
+        QLabel* square = rack->PositionSquare(c.position);
+        ASSERT_NE(square, nullptr) << c.position;
+        EXPECT_EQ(square->text(), QString::number(c.position));
+        EXPECT_EQ(square->size(), QSize(69, 69));
+        const QLabel* first = rack->PositionSquare(1);
+        EXPECT_EQ(square->x() - first->x(), c.column * 70) << c.position;
+        EXPECT_EQ(square->y() - first->y(), c.row * 70) << c.position;
+    }
+    // The window's own order puts the first square of each row at the right.
+    EXPECT_EQ(rack->findChild<QLabel*>(QStringLiteral("Panel1")), rack->PositionSquare(10));
+    rack->SetPositionColour(7, TRackView::MarkedEmptyColour());
+    EXPECT_EQ(rack->PositionColour(7), QColor(0, 128, 128));
+}
