@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QTableView>
 #include <QTimer>
@@ -592,6 +593,12 @@ void TMainForm::closeEvent(QCloseEvent* event)
     }
     m_controller->FormClose();
     event->accept();
+}
+
+void TMainForm::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    FitToHeight();
 }
 
 void TMainForm::showEvent(QShowEvent* event)

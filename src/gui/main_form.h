@@ -68,6 +68,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -76,7 +77,7 @@ private:
     void BuildGridPanel(QFrame* grid);
     void BuildButtonBar(QWidget* bar);
     QFrame* SummaryBar(TSummaryBar bar) const;
-    // Places the work area, the grids, the summary bars and the button bar for the window's height.
+    // The work area, the grids, the summary bars and the button bar follow the window's height.
     void FitToHeight();
     void ConnectControls();
     void KindClicked();

@@ -280,6 +280,51 @@ TEST(MainForm, ASecondStartEndsAtOnce)
     qunsetenv("DRAVIK_INSTANCE_SCOPE");
 }
 
+TEST(MainForm, WorkAreaAndButtonBarFollowTheHeight)
+{
+    TFormFixture f;
+    TMainForm form(f.globals, false);
+    form.show();
+    Settle();
+    const QWidget* header = Find<QWidget>(form, "pnlHeader");
+    const QWidget* work = Find<QWidget>(form, "pnlWork");
+    const QWidget* buttons = Find<QWidget>(form, "pnlButtons");
+    const QWidget* grid = Find<QWidget>(form, "pnlGrid");
+    const int headerHeight = header->height();
+    const int buttonBarHeight = buttons->height();
+    const int toolbarHeight = Find<QWidget>(form, "tlbGrid")->height();
+    // Taller, then shorter again down to the smallest height.
+    for (int height : {900, 720, 650}) {
+        SCOPED_TRACE(height);
+        form.resize(form.width(), height);
+        Settle();
+        ASSERT_EQ(form.height(), height);
+        EXPECT_EQ(header->height(), headerHeight);
+        // The button bar keeps its height at the bottom; the work area takes the rest.
+        EXPECT_EQ(buttons->height(), buttonBarHeight);
+        EXPECT_EQ(buttons->geometry().bottom(), form.rect().bottom());
+        EXPECT_EQ(work->y(), header->geometry().bottom() + 1);
+        EXPECT_EQ(work->geometry().bottom() + 1, buttons->y());
+        EXPECT_EQ(work->width(), form.width());
+        // The rack view and the grid panel fill the work area.
+        EXPECT_EQ(Find<QWidget>(form, "pnlScan")->geometry(), work->rect());
+        EXPECT_EQ(grid->geometry(), work->rect());
+        // In the grid panel the grids take the height between the toolbar and the summary bars.
+        for (const char* name : {"pnlGridScanSummary", "pnlGridNoScanSummary", "pnlGridDetailCalculation"}) {
+            const QWidget* bar = Find<QWidget>(form, name);
+            EXPECT_EQ(bar->geometry().bottom(), grid->rect().bottom()) << name;
+            EXPECT_EQ(bar->width(), grid->width()) << name;
+        }
+        const int summaryTop = Find<QWidget>(form, "pnlGridScanSummary")->y();
+        for (const char* name : {"dbgData", "dbgMilkings"}) {
+            const QWidget* table = Find<QWidget>(form, name);
+            EXPECT_EQ(table->y(), toolbarHeight) << name;
+            EXPECT_EQ(table->geometry().bottom() + 1, summaryTop) << name;
+            EXPECT_EQ(table->width(), grid->width()) << name;
+        }
+    }
+}
+
 TEST(MainForm, RackPositionsAreNumberedFromTheTopLeft)
 {
     TFormFixture f;
