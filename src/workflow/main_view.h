@@ -5,8 +5,8 @@
 #include <QPair>
 #include <QString>
 
-// What the main window shows, as the test-milking logic tells it. The window implements this; tests
-// use the real window or a recording stand-in.
+// What the main window shows, as the test-milking logic tells it. The window (TMainForm)
+// implements this.
 
 enum class TWorkPanel { None, Scan, Grid };
 
