@@ -61,6 +61,85 @@ QString ZeroText()
     return u"0"_s + TLocaleFormats::Current().decimalSeparator + u"0"_s;
 }
 
+// The columns of an imported milking (cdsImpMlk) and of its row in cdsMilkings.
+struct TMilkingColumns
+{
+    TMilkingColumns(const TTable& imp, const TTable& milkings)
+        : idLopnr(imp.FindField(u"IDLOPNR"_s))
+        , daMjlkn(imp.FindField(u"DAMJLKN"_s))
+        , tiMjlkn(imp.FindField(u"TIMJLKN"_s))
+        , tiMlkDur(imp.FindField(u"TIMLKDUR"_s))
+        , idUnitNr(imp.FindField(u"IDUNITNR"_s))
+        , idRackNr(imp.FindField(u"IDRACKNR"_s))
+        , idProvkNr(imp.FindField(u"IDPROVKNR"_s))
+        , idProvkPos(imp.FindField(u"IDPROVKPOS"_s))
+        , viMlk(imp.FindField(u"VIMLK"_s))
+        , kdStMjlkn(imp.FindField(u"KDSTMJLKN"_s))
+        , cowId(Column(milkings, u"CowId"_s))
+        , startDate(Column(milkings, u"StartDate"_s))
+        , startTime(Column(milkings, u"StartTime"_s))
+        , duration(Column(milkings, u"Duration"_s))
+        , milkingUnit(Column(milkings, u"MilkingUnit"_s))
+        , rack(Column(milkings, u"Rack"_s))
+        , position(Column(milkings, u"Position"_s))
+        , yield(Column(milkings, u"Yield"_s))
+        , milkingStatus(Column(milkings, u"MilkingStatus"_s))
+        , milkingDateTime(Column(milkings, u"MilkingDateTime"_s))
+        , prevMilkingDateTime(Column(milkings, u"PrevMilkingDateTime"_s))
+        , yieldBetweenMilkings(Column(milkings, u"YieldBetweenMilkings"_s))
+    {}
+    static std::size_t Column(const TTable& table, const QString& name)
+    {
+        return static_cast<std::size_t>(table.FieldByName(name).Index());
+    }
+
+    int idLopnr, daMjlkn, tiMjlkn, tiMlkDur, idUnitNr, idRackNr, idProvkNr, idProvkPos, viMlk, kdStMjlkn;
+    std::size_t cowId, startDate, startTime, duration, milkingUnit, rack, position, yield, milkingStatus,
+        milkingDateTime, prevMilkingDateTime, yieldBetweenMilkings;
+};
+
+// What the bookkeeping between complete milkings needs of a copied milking.
+struct TCopiedMilking
+{
+    std::optional<qint64> start; // none when the time does not convert
+    double yield = 0;
+    bool complete = false;
+};
+
+// Copies the imported milking at the cursor into a row of cdsMilkings, all but the fields of the
+// previous complete milking. Empty numbers read as 0, as the import leaves the status code 0 of a
+// complete milking unset.
+TCopiedMilking CopyMilking(const TCursor& imp, const TMilkingColumns& c, std::vector<TValue>& row)
+{
+    TCopiedMilking m;
+    const QDate day = imp.Value(c.daMjlkn).AsDate();
+    row[c.cowId] = TValue::FromInteger(imp.Value(c.idLopnr).AsInteger());
+    row[c.startDate] = TValue::FromDate(day);
+    const QTime start = ConvertedTime(imp.Value(c.tiMjlkn).AsText());
+    row[c.startTime] = TValue::FromTime(start);
+    if (start.isValid()) {
+        m.start = MSecsAt(day, start);
+        row[c.milkingDateTime] = TValue::FromDateTimeMSecs(*m.start);
+    }
+    row[c.duration] = TValue::FromTime(ConvertedTime(imp.Value(c.tiMlkDur).AsText()));
+    row[c.milkingUnit] = TValue::FromFloat(static_cast<double>(imp.Value(c.idUnitNr).AsInteger()));
+    const qint64 rack = imp.Value(c.idRackNr).AsInteger();
+    row[c.rack] = TValue::FromInteger(rack);
+    const qint64 sampleNumber = imp.Value(c.idProvkNr).AsInteger();
+    const qint64 place = imp.Value(c.idProvkPos).AsInteger();
+    if (rack > 0 && sampleNumber > 0)
+        row[c.position] = TValue::FromInteger(RackPosition(static_cast<int>(rack), static_cast<int>(sampleNumber)));
+    else if (rack > 0 && place > 0)
+        row[c.position] = TValue::FromInteger(place);
+    const double kilograms = imp.Value(c.viMlk).AsFloat();
+    m.yield = kilograms > 0 && kilograms <= 99.9 ? kilograms : 0.0;
+    row[c.yield] = TValue::FromFloat(m.yield);
+    const qint64 status = imp.Value(c.kdStMjlkn).AsInteger();
+    row[c.milkingStatus] = TValue::FromInteger(status);
+    m.complete = status == 0;
+    return m;
+}
+
 } // namespace
 
 TYieldCalculation::TYieldCalculation(TTestMilking& milking, const TYieldSettings& settings)
@@ -107,10 +186,15 @@ bool TYieldCalculation::ResolveTestPeriod()
     }
     if (m_settings.withoutAnalysis)
         m_from = m_to;
+    // At most MilkTestDays days, ending on the test date.
     const QDate firstDay = DayOrZero(m_to).addDays(1 - m_settings.milkTestDays);
     if (firstDay > DayOrZero(m_from))
         m_from = firstDay;
+    return CheckPeriodData(earliest, latest);
+}
 
+bool TYieldCalculation::CheckPeriodData(const QDate& earliest, const QDate& latest)
+{
     if (DayOrZero(m_to) > DayOrZero(latest)) {
         Inform(u"Provmjölkningsdata saknas. Välj ett annat provmjölkningsdatum!"_s);
         return false;
@@ -121,12 +205,18 @@ bool TYieldCalculation::ResolveTestPeriod()
             averages += u" AND DAMJLKN >= "_s + FilterLiteral::Of(m_from);
         if (m_to.isValid())
             averages += u" AND DAMJLKN = "_s + FilterLiteral::Of(m_to);
+        TCursor rows;
+        rows.CloneCursor(m_milking.cdsImpMlk, true);
         rows.SetFilter(averages);
+        rows.SetFiltered(true);
         if (rows.IsEmpty()) {
             Inform(u"Data för medelavkastning 7 dygn saknas!"_s);
             return false;
         }
-    } else if (DayOrZero(m_from).addDays(-kDaysBeforePeriod) < DayOrZero(earliest)) {
+        return true;
+    }
+    // The intervals of the period's first day reach back into the days before it.
+    if (DayOrZero(m_from).addDays(-kDaysBeforePeriod) < DayOrZero(earliest)) {
         QString text = u"Det saknas nödvändig data för att beräkna 24 tim avkastning!"_s;
         if (m_from.isValid() && m_to.isValid())
             text += u"\r\r"_s
@@ -153,31 +243,7 @@ bool TYieldCalculation::BuildMilkings()
     imp.SetFilter(u"KDHANDTYP = 13 AND DAMJLKN >= "_s + FilterLiteral::Of(DayOrZero(m_from).addDays(-kDaysBeforePeriod))
                   + u" AND DAMJLKN <= "_s + FilterLiteral::Of(DayOrZero(m_to)));
     imp.SetFiltered(true);
-    const int idLopnr = imp.FindField(u"IDLOPNR"_s);
-    const int daMjlkn = imp.FindField(u"DAMJLKN"_s);
-    const int tiMjlkn = imp.FindField(u"TIMJLKN"_s);
-    const int tiMlkDur = imp.FindField(u"TIMLKDUR"_s);
-    const int idUnitNr = imp.FindField(u"IDUNITNR"_s);
-    const int idRackNr = imp.FindField(u"IDRACKNR"_s);
-    const int idProvkNr = imp.FindField(u"IDPROVKNR"_s);
-    const int idProvkPos = imp.FindField(u"IDPROVKPOS"_s);
-    const int viMlk = imp.FindField(u"VIMLK"_s);
-    const int kdStMjlkn = imp.FindField(u"KDSTMJLKN"_s);
-
-    const TTable& table = milkings.Table();
-    const auto field = [&table](const QString& name) { return table.FindField(name); };
-    const int cowId = field(u"CowId"_s);
-    const int startDate = field(u"StartDate"_s);
-    const int startTime = field(u"StartTime"_s);
-    const int duration = field(u"Duration"_s);
-    const int milkingUnit = field(u"MilkingUnit"_s);
-    const int rackField = field(u"Rack"_s);
-    const int position = field(u"Position"_s);
-    const int yieldField = field(u"Yield"_s);
-    const int milkingStatus = field(u"MilkingStatus"_s);
-    const int milkingDateTime = field(u"MilkingDateTime"_s);
-    const int prevMilkingDateTime = field(u"PrevMilkingDateTime"_s);
-    const int yieldBetween = field(u"YieldBetweenMilkings"_s);
+    const TMilkingColumns c(imp.Table(), milkings.Table());
 
     std::vector<std::vector<TValue>> rows;
     rows.reserve(static_cast<std::size_t>(imp.RecordCount()));
@@ -189,7 +255,7 @@ bool TYieldCalculation::BuildMilkings()
     double milk = 0;
     bool completeSeen = false;
     for (imp.First(); !imp.Eof(); imp.Next()) {
-        const TValue cow = imp.Value(idLopnr);
+        const TValue cow = imp.Value(c.idLopnr);
         if (firstRow || cow != previousCow) {
             previousStart.reset();
             milk = 0;
@@ -197,53 +263,24 @@ bool TYieldCalculation::BuildMilkings()
         }
         firstRow = false;
         previousCow = cow;
-        const QDate day = imp.Value(daMjlkn).AsDate();
-        const TValue timeText = imp.Value(tiMjlkn);
-        if (cow.IsNull() || !day.isValid() || timeText.TextView().isEmpty())
+        if (cow.IsNull() || imp.Value(c.daMjlkn).IsNull() || imp.Value(c.tiMjlkn).TextView().isEmpty())
             continue;
 
-        std::vector<TValue> row(static_cast<std::size_t>(table.FieldCount()));
-        const auto set = [&row](int index, TValue value) { row[static_cast<std::size_t>(index)] = std::move(value); };
-        set(cowId, TValue::FromInteger(cow.AsInteger()));
-        set(startDate, TValue::FromDate(day));
-        const QTime start = ConvertedTime(timeText.AsText());
-        set(startTime, TValue::FromTime(start));
-        set(duration, TValue::FromTime(ConvertedTime(imp.Value(tiMlkDur).AsText())));
-        // Empty numbers read as 0, as the import leaves the code 0 unset (a complete milking).
-        set(milkingUnit, TValue::FromFloat(static_cast<double>(imp.Value(idUnitNr).AsInteger())));
-        const qint64 rack = imp.Value(idRackNr).AsInteger();
-        set(rackField, TValue::FromInteger(rack));
-        const qint64 sampleNumber = imp.Value(idProvkNr).AsInteger();
-        const qint64 place = imp.Value(idProvkPos).AsInteger();
-        if (rack > 0 && sampleNumber > 0)
-            set(position, TValue::FromInteger(RackPosition(static_cast<int>(rack), static_cast<int>(sampleNumber))));
-        else if (rack > 0 && place > 0)
-            set(position, TValue::FromInteger(place));
-        const double kilograms = imp.Value(viMlk).AsFloat();
-        const double yield = kilograms > 0 && kilograms <= 99.9 ? kilograms : 0.0;
-        set(yieldField, TValue::FromFloat(yield));
-        const qint64 status = imp.Value(kdStMjlkn).AsInteger();
-        set(milkingStatus, TValue::FromInteger(status));
-        const bool complete = status == 0;
-
+        std::vector<TValue> row(static_cast<std::size_t>(milkings.FieldCount()));
+        const TCopiedMilking m = CopyMilking(imp, c, row);
         if (completeSeen)
-            milk += yield;
-        else if (complete)
+            milk += m.yield;
+        else if (m.complete)
             completeSeen = true;
-        std::optional<qint64> startAt;
-        if (start.isValid()) {
-            startAt = MSecsAt(day, start);
-            set(milkingDateTime, TValue::FromDateTimeMSecs(*startAt));
-        }
-        if (complete) {
+        if (m.complete) {
             if (previousStart) {
-                set(prevMilkingDateTime, TValue::FromDateTimeMSecs(*previousStart));
-                set(yieldBetween, TValue::FromFloat(milk));
+                row[c.prevMilkingDateTime] = TValue::FromDateTimeMSecs(*previousStart);
+                row[c.yieldBetweenMilkings] = TValue::FromFloat(milk);
             }
             // A complete milking closes the interval even without a start of its own: its milk and
             // the milk before it belong to no interval that can be timed.
             milk = 0;
-            previousStart = startAt;
+            previousStart = m.start;
         }
         rows.push_back(std::move(row));
     }

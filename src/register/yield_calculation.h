@@ -73,6 +73,9 @@ public:
     TSampleAverage AverageOfSample(int cowId, const QDate& date, const QString& timeText);
 
 private:
+    // The checks of the period against the earliest and the latest imported day.
+    bool CheckPeriodData(const QDate& earliest, const QDate& latest);
+
     TTestMilking& m_milking;
     TYieldSettings m_settings;
     QDate m_from;
