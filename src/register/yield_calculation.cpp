@@ -101,7 +101,7 @@ struct TMilkingColumns
 // What the bookkeeping between complete milkings needs of a copied milking.
 struct TCopiedMilking
 {
-    std::optional<qint64> start; // none when the time does not convert
+    TValue start; // MilkingDateTime; null when the time does not convert
     double yield = 0;
     bool complete = false;
 };
@@ -117,10 +117,9 @@ TCopiedMilking CopyMilking(const TCursor& imp, const TMilkingColumns& c, std::ve
     row[c.startDate] = TValue::FromDate(day);
     const QTime start = ConvertedTime(imp.Value(c.tiMjlkn).AsText());
     row[c.startTime] = TValue::FromTime(start);
-    if (start.isValid()) {
-        m.start = MSecsAt(day, start);
-        row[c.milkingDateTime] = TValue::FromDateTimeMSecs(*m.start);
-    }
+    if (start.isValid())
+        m.start = TValue::FromDateTimeMSecs(MSecsAt(day, start));
+    row[c.milkingDateTime] = m.start;
     row[c.duration] = TValue::FromTime(ConvertedTime(imp.Value(c.tiMlkDur).AsText()));
     row[c.milkingUnit] = TValue::FromFloat(static_cast<double>(imp.Value(c.idUnitNr).AsInteger()));
     const qint64 rack = imp.Value(c.idRackNr).AsInteger();
@@ -251,13 +250,13 @@ bool TYieldCalculation::BuildMilkings()
     // complete milking has been seen (the milk before the first one belongs to no interval).
     TValue previousCow;
     bool firstRow = true;
-    std::optional<qint64> previousStart;
+    TValue previousStart; // null: none
     double milk = 0;
     bool completeSeen = false;
     for (imp.First(); !imp.Eof(); imp.Next()) {
         const TValue cow = imp.Value(c.idLopnr);
         if (firstRow || cow != previousCow) {
-            previousStart.reset();
+            previousStart.SetNull();
             milk = 0;
             completeSeen = false;
         }
@@ -273,8 +272,8 @@ bool TYieldCalculation::BuildMilkings()
         else if (m.complete)
             completeSeen = true;
         if (m.complete) {
-            if (previousStart) {
-                row[c.prevMilkingDateTime] = TValue::FromDateTimeMSecs(*previousStart);
+            if (!previousStart.IsNull()) {
+                row[c.prevMilkingDateTime] = previousStart;
                 row[c.yieldBetweenMilkings] = TValue::FromFloat(milk);
             }
             // A complete milking closes the interval even without a start of its own: its milk and
