@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -287,7 +288,14 @@ const TYieldCase kYieldCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, CalcYield24h, testing::ValuesIn(kYieldCases),
-                         [](const testing::TestParamInfo<TYieldCase>& info) { return std::to_string(info.index); });
+                         [](const testing::TestParamInfo<TYieldCase>& info) {
+                             std::string name = info.param.name;
+                             for (char& ch : name) {
+                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             }
+                             return name;
+                         });
 
 } // namespace
 
@@ -296,8 +304,8 @@ TEST(CalcYield24hWindow, StartsNinetyFiveHoursBeforeTheMilking)
     TScriptedUserPort port;
     TTestMilking milking;
     AddMilking(milking.cdsImpMlk, {1, March(10), "060000", 10.0});
-    // Intervals: 12 h ending 16th 07:00, 1 h ending 08:00, 24 h ending 17th 08:00, 23 h ending
-    // 20th 07:00 (after a gap of two days without milkings).
+    // Intervals: 12 h ending 16th 07:00, 1 h ending 08:00, 24 h ending 17th 08:00, 48 h ending
+    // 19th 08:00 (a day without milkings), 23 h ending 20th 07:00.
     for (const TImpMilking& m : std::vector<TImpMilking>{{7, March(15), "190000", 10.0},
                                                          {7, March(16), "070000", 50.0},
                                                          {7, March(16), "080000", 1.0},
