@@ -261,19 +261,13 @@ int IndexOfCode(const QStringList& list, int code)
 
 double RoundToDecimals(int decimals, double value)
 {
-    // Scaled by the exact power of ten (10^n is exact in a double up to n = 22); nearbyint under
-    // the default rounding mode rounds a half to the even neighbour.
-    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    const auto powerOfTen = [](int n) {
-        return n < static_cast<int>(std::size(kPowersOfTen)) ? kPowersOfTen[n] : std::pow(10.0, n);
-    };
-    if (decimals >= 0) {
-        const double scale = powerOfTen(decimals);
-        return std::nearbyint(value * scale) / scale;
-    }
-    const double step = powerOfTen(-decimals);
-    return std::nearbyint(value / step) * step;
+    // The value is counted in steps of 10 to the power -n (a double, as 0.1 is) and rounded under
+    // the default rounding mode, a half to the even neighbour. Dividing by the step, not
+    // multiplying by 10^n, keeps 10.35 (just below the half in binary) at 10.3. The whole number
+    // of steps is then scaled back by the exact power of ten, which gives the double nearest to
+    // it (101 steps of 0.1 are 10.1, where 101 * 0.1 would be 10.100000000000001).
+    const double steps = std::nearbyint(value / std::pow(10.0, -decimals));
+    return decimals >= 0 ? steps / std::pow(10.0, decimals) : steps * std::pow(10.0, -decimals);
 }
 
 // --- Dates and times ------------------------------------------------------------------------------

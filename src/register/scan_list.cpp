@@ -40,6 +40,17 @@ QString RemovedLine(const TScanSample& s)
 
 } // namespace
 
+int RackPosition(int rack, int sampleNumber)
+{
+    if (sampleNumber <= kRackPositions)
+        return sampleNumber;
+    if (rack == (sampleNumber - 1) / kRackPositions + 1) {
+        const int place = sampleNumber % kRackPositions;
+        return place == 0 ? kRackPositions : place;
+    }
+    return sampleNumber;
+}
+
 void SortByWorkingOrder(TScanList& scanList)
 {
     // The dates and times are parsed once per sample, not once per comparison.

@@ -47,6 +47,15 @@ struct TRackId
 // The distinct (milking unit, rack) pairs of the scan list in scan-list order.
 using TRackList = QList<TRackId>;
 
+// Positions in a rack.
+constexpr int kRackPositions = 60;
+
+// The position of a vial in its rack from its running sample number n: a number up to 60 is the
+// position itself; a number that counts on across racks (61..120 in rack 2, 121..180 in rack 3,
+// ...) gives its place in that rack; any other number stays as it is, and the position check
+// refuses it as beyond the rack.
+int RackPosition(int rack, int sampleNumber);
+
 // Working order: milking unit, rack, position, then date and start time (compared as dates and
 // times; an unreadable one comes first). Stable.
 void SortByWorkingOrder(TScanList& scanList);

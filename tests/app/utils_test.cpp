@@ -211,6 +211,29 @@ TEST(RoundToDecimals, HalvesGoToTheEvenNeighbour)
             << c.value << " to " << c.decimals << " decimals";
 }
 
+// Values just below a half in binary stay below it: the value is divided by the step 10^-n, not
+// multiplied by 10^n (which would make 10.35 a tie and round it up).
+TEST(RoundToDecimals, ValuesNotExactInBinaryRoundAsTheyLie)
+{
+    struct TCase
+    {
+        int decimals;
+        double value;
+        double expected;
+    };
+    const TCase cases[] = {
+        {1, 10.35, 10.3}, {1, (10 * 60 + 21) / 60.0, 10.3}, // 10 h 21 min
+        {1, 0.15, 0.1},   {1, 0.35, 0.3},
+        {1, 12.25, 12.2}, {1, 22.4 / (21.7 / 24.0), 24.8},
+        {2, 2.675, 2.68}, {2, 1.005, 1.0},
+        {1, 10.1, 10.1}, // scaled back exactly: the double nearest to 10.1, not 101 * 0.1
+        {1, 9.7, 9.7},
+    };
+    // The results are the doubles nearest to the rounded decimals, exactly.
+    for (const TCase& c : cases)
+        EXPECT_EQ(RoundToDecimals(c.decimals, c.value), c.expected) << c.value << " to " << c.decimals << " decimals";
+}
+
 // --- Dates and times ---
 
 TEST(CompactDates, ConvertYearMonthDayTexts)

@@ -151,3 +151,23 @@ TEST(ScanListOrder, CowOrderComparesTheNumberAsText)
     SortByCow(list);
     EXPECT_EQ(Places(list), (QStringList{u"1/3/1 10  n=0"_s, u"2/1/1 10  n=0"_s, u"1/1/1 9  n=0"_s}));
 }
+
+TEST(RackPosition, SampleNumbersThatCountOnAcrossRacks)
+{
+    struct TCase
+    {
+        int rack;
+        int sampleNumber;
+        int position;
+    };
+    const TCase cases[] = {
+        {2, 75, 15},   // 61..120 belong to rack 2
+        {1, 75, 75},   // not rack 1's number: kept, and refused later as beyond 60
+        {2, 120, 60},  // the last of rack 2
+        {3, 120, 120}, // rack 2's number in rack 3: kept
+        {5, 12, 12},   // up to 60 the number is the position in any rack
+        {3, 121, 1},   {1, 60, 60},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(RackPosition(c.rack, c.sampleNumber), c.position) << "rack " << c.rack << " n " << c.sampleNumber;
+}
