@@ -7,7 +7,8 @@
 // takes at most twice the time of the half one, plus 15 %.
 //
 // Run: build/bench/dravik_adis_import_bench
-// With DRAVIK_BENCH_KEEP_ANSWER=PATH the large answer is also copied to PATH.
+// With DRAVIK_BENCH_KEEP_ANSWER=PATH the large answer is also copied to PATH; with
+// DRAVIK_BENCH_DICTIONARY=PATH the dictionary file is read from PATH.
 
 #include "app/globals.h"
 #include "dataset/table.h"
@@ -116,7 +117,8 @@ int main(int argc, char** argv)
     if (!keep.isEmpty() && !QFile::copy(g_answer, keep))
         std::cerr << "cannot copy the answer to " << keep.toStdString() << '\n';
 
-    const QString reference = QStringLiteral(DRAVIK_SHARED_REFERENCE_DIR "/adis-lkv-dictionary-2013.ads");
+    const QString reference = qEnvironmentVariable(
+        "DRAVIK_BENCH_DICTIONARY", QStringLiteral(DRAVIK_SHARED_REFERENCE_DIR "/adis-lkv-dictionary-2013.ads"));
     if (QFileInfo::exists(reference))
         g_reference = reference;
 

@@ -43,6 +43,7 @@ struct TAnswerImport::TStaging
     std::shared_ptr<TTable> table;
     TRowBatch rows;
     std::vector<bool> live; // by row: false when replaced by a later record
+    std::vector<int> next;  // by row: the next row with the same equal-row key, -1 for none
     // The milkings' table: the columns of a vial's rack, number and place.
     int rackField = -1;
     int vialField = -1;
@@ -69,7 +70,8 @@ struct TAnswerImport::TTarget
     bool importRefused = false; // ... or its column refuses it
     std::vector<std::pair<int, int>> columns; // (element, column) of the elements that have a column
     std::vector<int> required;                // columns that must not stay empty
-    QHash<TEqualKey, std::vector<int>> rowsByKey; // the staged rows with a key, in table order
+    // The staged rows with a key: the first and the last of them in table order, chained by next.
+    QHash<TEqualKey, std::pair<int, int>> rowsByKey;
 };
 
 TAnswerImport::TAnswerImport(TDDHandlerSet& handlers, const QDate& importDate, TProgressCallback progress)
@@ -96,6 +98,7 @@ void TAnswerImport::Import(const QStringList& lines, TImportTableSet& tables)
 {
     m_result = {};
     m_identitySerials.clear();
+    m_identity = {};
     m_handlers.ResetEntities();
     Scan(lines);
     if (!m_result.accepted)
@@ -243,15 +246,24 @@ bool TAnswerImport::StoreRecord(TDDHandelsItems& handler, TTarget& target)
     // Departures and body-condition scores are normalised by their checks already; dryings-off,
     // milkings and 7-day averages arrive as read (a 16-character field with blanks or a check
     // digit), which would never equal a stored identity.
+    // An answer lists a cow's records together: the last identity is remembered.
+    const QString birthId = handler.BirthId();
+    if (!m_identity.known || birthId != m_identity.birthId) {
+        m_identity.known = true;
+        m_identity.birthId = birthId;
+        m_identity.normalised.clear();
+        if (!TDDItems::NormaliseBirthId(birthId, &m_identity.normalised))
+            m_identity.normalised.clear();
+        // The rows of the cow share the text.
+        m_identity.value = m_identity.normalised.isEmpty() ? TValue() : TValue::FromText(m_identity.normalised);
+    }
     TEqualKey key;
-    const bool identified = TDDItems::NormaliseBirthId(handler.BirthId(), &key.identity);
-    if (!identified)
-        key.identity.clear();
-    const bool hasKey = identified && EqualKeyOf(handler, target, &key);
+    key.identity = m_identity.normalised;
+    const bool hasKey = !key.identity.isEmpty() && EqualKeyOf(handler, target, &key);
     const int equal = hasKey ? FindEqual(target, key, handler.SerialNumber()) : -1;
     if (equal < 0) {
         handler.AddStored();
-        return StageRow(handler, target, key.identity, hasKey ? &key : nullptr) == TStageResult::ValueRefused;
+        return StageRow(handler, target, hasKey ? &key : nullptr) == TStageResult::ValueRefused;
     }
     if (!Replaces(handler, target, equal)) {
         handler.AddDuplicate();
@@ -260,7 +272,7 @@ bool TAnswerImport::StoreRecord(TDDHandelsItems& handler, TTarget& target)
     // The newer record takes the place of the older one: the older row goes once the newer one
     // could be stored, so that a record the table refuses loses nothing.
     handler.AddStored();
-    const TStageResult result = StageRow(handler, target, key.identity, &key);
+    const TStageResult result = StageRow(handler, target, &key);
     if (result == TStageResult::Staged)
         target.staging->live[static_cast<std::size_t>(equal)] = false;
     return result == TStageResult::ValueRefused;
@@ -292,7 +304,7 @@ int TAnswerImport::FindEqual(const TTarget& target, const TEqualKey& key, int se
         return -1;
     const TStaging& staging = *target.staging;
     // The serial number counts when the record has one.
-    for (const int row : *found) {
+    for (int row = found->first; row >= 0; row = staging.next[static_cast<std::size_t>(row)]) {
         if (!staging.live[static_cast<std::size_t>(row)])
             continue;
         const TValue* values = staging.rows.Row(static_cast<std::size_t>(row));
@@ -340,7 +352,7 @@ void TAnswerImport::PutValue(const TTable& table, TValue* row, int column, const
 }
 
 TAnswerImport::TStageResult TAnswerImport::StageRow(const TDDHandelsItems& handler, TTarget& target,
-                                                    const QString& identity, const TEqualKey* key)
+                                                    const TEqualKey* key)
 {
     TStaging& staging = *target.staging;
     const TTable& table = *staging.table;
@@ -357,8 +369,8 @@ TAnswerImport::TStageResult TAnswerImport::StageRow(const TDDHandelsItems& handl
             return drop(TStageResult::ValueRefused);
         if (target.importField >= 0)
             row[target.importField] = target.importDate;
-        if (!identity.isEmpty())
-            PutValue(table, row, target.identityField, TValue::FromText(identity));
+        if (!m_identity.value.IsNull())
+            PutValue(table, row, target.identityField, m_identity.value);
         const int serial = handler.SerialNumber();
         if (serial >= 0)
             PutValue(table, row, target.serialField, TValue::FromInteger(serial));
@@ -375,9 +387,18 @@ TAnswerImport::TStageResult TAnswerImport::StageRow(const TDDHandelsItems& handl
     } catch (const EDatabaseError&) {
         return drop(TStageResult::ValueRefused);
     }
+    const int index = static_cast<int>(staging.live.size());
     staging.live.push_back(true);
-    if (key)
-        target.rowsByKey[*key].push_back(static_cast<int>(staging.live.size()) - 1);
+    staging.next.push_back(-1);
+    if (key) {
+        const auto chain = target.rowsByKey.find(*key);
+        if (chain == target.rowsByKey.end()) {
+            target.rowsByKey.insert(*key, {index, index});
+        } else {
+            staging.next[static_cast<std::size_t>(chain->second)] = index;
+            chain->second = index;
+        }
+    }
     return TStageResult::Staged;
 }
 

@@ -87,10 +87,9 @@ private:
     int FindEqual(const TTarget& target, const TEqualKey& key, int serial) const;
     // Whether the record takes the place of the equal row.
     bool Replaces(const TDDHandelsItems& handler, const TTarget& target, int equal) const;
-    // Adds the record's row; identity: the normalised birth identity (empty when it has none);
-    // key: where the row is found again (none without a key).
-    TStageResult StageRow(const TDDHandelsItems& handler, TTarget& target, const QString& identity,
-                          const TEqualKey* key);
+    // Adds the record's row (with the identity of m_identity); key: where the row is found again
+    // (none without a key).
+    TStageResult StageRow(const TDDHandelsItems& handler, TTarget& target, const TEqualKey* key);
     // The one rule that puts a value into its column: converted to the column's type and checked
     // against its range, as a post through a cursor would (raises EDatabaseError). A calculated
     // column and column -1 take nothing.
@@ -106,6 +105,14 @@ private:
     TProgressCallback m_progress;
     TResult m_result;
     QSet<int> m_identitySerials; // serial numbers that already have an identity error
+    // The birth identity of the last record stored, normalised (empty when it is not valid).
+    struct TIdentity
+    {
+        bool known = false;
+        QString birthId;
+        QString normalised;
+        TValue value; // normalised, as the rows share it; null when empty
+    } m_identity;
     std::array<std::unique_ptr<TStaging>, 4> m_staging; // by import table
     std::array<std::unique_ptr<TTarget>, 5> m_targets;  // by kStoredKinds
 };
