@@ -2,8 +2,6 @@
 
 #include "mansys/dd_items.h"
 
-#include <algorithm>
-
 namespace {
 
 // The entities whose records the program keeps from an ordinary answer and whose layout must be

@@ -129,7 +129,7 @@ public:
 
     // The value of an element as an import table receives it: text kinds their text; dates a
     // QDate; decimals a double; integers, codes and sex a qlonglong (rounded); a null QVariant
-    // when unset.
+    // when unset. The one rule of the import (TAnswerImport converts it to its column).
     QVariant ImportValue(int index) const;
     QVariant ImportValue(const QString& fieldName) const;
 
