@@ -63,11 +63,12 @@ private:
     struct TTarget;
     // What an equal row must share with the record: the normalised identity, the Julian day of
     // the key date (0 without one) and the milking time as its column keeps it (empty without one).
+    // Compared day first: keys met in the same place of the hash seldom share it.
     struct TEqualKey
     {
-        QString identity;
         qint64 day = 0;
         QString time;
+        QString identity;
         bool operator==(const TEqualKey& other) const = default;
     };
     friend size_t qHash(const TEqualKey& key, size_t seed) { return qHashMulti(seed, key.identity, key.day, key.time); }
