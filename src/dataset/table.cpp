@@ -346,35 +346,14 @@ void TTable::DeleteRow(TRow* row)
     TRow::Destroy(row);
 }
 
-std::vector<TRow*> TTable::DetachAllRows()
+void TTable::DeleteAllRows()
 {
-    std::vector<TRow*> rows = m_rows.ToVector();
+    const std::vector<TRow*> rows = m_rows.ToVector();
     for (const auto& data : m_indexes)
         data->rows.Clear();
     m_rows.Clear();
-    return rows;
-}
-
-void TTable::DeleteAllRows()
-{
-    for (TRow* row : DetachAllRows())
+    for (TRow* row : rows)
         TRow::Destroy(row);
-}
-
-quint64 TTable::ReserveSerials(quint64 count)
-{
-    const quint64 first = m_nextSerial;
-    m_nextSerial += count;
-    return first;
-}
-
-TRowBatch TTable::TakeRows()
-{
-    ForEachCursor(m_cursors, [](TCursor* c) { c->OnTableAboutToReset(); });
-    TRowBatch batch(m_fields.size());
-    batch.m_rows = DetachAllRows();
-    ForEachCursor(m_cursors, [](TCursor* c) { c->OnTableReset(); });
-    return batch;
 }
 
 void TTable::EmptyTable()
@@ -416,14 +395,10 @@ void TTable::ReplaceRows(TRowBatch&& batch)
                                  .arg(m_fields.size()));
     std::vector<TRow*> rows = std::move(batch.m_rows);
     batch.m_rows.clear();
-    const bool numbered = batch.m_numbered;
     std::size_t handed = 0;
     try {
         ReplaceRows(rows.size(), [&](std::size_t i, quint64 serial) {
-            // The rows of a numbered batch are not touched: after building a great many of them
-            // their memory is no longer in the cache.
-            if (!numbered)
-                rows[i]->serial = serial;
+            rows[i]->serial = serial;
             handed = i + 1;
             return rows[i];
         });
@@ -475,9 +450,8 @@ void TTable::ForEachRecord(const std::function<void(const TRecord& record)>& f) 
 
 // --- TRowBatch -----------------------------------------------------------------------------------
 
-TRowBatch::TRowBatch(std::size_t width, bool numbered)
+TRowBatch::TRowBatch(std::size_t width)
     : m_width(width)
-    , m_numbered(numbered)
 {}
 
 TRowBatch::~TRowBatch()
@@ -487,7 +461,6 @@ TRowBatch::~TRowBatch()
 
 TRowBatch::TRowBatch(TRowBatch&& other) noexcept
     : m_width(other.m_width)
-    , m_numbered(other.m_numbered)
     , m_rows(std::move(other.m_rows))
 {
     other.m_rows.clear();
@@ -498,7 +471,6 @@ TRowBatch& TRowBatch::operator=(TRowBatch&& other) noexcept
     if (this != &other) {
         Clear();
         m_width = other.m_width;
-        m_numbered = other.m_numbered;
         m_rows = std::move(other.m_rows);
         other.m_rows.clear();
     }
@@ -507,15 +479,9 @@ TRowBatch& TRowBatch::operator=(TRowBatch&& other) noexcept
 
 TValue* TRowBatch::Append()
 {
-    Q_ASSERT(!m_numbered);
-    return Append(0);
-}
-
-TValue* TRowBatch::Append(quint64 serial)
-{
     m_rows.push_back(nullptr);
     try {
-        m_rows.back() = TRow::Create(serial, nullptr, m_width);
+        m_rows.back() = TRow::Create(0, nullptr, m_width);
     } catch (...) {
         m_rows.pop_back();
         throw;
@@ -539,12 +505,6 @@ TValue* TRowBatch::Row(std::size_t index)
 const TValue* TRowBatch::Row(std::size_t index) const
 {
     return m_rows[index]->values.data();
-}
-
-void TRowBatch::Release(std::size_t index)
-{
-    TRow::Destroy(m_rows[index]);
-    m_rows[index] = nullptr;
 }
 
 void TRowBatch::DestroyRow(TRow* row)

@@ -42,9 +42,8 @@ struct TIndexDef
 class TRowBatch
 {
 public:
-    // width: values a row, the table's field count. The rows of a numbered batch carry the serial
-    // numbers they are made with (TTable::ReserveSerials); the table numbers the others itself.
-    explicit TRowBatch(std::size_t width, bool numbered = false);
+    // width: values a row, the table's field count.
+    explicit TRowBatch(std::size_t width);
     ~TRowBatch();
     TRowBatch(TRowBatch&& other) noexcept;
     TRowBatch& operator=(TRowBatch&& other) noexcept;
@@ -54,24 +53,18 @@ public:
     std::size_t Width() const { return m_width; }
     std::size_t Size() const { return m_rows.size(); }
     void Reserve(std::size_t rows) { m_rows.reserve(rows); }
-    // A new last row of null values; with its serial number in a numbered batch.
+    // A new last row of null values.
     TValue* Append();
-    TValue* Append(quint64 serial);
     void RemoveLast();
     TValue* Row(std::size_t index);
     const TValue* Row(std::size_t index) const;
-    // Frees a row at once and leaves an empty place, which Compact removes (a batch with empty
-    // places must be compacted before it is handed to a table). The memory of a row given up
-    // while many are built is then reused while it is still in the cache.
-    void Release(std::size_t index);
-    // Removes the rows for which keep(index) is false, and the empty places; the others keep
-    // their order.
+    // Removes the rows for which keep(index) is false; the others keep their order.
     template <class Keep>
     void Compact(Keep keep)
     {
         std::size_t kept = 0;
         for (std::size_t i = 0; i < m_rows.size(); ++i) {
-            if (m_rows[i] && keep(i))
+            if (keep(i))
                 m_rows[kept++] = m_rows[i];
             else
                 DestroyRow(m_rows[i]);
@@ -84,7 +77,6 @@ private:
     friend class TTable;
     static void DestroyRow(TRow* row);
     std::size_t m_width = 0;
-    bool m_numbered = false;
     std::vector<TRow*> m_rows;
 };
 
@@ -151,15 +143,8 @@ public:
     // violation the table is left empty and EDatabaseError raised. Cursors show the new rows from
     // their first row.
     void ReplaceRows(std::vector<std::vector<TValue>> rows);
-    // The same with rows built in a batch for this table; the batch is left empty. The rows of a
-    // numbered batch keep their serial numbers, which must grow in batch order.
+    // The same with rows built in a batch for this table; the batch is left empty.
     void ReplaceRows(TRowBatch&& batch);
-    // Serial numbers for `count` rows of a numbered batch: the first of them; the table gives
-    // none of them to another row.
-    quint64 ReserveSerials(quint64 count);
-    // Takes every row out of the table, as EmptyTable removes them: the rows are freed with the
-    // batch, which may be done elsewhere (on another thread).
-    TRowBatch TakeRows();
     // Calls f for every row in the order the rows were added.
     void ForEachRecord(const std::function<void(const TRecord& record)>& f) const;
 
@@ -193,8 +178,6 @@ private:
     TRow* InsertRow(std::vector<TValue> values);
     void UpdateRow(TRow* row, std::vector<TValue> values, const std::vector<bool>& changed);
     void DeleteRow(TRow* row);
-    // Takes every row out of the row list and the indexes (no cursor is told).
-    std::vector<TRow*> DetachAllRows();
     void DeleteAllRows();
     void ReplaceRows(std::size_t count, const std::function<TRow*(std::size_t i, quint64 serial)>& create);
     void ResetCursors();

@@ -2,8 +2,6 @@
 
 #include "mansys/dd_items.h"
 
-#include <algorithm>
-
 namespace {
 
 // The entities whose records the program keeps from an ordinary answer and whose layout must be
@@ -13,8 +11,9 @@ constexpr int kHeaderEntity = 990001;
 
 } // namespace
 
-void TAdisScan::AddLine(qsizetype index, QStringView line, TAdisLineCode code)
+void TAdisScan::AddLine(qsizetype index, QStringView line)
 {
+    const TAdisLineCode code = TAdis::LineCode(line);
     ++m_lineCount;
     ++m_codeCounts[static_cast<int>(code)];
 
@@ -33,14 +32,6 @@ void TAdisScan::AddLine(qsizetype index, QStringView line, TAdisLineCode code)
     default: return;
     }
 
-    // A value line of the entity of the value line before adds nothing: its first one is noted.
-    if (code == TAdisLineCode::VN) {
-        const QStringView number = line.mid(TAdis::kEntityPosition - 1, 6);
-        if (m_lastValueEntityKnown && m_lastValueEntity.Holds(number))
-            return;
-        m_lastValueEntity.Set(number);
-        m_lastValueEntityKnown = true;
-    }
     const int entity = TAdis::EntityNumber(line);
     if (entity < 0 || TDDEventItems::EntityKindOfNumber(entity) == kdNoEntity)
         return;

@@ -35,10 +35,7 @@ public:
 
     TAdisScan() = default;
 
-    // Lines must be added in file order with increasing indexes.
-    void AddLine(qsizetype index, QStringView line) { AddLine(index, line, TAdis::LineCode(line)); }
-    // The same with the line's code known.
-    void AddLine(qsizetype index, QStringView line, TAdisLineCode code);
+    // Every line of an answer, in file order.
     static TAdisScan Scan(const QStringList& lines);
 
     TFault Fault() const;
@@ -52,6 +49,8 @@ public:
     TEntityLines EntityLines(int entityNumber) const { return m_entities.value(entityNumber); }
 
 private:
+    void AddLine(qsizetype index, QStringView line);
+
     qsizetype m_lineCount = 0;
     std::array<qsizetype, 13> m_codeCounts{};
     qsizetype m_lastDh = -1;
@@ -60,6 +59,4 @@ private:
     qsizetype m_lastDn = -1;
     qsizetype m_firstVn = -1;
     QHash<int, TEntityLines> m_entities;
-    TAdisEntityText m_lastValueEntity; // the entity number text of the last value line
-    bool m_lastValueEntityKnown = false;
 };

@@ -12,10 +12,6 @@
 #include <array>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace {
 
 bool IsDigit(QChar ch)
@@ -36,27 +32,9 @@ QStringView TrimmedSpaces(QStringView text)
 }
 
 // The number of a field that holds only decimal digits (at least one) between blanks. A value
-// must stay exact in a double, so more than 15 significant digits do not convert. One pass over
-// the field: nearly every value of an answer goes through here.
+// must stay exact in a double, so more than 15 significant digits do not convert.
 bool WholeNumber(QStringView field, qint64* number)
 {
-    // Nearly every number field is all digits, fewer than 16 of them: read straight through.
-    const qsizetype n = field.size();
-    if (n > 0 && n <= 15) {
-        const char16_t* p = field.utf16();
-        qint64 v = 0;
-        qsizetype i = 0;
-        for (; i < n; ++i) {
-            const unsigned digit = static_cast<unsigned>(p[i]) - u'0';
-            if (digit > 9)
-                break;
-            v = v * 10 + digit;
-        }
-        if (i == n) {
-            *number = v;
-            return true;
-        }
-    }
     const QStringView digits = TrimmedSpaces(field);
     const char16_t* p = digits.utf16();
     const qsizetype last = digits.size();
@@ -119,88 +97,6 @@ double DateValue(QStringView field)
     return static_cast<double>(DaysFromCivil(year, month, day) - DaysFromCivil(1899, 12, 30));
 }
 
-// Whether the text holds nothing but missing-value marks ("?" or "|"; true for an empty text),
-// and in `bars` whether a "|" is among its characters.
-bool OnlyMissingMarks(QStringView text, bool* bars)
-{
-    const char16_t* p = text.utf16();
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    bool other = false;
-    bool bar = false;
-#if defined(__SSE2__)
-    const __m128i question = _mm_set1_epi16(static_cast<short>(u'?'));
-    const __m128i pipe = _mm_set1_epi16(static_cast<short>(u'|'));
-    int otherMask = 0;
-    int barMask = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const __m128i isBar = _mm_cmpeq_epi16(block, pipe);
-        const __m128i isMark = _mm_or_si128(isBar, _mm_cmpeq_epi16(block, question));
-        barMask |= _mm_movemask_epi8(isBar);
-        otherMask |= _mm_movemask_epi8(isMark) ^ 0xffff;
-    }
-    other = otherMask != 0;
-    bar = barMask != 0;
-#endif
-    for (; i < n; ++i) {
-        bar |= p[i] == u'|';
-        other |= p[i] != u'?' && p[i] != u'|';
-    }
-    *bars = bar;
-    return !other;
-}
-
-// Whether "SE" stands anywhere in the text.
-bool ContainsSe(QStringView text)
-{
-    const char16_t* p = text.utf16();
-    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
-        if (p[i] == u'S' && p[i + 1] == u'E')
-            return true;
-    }
-    return false;
-}
-
-// Sets `target` to `text`, with "|" read as "?" when `missingMarks`. A text of its own with room
-// enough takes the characters in place (the fields of one element pass through the same text line
-// after line); a shared text that already holds them is left as it is.
-void AssignText(QString* target, QStringView text, bool missingMarks = false)
-{
-    if (text.isEmpty()) {
-        *target = text.toString();
-        return;
-    }
-    const char16_t* in = text.utf16();
-    const qsizetype n = text.size();
-    const auto fill = [&](char16_t* out) {
-        if (!missingMarks) {
-            std::memcpy(out, in, static_cast<std::size_t>(n) * sizeof(char16_t));
-            return;
-        }
-        for (qsizetype i = 0; i < n; ++i)
-            out[i] = in[i] == u'|' ? u'?' : in[i];
-    };
-    if (target->isDetached() && target->capacity() >= n) {
-        if (target->size() != n)
-            target->resize(n);
-        fill(reinterpret_cast<char16_t*>(target->data()));
-        return;
-    }
-    // A shared text that holds the characters already stays as it is.
-    if (target->size() == n) {
-        const char16_t* held = reinterpret_cast<const char16_t*>(target->constData());
-        qsizetype i = 0;
-        while (i < n && held[i] == (missingMarks && in[i] == u'|' ? u'?' : in[i]))
-            ++i;
-        if (i == n)
-            return;
-    }
-    QString fresh(n, Qt::Uninitialized);
-    fill(reinterpret_cast<char16_t*>(fresh.data()));
-    *target = std::move(fresh);
-}
-
 // Windows-1252 bytes as text, one character per byte.
 void Decode(const char* bytes, qsizetype count, QChar* out)
 {
@@ -212,22 +108,7 @@ void Decode(const char* bytes, qsizetype count, QChar* out)
     }();
     char16_t* target = reinterpret_cast<char16_t*>(out);
     const auto* source = reinterpret_cast<const unsigned char*>(bytes);
-    qsizetype i = 0;
-#if defined(__SSE2__)
-    // Sixteen bytes of plain ASCII at a time, nearly all of an answer, are widened as they are.
-    const __m128i zero = _mm_setzero_si128();
-    for (; i + 16 <= count; i += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
-        if (_mm_movemask_epi8(block) != 0) {
-            for (qsizetype j = i; j < i + 16; ++j)
-                target[j] = characters[source[j]];
-            continue;
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i), _mm_unpacklo_epi8(block, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i + 8), _mm_unpackhi_epi8(block, zero));
-    }
-#endif
-    for (; i < count; ++i)
+    for (qsizetype i = 0; i < count; ++i)
         target[i] = characters[source[i]];
 }
 
@@ -412,63 +293,7 @@ bool TAdis::IsAllMissing(QStringView text)
     return true;
 }
 
-TAdisValue TAdis::DecodeField(TElementKind kind, const QString& field, int decimals)
-{
-    return DecodeField(kind, QStringView(field), decimals);
-}
-
-TAdisValue TAdis::DecodeField(TElementKind kind, QStringView field, int decimals)
-{
-    TAdisValue result;
-    DecodeFieldInto(kind, field, decimals, &result.value, &result.text);
-    return result;
-}
-
 namespace {
-
-// The text kinds and sex: the rarer and heavier part of decoding, kept apart so that the numbers
-// and dates, nearly every value of an answer, take the short way.
-[[gnu::noinline]] void DecodeTextInto(TElementKind kind, QStringView field, double* value, QString* text)
-{
-    *value = -1.0;
-    switch (kind) {
-    case TElementKind::Text:
-    case TElementKind::SeNumber: {
-        // One look at the characters: only missing-value marks, or a "|" to be read as "?".
-        bool bars = false;
-        if (OnlyMissingMarks(field, &bars)) {
-            text->clear();
-            return;
-        }
-        AssignText(text, field, bars);
-        // The herd number is sometimes sent without its country prefix. A blank field holds no
-        // number to prefix.
-        if (kind == TElementKind::SeNumber && !TrimmedSpaces(*text).isEmpty() && !ContainsSe(*text))
-            text->prepend(QLatin1String("SE"));
-        return;
-    }
-    case TElementKind::NumericText: {
-        // Only the leading digits and '-' are kept.
-        qsizetype n = 0;
-        while (n < field.size() && (IsDigit(field[n]) || field[n] == QLatin1Char('-')))
-            ++n;
-        AssignText(text, n < field.size() ? field.first(n) : field);
-        return;
-    }
-    case TElementKind::Sex:
-        text->clear();
-        *value = 255;
-        if (field.size() == 1) {
-            const char16_t ch = field[0].unicode();
-            if (ch == u'M' || ch == u'1')
-                *value = 1;
-            else if (ch == u'F' || ch == u'2')
-                *value = 2;
-        }
-        return;
-    default: return;
-    }
-}
 
 // The value of a number field of the kind; -1 when it has none.
 double NumberValue(TElementKind kind, QStringView field, int decimals)
@@ -494,65 +319,69 @@ double NumberValue(TElementKind kind, QStringView field, int decimals)
 
 } // namespace
 
-void TAdis::DecodeFieldInto(TElementKind kind, QStringView field, int decimals, double* value, QString* text)
+TAdisValue TAdis::DecodeField(TElementKind kind, QStringView field, int decimals)
 {
+    TAdisValue result;
     switch (kind) {
-    case TElementKind::Date:
-        text->clear();
-        *value = DateValue(field);
-        return;
+    case TElementKind::Date: result.value = DateValue(field); break;
     case TElementKind::Integer:
     case TElementKind::Code:
     case TElementKind::Decimal:
-    case TElementKind::DecimalZeroMissing:
-        text->clear();
-        *value = NumberValue(kind, field, decimals);
-        return;
+    case TElementKind::DecimalZeroMissing: result.value = NumberValue(kind, field, decimals); break;
     case TElementKind::Text:
     case TElementKind::SeNumber:
-    case TElementKind::NumericText:
-    case TElementKind::Sex: break;
+        // A field of missing-value marks only is an empty text; "|" reads as "?".
+        if (IsAllMissing(field))
+            break;
+        result.text = field.toString();
+        result.text.replace(QLatin1Char('|'), QLatin1Char('?'));
+        // The herd number is sometimes sent without its country prefix. A blank field holds no
+        // number to prefix.
+        if (kind == TElementKind::SeNumber && !TrimmedSpaces(result.text).isEmpty()
+            && !result.text.contains(QLatin1String("SE")))
+            result.text.prepend(QLatin1String("SE"));
+        break;
+    case TElementKind::NumericText: {
+        // Only the leading digits and '-' are kept.
+        qsizetype n = 0;
+        while (n < field.size() && (IsDigit(field[n]) || field[n] == QLatin1Char('-')))
+            ++n;
+        result.text = field.first(n).toString();
+        break;
     }
-    DecodeTextInto(kind, field, value, text);
-}
-
-TAdisValue TAdis::ReadField(const QString& line, const TAdisPlace& place, TElementKind kind)
-{
-    TAdisValue result;
-    ReadFieldInto(line, place, kind, &result.value, &result.text);
+    case TElementKind::Sex:
+        result.value = 255;
+        if (field.size() == 1) {
+            const char16_t ch = field[0].unicode();
+            if (ch == u'M' || ch == u'1')
+                result.value = 1;
+            else if (ch == u'F' || ch == u'2')
+                result.value = 2;
+        }
+        break;
+    }
     return result;
 }
 
-void TAdis::ReadFieldInto(QStringView line, const TAdisPlace& place, TElementKind kind, double* value, QString* text)
+TAdisValue TAdis::ReadField(QStringView line, const TAdisPlace& place, TElementKind kind)
 {
-    if (place.position > 0) {
-        const qsizetype start = place.position - 1;
-        const qsizetype end = start + place.width; // one past the field, 0-based
-        if (line.size() >= end) {
-            DecodeFieldInto(kind, line.sliced(start, place.width), place.decimals, value, text);
-            return;
-        }
-        // The line ends inside the field (or before it).
-        switch (kind) {
-        case TElementKind::Text:
-        case TElementKind::SeNumber:
-            DecodeFieldInto(kind, start < line.size() ? line.sliced(start) : QStringView(), place.decimals, value,
-                            text);
-            return;
-        case TElementKind::Sex:
-            *value = 255;
-            text->clear();
-            return;
-        default: break;
-        }
+    if (place.position <= 0)
+        return {};
+    const qsizetype start = place.position - 1;
+    if (line.size() >= start + place.width)
+        return DecodeField(kind, line.sliced(start, place.width), place.decimals);
+    // The line ends inside the field (or before it).
+    switch (kind) {
+    case TElementKind::Text:
+    case TElementKind::SeNumber:
+        return DecodeField(kind, start < line.size() ? line.sliced(start) : QStringView(), place.decimals);
+    case TElementKind::Sex: {
+        TAdisValue result;
+        result.value = 255;
+        return result;
     }
-    *value = -1.0;
-    text->clear();
-}
-
-void TAdis::AssignText(QString* text, QStringView characters)
-{
-    ::AssignText(text, characters);
+    default: return {};
+    }
 }
 
 // --- Writing ---------------------------------------------------------------------------------
@@ -652,57 +481,4 @@ bool TAdis::ReadLines(const QString& path, QStringList* lines, QString* error)
         return false;
     *lines = SplitLines(bytes);
     return true;
-}
-
-bool TAdisLineFile::Read(const QString& path, QString* error)
-{
-    m_lines.clear();
-    m_text.clear();
-    if (!ReadWholeFile(path, &m_bytes, error))
-        return false;
-    ForEachLine(m_bytes, [&](qsizetype start, qsizetype length) { m_lines.push_back({start, length}); });
-    return true;
-}
-
-QStringView TAdisLineFile::Line(qsizetype index)
-{
-    return Head(index, Length(index));
-}
-
-QStringView TAdisLineFile::Head(qsizetype index, qsizetype count)
-{
-    DecodeHead(index, count, &m_text);
-    return QStringView(m_text);
-}
-
-QStringView TAdisLineFile::Head(qsizetype index, std::array<char16_t, kHeadSize>& buffer) const
-{
-    static_assert(kHeadSize == 8);
-    const TPlace& place = m_lines[static_cast<std::size_t>(index)];
-    const char* bytes = m_bytes.constData() + place.start;
-#if defined(__SSE2__)
-    // Eight bytes of plain ASCII, as nearly every line begins, are widened at once.
-    if (place.length >= kHeadSize) {
-        quint64 word = 0;
-        std::memcpy(&word, bytes, sizeof word);
-        if ((word & 0x8080808080808080ULL) == 0) {
-            const __m128i block = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(buffer.data()), _mm_unpacklo_epi8(block, _mm_setzero_si128()));
-            return QStringView(buffer.data(), kHeadSize);
-        }
-    }
-#endif
-    const qsizetype length = std::min(kHeadSize, place.length);
-    Decode(bytes, length, reinterpret_cast<QChar*>(buffer.data()));
-    return QStringView(buffer.data(), length);
-}
-
-void TAdisLineFile::DecodeHead(qsizetype index, qsizetype count, QString* text) const
-{
-    const TPlace& place = m_lines[static_cast<std::size_t>(index)];
-    const qsizetype length = std::min(count, place.length);
-    // The text keeps its room from line to line.
-    if (text->size() != length)
-        text->resize(length);
-    Decode(m_bytes.constData() + place.start, length, text->data());
 }

@@ -15,11 +15,6 @@
 #include <QStringList>
 #include <QStringView>
 
-#include <algorithm>
-#include <array>
-#include <cstring>
-#include <vector>
-
 // How an element's value is written and read.
 enum class TElementKind : quint8 {
     Text,               // left-aligned, blank-padded; read unchanged
@@ -114,23 +109,12 @@ public:
     // true for an empty text.
     static bool IsAllMissing(QStringView text);
     // Decodes a whole field by the element's kind. "|" counts as "?".
-    static TAdisValue DecodeField(TElementKind kind, const QString& field, int decimals);
     static TAdisValue DecodeField(TElementKind kind, QStringView field, int decimals);
-    // As DecodeField, into `value` and `text`. `text` is kept as it is when it already holds the
-    // decoded text (records of one animal repeat its identity line after line), so that decoding
-    // a line allocates nothing for unchanged texts.
-    static void DecodeFieldInto(TElementKind kind, QStringView field, int decimals, double* value, QString* text);
     // Reads and decodes the field at `place` of a value line. Without a position the element gets
     // no value (text kinds an empty text). When the line ends inside the field, text and SE-number
     // elements take the characters that are there, a sex element reads as 255 and every other
     // kind gets no value.
-    static TAdisValue ReadField(const QString& line, const TAdisPlace& place, TElementKind kind);
-    // As ReadField, into `value` and `text` as DecodeFieldInto fills them.
-    static void ReadFieldInto(QStringView line, const TAdisPlace& place, TElementKind kind, double* value,
-                              QString* text);
-    // Sets `text` to the characters; a text of its own keeps its room, a text that holds them
-    // already is left as it is (it may be shared).
-    static void AssignText(QString* text, QStringView characters);
+    static TAdisValue ReadField(QStringView line, const TAdisPlace& place, TElementKind kind);
 
     // --- Writing -----------------------------------------------------------------------------
     static QString TextField(const QString& text, int width); // blank-padded or cut to width
@@ -148,75 +132,11 @@ public:
     // Windows-1252 text, every line (the last one too) ended by CR LF.
     static QByteArray EncodeLines(const QStringList& lines);
     // Splits Windows-1252 bytes into lines: CR, LF and CR LF each end a line; a last line without
-    // an end still counts; a line has no length limit.
+    // an end still counts; a line has no length limit. The one reader of ADIS lines (ReadLines
+    // reads a file with it).
     static QStringList SplitLines(const QByteArray& bytes);
     // Write atomically (a failed write leaves the old file as it was); false and the reason in
     // `error` on failure.
     static bool WriteLines(const QString& path, const QStringList& lines, QString* error = nullptr);
     static bool ReadLines(const QString& path, QStringList* lines, QString* error = nullptr);
-};
-
-// The entity-number text of a line (up to six characters) kept for comparing the next lines with:
-// the lines of one entity come in runs.
-class TAdisEntityText
-{
-public:
-    bool Holds(QStringView text) const
-    {
-        if (text.size() != m_size)
-            return false;
-        // Nearly always the full six characters: compared as a whole.
-        if (m_size == kSize)
-            return std::memcmp(m_chars, text.utf16(), sizeof m_chars) == 0;
-        for (qsizetype i = 0; i < m_size; ++i) {
-            if (m_chars[i] != text[i].unicode())
-                return false;
-        }
-        return true;
-    }
-    void Set(QStringView text)
-    {
-        m_size = std::min<qsizetype>(text.size(), kSize);
-        for (qsizetype i = 0; i < m_size; ++i)
-            m_chars[i] = text[i].unicode();
-    }
-
-private:
-    static constexpr qsizetype kSize = 6;
-    char16_t m_chars[kSize] = {};
-    qsizetype m_size = -1;
-};
-
-// The lines of an ADIS file for a reader that goes through them in passes: the file's bytes are
-// read once and a line is decoded (Windows-1252) only when it is asked for, so no text of the
-// whole file and none per line is made. Lines end as in TAdis::SplitLines.
-class TAdisLineFile
-{
-public:
-    // False and the reason in `error` when the file cannot be read.
-    bool Read(const QString& path, QString* error = nullptr);
-    qsizetype Size() const { return static_cast<qsizetype>(m_lines.size()); }
-    // The line decoded; the view holds until the next call of Line or Head.
-    QStringView Line(qsizetype index);
-    // Its first `count` characters at most (for line codes and entity numbers); the same rule.
-    QStringView Head(qsizetype index, qsizetype count);
-    // The line code and the entity number of the line (its first kHeadSize characters at most),
-    // decoded into `buffer`; the view holds as long as the buffer. For a pass over every line.
-    static constexpr qsizetype kHeadSize = TAdis::kContentPosition - 1;
-    QStringView Head(qsizetype index, std::array<char16_t, kHeadSize>& buffer) const;
-    // The line decoded into `text`, whose room is reused. Reads only what Read left behind, so
-    // several threads may call it at once (each with its own text).
-    void DecodeLine(qsizetype index, QString* text) const { DecodeHead(index, Length(index), text); }
-    qsizetype Length(qsizetype index) const { return m_lines[static_cast<std::size_t>(index)].length; }
-
-private:
-    struct TPlace
-    {
-        qsizetype start = 0;
-        qsizetype length = 0;
-    };
-    void DecodeHead(qsizetype index, qsizetype count, QString* text) const;
-    QByteArray m_bytes;
-    std::vector<TPlace> m_lines;
-    QString m_text; // the last line decoded
 };

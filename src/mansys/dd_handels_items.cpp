@@ -5,7 +5,6 @@
 #include "platform/day_count.h"
 
 #include <cmath>
-#include <limits>
 
 namespace {
 
@@ -35,6 +34,12 @@ qsizetype FindCountryPrefix(QStringView field)
             return i;
     }
     return -1;
+}
+
+void SetValue(TDDElementItem& element, TAdisValue&& value)
+{
+    element.value = value.value;
+    element.textValue = std::move(value.text);
 }
 
 } // namespace
@@ -110,13 +115,6 @@ TDDElementItem* TDDHandelsItems::Find(TDDElement entry)
 
 // --- Definition ------------------------------------------------------------------------------
 
-void TDDHandelsItems::NoteValueLine(qsizetype lineIndex)
-{
-    if (m_firstValueLine < 0)
-        m_firstValueLine = lineIndex;
-    ++m_valueLineCount;
-}
-
 void TDDHandelsItems::SetToday(const QDate& today)
 {
     m_today = today.isValid() ? DayCount::FromDate(today) : -1;
@@ -125,8 +123,6 @@ void TDDHandelsItems::SetToday(const QDate& today)
 void TDDHandelsItems::Reset()
 {
     m_definitionLine.clear();
-    m_firstValueLine = -1;
-    m_valueLineCount = 0;
     m_definitionLineIndex = -1;
     ClearCounts();
 }
@@ -186,7 +182,6 @@ QString TDDHandelsItems::DefinitionGroups()
 
 bool TDDHandelsItems::ReadValueLine(QStringView view)
 {
-    m_decoded = false;
     m_errorText.clear();
     m_status = dsOk;
 
@@ -213,75 +208,15 @@ bool TDDHandelsItems::ReadValueLine(QStringView view)
             if (at >= 0 && (field[at] != u'S' || field[at + 1] != u'E')) {
                 QString upper = field.toString();
                 upper.replace(at, 2, QStringLiteral("SE"));
-                TAdis::ReadFieldInto(upper, TAdisPlace{1, place.width, place.decimals}, element.kind, &element.value,
-                                     &element.textValue);
+                SetValue(element, TAdis::ReadField(upper, TAdisPlace{1, place.width, place.decimals}, element.kind));
                 continue;
             }
         }
-        TAdis::ReadFieldInto(view, place, element.kind, &element.value, &element.textValue);
+        SetValue(element, TAdis::ReadField(view, place, element.kind));
     }
 
-    m_decoded = true;
     Validate();
     return !RejectsStatus(m_status);
-}
-
-// --- Handing a record over -------------------------------------------------------------------
-
-void TDDHandelsItems::SaveRecord(std::vector<TSavedElement>* elements, std::vector<char16_t>* texts) const
-{
-    const std::size_t first = elements->size();
-    elements->resize(first + m_elements.size());
-    TSavedElement* out = elements->data() + first;
-    for (const TDDElementItem& element : m_elements) {
-        out->value = element.value;
-        out->status = element.status;
-        out->textStart = static_cast<quint32>(texts->size());
-        out->textLength = -1;
-        if (!element.textValue.isNull()) {
-            // A field's width has two digits: its text fits the length many times over.
-            Q_ASSERT(element.textValue.size() <= std::numeric_limits<qint16>::max());
-            const char16_t* chars = reinterpret_cast<const char16_t*>(element.textValue.constData());
-            texts->insert(texts->end(), chars, chars + element.textValue.size());
-            out->textLength = static_cast<qint16>(element.textValue.size());
-        }
-        ++out;
-    }
-}
-
-void TDDHandelsItems::LoadRecord(const TSavedElement* elements, const char16_t* texts, quint8 status,
-                                 const QString& errorText)
-{
-    m_status = status;
-    m_errorText = errorText;
-    if (!elements)
-        return;
-    for (TDDElementItem& element : m_elements) {
-        const TSavedElement& saved = *elements++;
-        element.value = saved.value;
-        element.status = saved.status;
-        if (saved.textLength < 0) {
-            element.textValue.clear();
-        } else if (saved.textLength == 0) {
-            // Empty, but not null, as the reading left it.
-            if (!element.textValue.isEmpty() || element.textValue.isNull())
-                element.textValue = QString(QLatin1String(""));
-        } else {
-            TAdis::AssignText(&element.textValue, QStringView(texts + saved.textStart, saved.textLength));
-        }
-    }
-}
-
-void TDDHandelsItems::CopyLayout(const TDDHandelsItems& other)
-{
-    m_definitionLine = other.m_definitionLine;
-    m_definitionLineIndex = other.m_definitionLineIndex;
-    m_today = other.m_today;
-    for (std::size_t i = 0; i < m_elements.size() && i < other.m_elements.size(); ++i) {
-        m_elements[i].position = other.m_elements[i].position;
-        m_elements[i].width = other.m_elements[i].width;
-        m_elements[i].decimals = other.m_elements[i].decimals;
-    }
 }
 
 int TDDHandelsItems::SerialNumber() const

@@ -80,12 +80,6 @@ public:
     // Line index of the line that defined the entity in the current answer; -1 when the entity is
     // not defined by an answer (a definition this program built itself does not count).
     qsizetype DefinitionLineIndex() const { return m_definitionLineIndex; }
-    // Index of the first value line of the entity in the current answer; -1 for none.
-    qsizetype FirstValueLine() const { return m_firstValueLine; }
-    // Notes a value line of the entity: the first one is kept, the others counted.
-    void NoteValueLine(qsizetype lineIndex);
-    qsizetype ValueLineCount() const { return m_valueLineCount; }
-
     // The day dates are checked against ("not after today"); an invalid date: the clock's today
     // at every check. An import fixes it for its duration.
     void SetToday(const QDate& today);
@@ -107,7 +101,7 @@ public:
         m_duplicateCount = 0;
     }
 
-    // Empties the definition and the line indexes and counts; element values stay.
+    // Empties the definition, its line index and the counts; element values stay.
     void Reset();
     // Stores the line as the definition line. When the entity is already defined, the positions
     // stay as they were and the result is false. Otherwise, with `resolve`, every element's
@@ -117,32 +111,7 @@ public:
     bool SetDefinition(const QString& line, qsizetype lineIndex, bool resolve);
     // Decodes one value line and runs Validate. False when the record is rejected (status 1) or
     // skipped (status 6, every value missing).
-    bool ReadValueLine(const QString& line) { return ReadValueLine(QStringView(line)); }
     bool ReadValueLine(QStringView line);
-    // Whether the last ReadValueLine decoded the line's values (not for a line of missing values
-    // only, nor for one of an entity without definition: the elements then hold an earlier line's).
-    bool Decoded() const { return m_decoded; }
-
-    // --- Handing a record over ---------------------------------------------------------------
-    // What ReadValueLine leaves behind, so that a record read by one handler can be taken over by
-    // another of the same entity and layout (the import reads records on one thread and stores
-    // them on another). The texts of the elements lie in one character list.
-    struct TSavedElement
-    {
-        double value;
-        quint32 textStart;
-        qint16 textLength; // -1: a null text; a text is never longer than a field (99) and "SE"
-        quint8 status;
-    };
-    // Appends the elements' values, texts and statuses.
-    void SaveRecord(std::vector<TSavedElement>* elements, std::vector<char16_t>* texts) const;
-    // Takes over a record as SaveRecord gave it (HighestElementIndex() + 1 elements from
-    // `elements`), with the record's status and fault text; without elements only the status and
-    // the fault text.
-    void LoadRecord(const TSavedElement* elements, const char16_t* texts, quint8 status, const QString& errorText);
-    // Takes over the definition, the resolved positions and "today" of another handler of the
-    // same entity.
-    void CopyLayout(const TDDHandelsItems& other);
 
     // Serial number in the herd (element 900070), rounded; -1 when absent or unset.
     int SerialNumber() const;
@@ -160,7 +129,7 @@ public:
 
     // The value of an element as an import table receives it: text kinds their text; dates a
     // QDate; decimals a double; integers, codes and sex a qlonglong (rounded); a null QVariant
-    // when unset.
+    // when unset. The one rule of the import (TAnswerImport converts it to its column).
     QVariant ImportValue(int index) const;
     QVariant ImportValue(const QString& fieldName) const;
 
@@ -217,11 +186,8 @@ private:
     // The index of each catalogue entry's first element; -1 for none.
     std::array<qint8, static_cast<std::size_t>(TDDElement::Count)> m_indexOf;
     int m_searchIndex = -1;
-    qsizetype m_firstValueLine = -1;
-    qsizetype m_valueLineCount = 0;
     double m_today = -1; // day count; < 0: the clock's
     qsizetype m_definitionLineIndex = -1;
     int m_storedCount = 0;
     int m_duplicateCount = 0;
-    bool m_decoded = false;
 };

@@ -141,24 +141,3 @@ public:
     // Entity number of a kind; -1 for kdNoEntity and unknown kinds.
     static int EntityNumber(int kind);
 };
-
-// The entity kinds of the lines of a file as they come. The lines of one entity come in runs: the
-// last entity number is remembered.
-class TDDLineKinds
-{
-public:
-    // The kind of the entity number at positions 3-8 of the line.
-    int KindOf(QStringView line)
-    {
-        const QStringView number = line.mid(TAdis::kEntityPosition - 1, 6);
-        if (!m_number.Holds(number)) {
-            m_kind = TDDEventItems::EntityKind(number);
-            m_number.Set(number);
-        }
-        return m_kind;
-    }
-
-private:
-    TAdisEntityText m_number; // holds nothing at first
-    int m_kind = 0;
-};

@@ -8,46 +8,28 @@
 // over the request file) and, when their serial number is known, to a list of identity errors.
 // The exchange only asks and reads; it never sends records of its own.
 
-#include "dataset/value.h"
+#include "mansys/answer_import.h"
 #include "mansys/dd_handlers.h"
+#include "register/import_tables.h"
 
 #include <QDate>
 #include <QDateTime>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <array>
-#include <functional>
-#include <memory>
 
-class TCursor;
 class TGlobals;
-class TTable;
-
-// The four import tables that a fetch fills. The fetch dialog's owner keeps them; a null table is
-// created empty by the import.
-struct TImportTableSet
-{
-    std::shared_ptr<TTable> impUtg;   // cdsImpUtg: departures
-    std::shared_ptr<TTable> impSinSj; // cdsImpSinSj: dryings-off
-    std::shared_ptr<TTable> impMlk;   // cdsImpMlk: individual milkings and 7-day averages
-    std::shared_ptr<TTable> impHull;  // cdsImpHull: body-condition scores
-
-    // Four new, empty tables.
-    static TImportTableSet Create();
-};
 
 class TManSys
 {
 public:
     // Told the progress of an import: position 0 … maximum (the number of "VN" lines). The fetch
     // dialog drives its progress bar with it.
-    using TProgressCallback = std::function<void(int position, int maximum)>;
+    using TProgressCallback = TAnswerImport::TProgressCallback;
 
     // The stored entities in the order their counts are reported.
-    static constexpr std::array<int, 5> kStoredKinds = {kdDeparture, kdDryOff, kdAverage7Days, kdMilking,
-                                                        kdBodyCondition};
+    static constexpr const std::array<int, 5>& kStoredKinds = TAnswerImport::kStoredKinds;
 
     // The settings object supplies the data folder, the settings file, the herd number and the
     // day counts "MilkTestDays" and "BCSDays". It must outlive the exchange.
@@ -130,19 +112,14 @@ public:
     // header definition it was given for the life of the exchange.
     bool ImportAnswerFile(const QString& path, TImportTableSet& tables);
 
-    // Answers with at least this many "VN" lines are read on a second thread while the records
-    // already read are stored, and at least this many rows of an earlier import are freed on one
-    // while the answer is read (when the machine has more than one processor); 0: always.
-    void SetThreadedFrom(qsizetype count) { m_threadedFrom = count; }
-
     // Results of the last import.
-    bool AnswerAccepted() const { return m_answerAccepted; }
-    qsizetype FirstValueLine() const { return m_firstValueLine; } // -1 for none
-    qsizetype ValueLineCount() const { return m_valueLineCount; }
+    bool AnswerAccepted() const { return m_result.accepted; }
+    qsizetype FirstValueLine() const { return m_result.firstValueLine; } // -1 for none
+    qsizetype ValueLineCount() const { return m_result.valueLineCount; }
     // Records of a stored entity met during the import once one of them had been stored.
     int ImportedCount(int kind) const;
-    const QStringList& ErrorLines() const { return m_errorLines; }
-    const QStringList& IdentityErrors() const { return m_identityErrors; }
+    const QStringList& ErrorLines() const { return m_result.errorLines; }
+    const QStringList& IdentityErrors() const { return m_result.identityErrors; }
     // The result as the fetch dialog shows it: a count line per imported entity or "Inga poster
     // inlästa", then the faulty rows and the identity errors when there are any.
     QStringList ResultLines() const;
@@ -150,40 +127,6 @@ public:
     TDDHandlerSet& Handlers() { return m_handlers; }
 
 private:
-    struct TStaging;
-    struct TStoreTarget;
-    // What the equal-row search compares besides the entity and the serial number.
-    struct TSearchKey;
-
-    // Reads the value records of an answer ahead of their storing.
-    class TRecordReader;
-    struct TReadRecord;
-    struct TReadBatch;
-
-    void ScanAnswer(TAdisLineFile& lines);
-    // Takes one "VN" line as the reader read it (its entity kind, ReadValueLine's result and
-    // values): stores the record, or lists the line as faulty.
-    void ImportValueLine(const TReadRecord& record, const TReadBatch& batch, TAdisLineFile& lines);
-    struct TRecordValues;
-    // Stores a record the reader read for the handler's entity; true when it could not be stored
-    // because a value does not fit its column (the line is then listed as faulty). The handler
-    // counts the stored records and the duplicates.
-    bool StoreRecord(TDDHandelsItems& handler, const TReadRecord& record, const TReadBatch& batch);
-    // Adds the record's row for its table; false when the table would refuse it (it is then
-    // dropped). serial: the record's serial number, -1 for none; key: the row's equal-row search
-    // key. The identity stored is the last one normalised (m_lastIdentityValue).
-    enum class TStageResult { Staged, MissingRequired, ValueRefused };
-    TStageResult StageRow(const TRecordValues& values, TStoreTarget& target, int serial, const TSearchKey& key);
-    // The text as a value of a text column of that size; the values of one import share their
-    // texts (an answer repeats times, durations and error texts a great deal).
-    void PutSharedText(TValue& cell, QStringView text, int size);
-    static void SetSamplePosition(const TStaging& impMlk, TValue* row);
-    void PublishRows();
-    void PrepareTargets(TImportTableSet& tables, qsizetype lineCount);
-    TStoreTarget* TargetOf(int kind);
-    void AddIdentityError(const TDDHandelsItems& handler);
-    void Progress(int position, int maximum) const;
-
     const TGlobals& m_globals;
     TDDHandlerSet m_handlers;
     QDateTime m_created;
@@ -204,27 +147,7 @@ private:
     int m_daysBack = 80;
     QDate m_today;
 
-    QStringList m_errorLines;
-    QStringList m_identityErrors;
-    QSet<int> m_identitySerials; // serial numbers that already have an identity error
-    qsizetype m_firstValueLine = -1;
-    qsizetype m_valueLineCount = 0;
-    bool m_answerAccepted = false;
-    std::array<int, 5> m_importedCounts{};
-
-    // During an import: the rows per import table and the look-up per stored entity.
-    std::array<std::unique_ptr<TStaging>, 4> m_staging;
-    std::array<std::unique_ptr<TStoreTarget>, 5> m_targets;
-    // The last birth identity normalised during an import, and its result.
-    QString m_lastBirthId;
-    bool m_lastBirthIdKnown = false;
-    QString m_lastIdentity;
-    bool m_lastIdentityValid = false;
-    TValue m_lastIdentityValue; // m_lastIdentity as the rows of the cow share it; null when not valid
-    std::size_t m_lastIdentityHash = 0;
-    struct TTextPool;
-    std::unique_ptr<TTextPool> m_texts; // during an import: the texts its values share
+    TAnswerImport::TResult m_result; // of the last import
     TProgressCallback m_progress;
-    qsizetype m_threadedFrom;
     bool m_fetching = false;
 };

@@ -79,3 +79,22 @@ std::shared_ptr<TTable> CreateImpHull()
 }
 
 } // namespace ImportTables
+
+TImportTableSet TImportTableSet::Create()
+{
+    TImportTableSet tables;
+    tables.CreateMissing();
+    return tables;
+}
+
+void TImportTableSet::CreateMissing()
+{
+    if (!impUtg)
+        impUtg = ImportTables::CreateImpUtg();
+    if (!impSinSj)
+        impSinSj = ImportTables::CreateImpSinSj();
+    if (!impMlk)
+        impMlk = ImportTables::CreateImpMlk();
+    if (!impHull)
+        impHull = ImportTables::CreateImpHull();
+}

@@ -20,3 +20,18 @@ std::shared_ptr<TTable> CreateImpMlk();   // cdsImpMlk: individual milkings and 
 std::shared_ptr<TTable> CreateImpHull();  // cdsImpHull: body-condition scores
 
 } // namespace ImportTables
+
+// The four import tables that a fetch fills. The fetch dialog's owner keeps them; a null table is
+// created empty by the import.
+struct TImportTableSet
+{
+    std::shared_ptr<TTable> impUtg;   // cdsImpUtg: departures
+    std::shared_ptr<TTable> impSinSj; // cdsImpSinSj: dryings-off
+    std::shared_ptr<TTable> impMlk;   // cdsImpMlk: individual milkings and 7-day averages
+    std::shared_ptr<TTable> impHull;  // cdsImpHull: body-condition scores
+
+    // Four new, empty tables.
+    static TImportTableSet Create();
+    // Creates the tables that are null.
+    void CreateMissing();
+};

@@ -493,34 +493,3 @@ TEST(RowBatch, HandsItsRowsToTheTableInOrderAndChecksUniqueIndexes)
     EXPECT_EQ(table->RecordCount(), 0);
 }
 
-TEST(RowBatch, NumberedRowsKeepTheirSerialsAndTakenRowsLeaveTheTable)
-{
-    auto table = MakeMilkingList();
-    TCursor c(table);
-    const int cowId = table->FindField(u"CowId"_s);
-    const int lastId = table->FindField(u"LastId"_s);
-    // Serial numbers with gaps, as an import numbers rows by their lines; rows of equal keys keep
-    // that order, and a row added later comes after them although fewer rows were handed over
-    // than serials reserved.
-    const quint64 first = table->ReserveSerials(100);
-    TRowBatch batch(static_cast<std::size_t>(table->FieldCount()), true);
-    for (const auto& [id, serial] : {std::pair<qint64, quint64>{30, 50}, {10, 90}}) {
-        TValue* row = batch.Append(first + serial);
-        row[cowId] = Int(id);
-        row[lastId] = Int(1);
-    }
-    table->ReplaceRows(std::move(batch));
-    c.Append();
-    c.Field(u"CowId"_s).SetInteger(20);
-    c.Field(u"LastId"_s).SetInteger(1);
-    c.Post();
-    c.SetIndexFieldNames(u"LastId"_s);
-    EXPECT_EQ(Column(c, u"CowId"_s), (std::vector<qint64>{30, 10, 20}));
-
-    // Taking the rows out empties the table as EmptyTable does; the batch holds them.
-    TRowBatch taken = table->TakeRows();
-    EXPECT_EQ(taken.Size(), 3u);
-    EXPECT_EQ(table->RecordCount(), 0);
-    EXPECT_EQ(c.RecordCount(), 0);
-    EXPECT_TRUE(c.Eof());
-}

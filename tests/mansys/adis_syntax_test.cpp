@@ -81,34 +81,6 @@ TEST(AdisLines, AnyLineEndEndsALine)
     }
 }
 
-TEST(AdisLines, LineFileGivesTheSameLinesAndHeads)
-{
-    // Heads are read in passes over every line: whole eight-byte heads of ASCII, shorter lines
-    // and heads with Windows-1252 letters must give what decoding the whole line gives.
-    const QByteArray bytes("VN055043SE-1\r\nVN05\r\n\r\nV\xF6\x80"
-                           "12345678\nDN\x80"
-                           "5504300900\nF");
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("a.ads"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    file.close();
-    TAdisLineFile lines;
-    ASSERT_TRUE(lines.Read(path));
-    const QStringList expected = TAdis::SplitLines(bytes);
-    ASSERT_EQ(lines.Size(), expected.size());
-    std::array<char16_t, TAdisLineFile::kHeadSize> buffer{};
-    for (qsizetype i = 0; i < lines.Size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(lines.Line(i).toString(), expected[i]);
-        EXPECT_EQ(lines.Head(i, buffer).toString(), expected[i].left(TAdisLineFile::kHeadSize));
-        QString decoded;
-        lines.DecodeLine(i, &decoded);
-        EXPECT_EQ(decoded, expected[i]);
-    }
-}
-
 TEST(AdisLines, WrittenWindows1252WithCrLfAfterEveryLine)
 {
     EXPECT_EQ(TAdis::EncodeLines({S("DH990001"), S("VHö€"), S("ZN")}), QByteArray("DH990001\r\nVH\xF6\x80\r\nZN\r\n"));

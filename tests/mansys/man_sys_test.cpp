@@ -18,7 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#include <limits>
 
 namespace {
 
@@ -483,11 +482,11 @@ TEST_F(ManSysImport, ProgressCountsTheValueLines)
     EXPECT_EQ(calls.last(), qMakePair(0, n));
 }
 
-TEST_F(ManSysImport, ReadingAndFreeingOnOtherThreadsGiveTheSameImport)
+TEST_F(ManSysImport, ALargeAnswerImportedAgainGivesTheSameImport)
 {
     // The records of the store test again and again, each time with other serial numbers but some
     // with the same ones, so that duplicates, replacements, rejected lines and identity errors
-    // meet across the runs of lines the reader hands out.
+    // meet all over the answer.
     QStringList head;
     QStringList definitions;
     QStringList values;
@@ -519,8 +518,7 @@ TEST_F(ManSysImport, ReadingAndFreeingOnOtherThreadsGiveTheSameImport)
         QStringList result, errorFile, identities, tables;
         bool operator==(const TResult&) const = default;
     };
-    const auto import = [&](qsizetype threadedFrom) {
-        m_manSys->SetThreadedFrom(threadedFrom);
+    const auto import = [&] {
         Import(path);
         TResult r{m_manSys->ResultLines(), ErrorFile(), m_manSys->IdentityErrors(), {}};
         for (const auto& table : {m_tables.impUtg, m_tables.impSinSj, m_tables.impMlk, m_tables.impHull}) {
@@ -529,17 +527,17 @@ TEST_F(ManSysImport, ReadingAndFreeingOnOtherThreadsGiveTheSameImport)
         }
         return r;
     };
-    const TResult oneThread = import(std::numeric_limits<qsizetype>::max());
-    // The second import also frees the rows of the first on a thread of its own.
-    const TResult twoThreads = import(0);
-    EXPECT_EQ(twoThreads.result, oneThread.result);
-    EXPECT_EQ(twoThreads.errorFile, oneThread.errorFile);
-    EXPECT_EQ(twoThreads.identities, oneThread.identities);
-    EXPECT_EQ(twoThreads.tables, oneThread.tables);
+    const TResult first = import();
+    // The second import replaces the rows of the first.
+    const TResult second = import();
+    EXPECT_EQ(second.result, first.result);
+    EXPECT_EQ(second.errorFile, first.errorFile);
+    EXPECT_EQ(second.identities, first.identities);
+    EXPECT_EQ(second.tables, first.tables);
     // What the file holds: many rows, faulty lines and identity errors.
     EXPECT_GT(m_tables.impMlk->RecordCount(), 400);
-    EXPECT_GT(oneThread.errorFile.size(), 100);
-    EXPECT_GT(oneThread.identities.size(), 0);
+    EXPECT_GT(first.errorFile.size(), 100);
+    EXPECT_GT(first.identities.size(), 0);
 }
 
 TEST_F(ManSysImport, MissingFileIsReported)

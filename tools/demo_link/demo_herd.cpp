@@ -493,17 +493,23 @@ bool TDemoRequest::Parse(const QStringList& lines, TDemoRequest* request, QStrin
 
 // --- Answer -------------------------------------------------------------------------------------
 
-TDemoHerd::TDemoHerd(const TDemoHerdConfig& config)
-    : m_config(config)
-{}
+// --- The herd simulation -------------------------------------------------------------------------
 
-QStringList TDemoHerd::Answer(const TDemoRequest& request, QStringList* log) const
+namespace {
+
+// The days the herd is simulated for, from the request.
+struct TDays
 {
-    const QDate created = request.created.isValid() ? request.created : QDate::currentDate();
-    const QTime createdTime = request.createdTime.isValid() ? request.createdTime : QTime(12, 0);
+    QDate reference;    // the last day of the milkings asked for (the test date)
+    QDate bcsReference; // the last day of the body-condition scores asked for
+    QDate firstDay;     // the first day whose milkings are needed
+    bool milkingsWanted = false;
+};
 
-    // The herd: the one configured, else the one the herd filter asks for.
-    int herdNumber = m_config.herdNumber;
+// The herd: the one configured, else the one the herd filter asks for.
+int HerdNumberOf(const TDemoHerdConfig& config, const TDemoRequest& request)
+{
+    int herdNumber = config.herdNumber;
     for (const TDemoEntityRequest& e : request.entities) {
         for (const TDemoCriterion& c : e.criteria) {
             bool ok = false;
@@ -512,10 +518,12 @@ QStringList TDemoHerd::Answer(const TDemoRequest& request, QStringList* log) con
                 herdNumber = asked;
         }
     }
-    if (herdNumber <= 0)
-        herdNumber = 123456;
-    const QString herd = QStringLiteral("SE%1").arg(herdNumber, 6, 10, QLatin1Char('0'));
+    return herdNumber <= 0 ? 123456 : herdNumber;
+}
 
+TDays DaysOf(const TDemoRequest& request, const QDate& created)
+{
+    TDays days;
     // The day the herd's events are counted back from: the last day of the milkings asked for
     // (the test date), else the latest day of any date range, else today.
     const TBounds milkingBounds = DateBounds(request.Entity(kMilking));
@@ -530,9 +538,10 @@ QStringList TDemoHerd::Answer(const TDemoRequest& request, QStringList* log) con
     }
     if (!reference.isValid())
         reference = created;
+    days.reference = reference;
     // Body-condition scores are asked for up to yesterday, whatever the test date.
     const TBounds bcsBounds = DateBounds(request.Entity(kBodyCondition));
-    const QDate bcsReference = bcsBounds.to.isValid() ? bcsBounds.to : reference;
+    days.bcsReference = bcsBounds.to.isValid() ? bcsBounds.to : reference;
 
     // The days whose milkings are needed: those asked for, and six before them for the 7-day
     // averages; never more than 400 days.
@@ -541,37 +550,42 @@ QStringList TDemoHerd::Answer(const TDemoRequest& request, QStringList* log) con
         if (b.valid && b.from.isValid() && b.from < firstDay)
             firstDay = b.from;
     }
-    firstDay = std::max(firstDay, reference.addDays(-400)).addDays(-6);
-    const bool milkingsWanted = milkingBounds.valid || averageBounds.valid;
+    days.firstDay = std::max(firstDay, reference.addDays(-400)).addDays(-6);
+    days.milkingsWanted = milkingBounds.valid || averageBounds.valid;
+    return days;
+}
 
+// The cows of the herd with their events and milkings.
+std::vector<TCow> SimulateHerd(const TDemoHerdConfig& config, int herdNumber, const TDays& days)
+{
     // Which cows left the herd lately, which were dried off lately and which had their body
     // condition scored: a few of each, at least one, chosen by the seed.
-    std::vector<int> order(static_cast<std::size_t>(m_config.cows));
-    for (int i = 0; i < m_config.cows; ++i)
+    std::vector<int> order(static_cast<std::size_t>(config.cows));
+    for (int i = 0; i < config.cows; ++i)
         order[static_cast<std::size_t>(i)] = i;
-    TRng shuffle(Mix(m_config.seed, 0xC0FFEEu));
+    TRng shuffle(Mix(config.seed, 0xC0FFEEu));
     for (std::size_t i = order.size(); i > 1; --i)
         std::swap(order[i - 1], order[static_cast<std::size_t>(shuffle.Next() % i)]);
-    const auto share = [&](double part) { return std::max(1, static_cast<int>(std::lround(m_config.cows * part))); };
+    const auto share = [&](double part) { return std::max(1, static_cast<int>(std::lround(config.cows * part))); };
     const int departures = share(0.03);
-    const int dryOffs = std::min(share(0.06), std::max(0, m_config.cows - departures));
-    std::vector<int> fate(static_cast<std::size_t>(m_config.cows), 0); // 1 departed, 2 dried off lately
-    for (int k = 0; k < m_config.cows; ++k)
+    const int dryOffs = std::min(share(0.06), std::max(0, config.cows - departures));
+    std::vector<int> fate(static_cast<std::size_t>(config.cows), 0); // 1 departed, 2 dried off lately
+    for (int k = 0; k < config.cows; ++k)
         fate[static_cast<std::size_t>(order[static_cast<std::size_t>(k)])] = k < departures ? 1
-            : k < departures + dryOffs                                                      ? 2
-                                                                                            : 0;
+            : k < departures + dryOffs                                                    ? 2
+                                                                                          : 0;
     // The scored cows are spread over the herd by the same shuffle, from its end.
-    std::vector<bool> scored(static_cast<std::size_t>(m_config.cows), false);
-    for (int k = 0; k < std::min(share(0.2), m_config.cows); ++k)
+    std::vector<bool> scored(static_cast<std::size_t>(config.cows), false);
+    for (int k = 0; k < std::min(share(0.2), config.cows); ++k)
         scored[static_cast<std::size_t>(order[order.size() - 1 - static_cast<std::size_t>(k)])] = true;
 
-    std::vector<TCow> cows(static_cast<std::size_t>(m_config.cows));
+    std::vector<TCow> cows(static_cast<std::size_t>(config.cows));
     static const int kDepartureKinds[] = {1, 32, 46, 51, 52, 53, 54};
-    for (int i = 0; i < m_config.cows; ++i) {
+    for (int i = 0; i < config.cows; ++i) {
         TCow& cow = cows[static_cast<std::size_t>(i)];
-        TRng rng(Mix(m_config.seed, static_cast<quint64>(i + 1)));
+        TRng rng(Mix(config.seed, static_cast<quint64>(i + 1)));
         cow.serial = i + 1;
-        cow.unit = 1 + i % m_config.units;
+        cow.unit = 1 + i % config.units;
         const int individual = (1000 + cow.serial * 37) % 10000;
         const QString digits =
             QStringLiteral("%1%2").arg(herdNumber, 6, 10, QLatin1Char('0')).arg(individual, 4, 10, QLatin1Char('0'));
@@ -583,30 +597,36 @@ QStringList TDemoHerd::Answer(const TDemoRequest& request, QStringList* log) con
         cow.meanInterval = 1440.0 / (2.2 + 1.4 * rng.Unit());
         const int daysAgo = rng.Range(1, 45);
         if (fate[static_cast<std::size_t>(i)] == 1) {
-            cow.departure = reference.addDays(-daysAgo);
+            cow.departure = days.reference.addDays(-daysAgo);
             cow.departureKind = kDepartureKinds[rng.Range(0, 6)];
             cow.cause1 = rng.Range(1, 9) * 10 + rng.Range(0, 9);
             if (cow.departureKind == 1 || cow.departureKind == 32)
                 cow.receiver = QStringLiteral("SE%1").arg(rng.Range(100000, 999999));
         } else if (fate[static_cast<std::size_t>(i)] == 2) {
-            cow.dryOff = reference.addDays(-daysAgo);
+            cow.dryOff = days.reference.addDays(-daysAgo);
         }
         if (rng.Unit() < 0.5)
-            cow.earlierDryOff = reference.addDays(-rng.Range(300, 360));
+            cow.earlierDryOff = days.reference.addDays(-rng.Range(300, 360));
         if (scored[static_cast<std::size_t>(i)]) {
-            cow.bcsDate = bcsReference.addDays(-rng.Range(0, 13));
+            cow.bcsDate = days.bcsReference.addDays(-rng.Range(0, 13));
             cow.bcsScore = 200 + 25 * rng.Range(0, 10);
         }
-        if (milkingsWanted) {
+        if (days.milkingsWanted) {
             const QDate stop = cow.StopDate();
-            const QDate lastDay = stop.isValid() ? std::min(reference, stop.addDays(-1)) : reference;
-            if (lastDay >= firstDay)
-                cow.milkings = MilkingsOf(cow, m_config.seed, firstDay, lastDay);
+            const QDate lastDay = stop.isValid() ? std::min(days.reference, stop.addDays(-1)) : days.reference;
+            if (lastDay >= days.firstDay)
+                cow.milkings = MilkingsOf(cow, config.seed, days.firstDay, lastDay);
         }
     }
+    return cows;
+}
 
-    // The samples of the last day: every cow's first complete milking, numbered per unit in the
-    // order the cows came, 60 vials to a rack.
+// --- The sample numbering ---------------------------------------------------------------------------
+
+// The samples of the last day: every cow's first complete milking, numbered per unit in the order
+// the cows came, 60 vials to a rack.
+void NumberSamples(std::vector<TCow>& cows, const QDate& reference)
+{
     std::map<int, std::vector<TMilking*>> samples;
     for (TCow& cow : cows) {
         for (TMilking& m : cow.milkings) {
@@ -624,21 +644,171 @@ QStringList TDemoHerd::Answer(const TDemoRequest& request, QStringList* log) con
             list[v]->rack = static_cast<int>(v) / 60 + 1;
         }
     }
+}
 
-    QStringList lines;
+// --- The records of an entity -------------------------------------------------------------------------
+
+// The 7-day averages of a cow: the average daily yield of the last 7 days, on every day the cow
+// was milked.
+std::vector<TRecord> AveragesOf(const TCow& cow, const TRecord& base)
+{
+    std::vector<TRecord> records;
+    std::map<QDate, double> daily;
+    std::map<QDate, const TMilking*> lastOfDay;
+    const TMilking* sampled = nullptr;
+    for (const TMilking& m : cow.milkings) {
+        daily[m.date] += m.yield;
+        lastOfDay[m.date] = &m;
+        if (m.vial > 0)
+            sampled = &m;
+    }
+    for (const auto& day : daily) {
+        const QDate& date = day.first;
+        double sum = 0;
+        int n = 0;
+        for (auto it = daily.lower_bound(date.addDays(-6)); it != daily.end() && it->first <= date; ++it) {
+            sum += it->second;
+            ++n;
+        }
+        const TMilking* m = sampled && sampled->date == date ? sampled : lastOfDay[date];
+        TRecord r = base;
+        r.push_back({eMilkingDate, TValue::Date(date)});
+        r.push_back({eMilkingTime, TValue::Text(TimeText(m->minute))});
+        r.push_back({eAverage, TValue::Number(std::round(sum / n * 10) / 10)});
+        r.push_back({eUnit, TValue::Number(cow.unit)});
+        r.push_back({eRack, m->rack > 0 ? TValue::Number(m->rack) : TValue()});
+        r.push_back({eVial, m->vial > 0 ? TValue::Number(m->vial) : TValue()});
+        records.push_back(std::move(r));
+    }
+    return records;
+}
+
+// The records of one cow for an entity, in the order they are sent.
+std::vector<TRecord> RecordsOf(int entity, const TCow& cow)
+{
+    const TRecord base{{eBirthId, TValue::Text(cow.birthId)}, {eSerial, TValue::Number(cow.serial)}};
+    std::vector<TRecord> records;
+    switch (entity) {
+    case kDeparture:
+        if (cow.departure.isValid()) {
+            TRecord r = base;
+            r.push_back({eDepartureDate, TValue::Date(cow.departure)});
+            r.push_back({eDepartureKind, TValue::Number(cow.departureKind)});
+            r.push_back({eCause1, TValue::Number(cow.cause1)});
+            r.push_back({eCause2, TValue::Number(cow.cause2)});
+            r.push_back({eReceiver, cow.receiver.isEmpty() ? TValue() : TValue::Text(cow.receiver)});
+            records.push_back(std::move(r));
+        }
+        break;
+    case kDryOff:
+        for (const QDate& date : {cow.earlierDryOff, cow.dryOff}) {
+            if (date.isValid()) {
+                TRecord r = base;
+                r.push_back({eDryOffDate, TValue::Date(date)});
+                records.push_back(std::move(r));
+            }
+        }
+        break;
+    case kBodyCondition:
+        if (cow.bcsDate.isValid()) {
+            TRecord r = base;
+            r.push_back({eBcsDate, TValue::Date(cow.bcsDate)});
+            r.push_back({eBcsScore, TValue::Number(cow.bcsScore / 100.0)});
+            records.push_back(std::move(r));
+        }
+        break;
+    case kMilking:
+        for (const TMilking& m : cow.milkings) {
+            TRecord r = base;
+            r.push_back({eMilkingDate, TValue::Date(m.date)});
+            r.push_back({eMilkingTime, TValue::Text(TimeText(m.minute))});
+            r.push_back({eDuration, TValue::Text(TimeText(0, m.durationSeconds))});
+            r.push_back({eYield, TValue::Number(m.yield)});
+            r.push_back({eUnit, TValue::Number(cow.unit)});
+            r.push_back({eRack, m.rack > 0 ? TValue::Number(m.rack) : TValue()});
+            r.push_back({eVial, m.vial > 0 ? TValue::Number(m.vial) : TValue()});
+            r.push_back({eStatus, TValue::Number(m.incomplete ? 1 : 0)});
+            records.push_back(std::move(r));
+        }
+        break;
+    case kAverage7Days: return AveragesOf(cow, base);
+    default: break;
+    }
+    return records;
+}
+
+// --- The formatting ------------------------------------------------------------------------------------
+
+struct TGroup
+{
+    int element;
+    int width;
+    int decimals;
+};
+
+QStringList HeaderLines(const QDate& created, const QTime& createdTime)
+{
     QString definition = QStringLiteral("DH990001");
     for (const char* group : kHeaderGroups)
         definition += QLatin1String(group);
-    lines << definition;
-    lines << QStringLiteral("VH990001") + FormatField(TValue::Text(QStringLiteral("DD")), 8, 0)
-            + FormatField(TValue::Text(QStringLiteral("2000")), 8, 0) + created.toString(QStringLiteral("yyyyMMdd"))
-            + createdTime.toString(QStringLiteral("HHmmss"))
-            + FormatField(TValue::Text(QStringLiteral("Dravik demo link")), 24, 0)
-            + FormatField(TValue::Text(QStringLiteral("1.0.0.0")), 8, 0) + QString(24, QLatin1Char(' '))
-            + FormatField(TValue::Text(QStringLiteral("ZUNPM22")), 8, 0);
+    return {definition,
+            QStringLiteral("VH990001") + FormatField(TValue::Text(QStringLiteral("DD")), 8, 0)
+                + FormatField(TValue::Text(QStringLiteral("2000")), 8, 0) + created.toString(QStringLiteral("yyyyMMdd"))
+                + createdTime.toString(QStringLiteral("HHmmss"))
+                + FormatField(TValue::Text(QStringLiteral("Dravik demo link")), 24, 0)
+                + FormatField(TValue::Text(QStringLiteral("1.0.0.0")), 8, 0) + QString(24, QLatin1Char(' '))
+                + FormatField(TValue::Text(QStringLiteral("ZUNPM22")), 8, 0)};
+}
+
+// The usable groups of the request line (the others are left out) and the definition line of them.
+std::vector<TGroup> GroupsOf(const TDemoEntityRequest& e, QString* definition)
+{
+    std::vector<TGroup> groups;
+    *definition = QStringLiteral("DN%1").arg(e.entity, 6, 10, QLatin1Char('0'));
+    for (const QString& g : e.groups) {
+        bool okNumber = false;
+        bool okWidth = false;
+        const int element = Digits(QStringView(g).left(8), &okNumber);
+        const int width = Digits(QStringView(g).mid(8, 2), &okWidth);
+        if (!okNumber || !okWidth)
+            continue;
+        groups.push_back({element, width, g[10].isDigit() ? g[10].digitValue() : 0});
+        *definition += g;
+    }
+    return groups;
+}
+
+QString ValueLine(int entity, const std::vector<TGroup>& groups, const TRecord& record)
+{
+    QString line = QStringLiteral("VN%1").arg(entity, 6, 10, QLatin1Char('0'));
+    for (const TGroup& g : groups) {
+        const TValue* value = Find(record, g.element);
+        line += value ? FormatField(*value, g.width, g.decimals) : Missing(g.width);
+    }
+    return line;
+}
+
+} // namespace
+
+// --- The answer ---------------------------------------------------------------------------------------
+
+TDemoHerd::TDemoHerd(const TDemoHerdConfig& config)
+    : m_config(config)
+{}
+
+QStringList TDemoHerd::Answer(const TDemoRequest& request, QStringList* log) const
+{
+    const QDate created = request.created.isValid() ? request.created : QDate::currentDate();
+    const QTime createdTime = request.createdTime.isValid() ? request.createdTime : QTime(12, 0);
+    const int herdNumber = HerdNumberOf(m_config, request);
+    const QString herd = QStringLiteral("SE%1").arg(herdNumber, 6, 10, QLatin1Char('0'));
+    const TDays days = DaysOf(request, created);
+    std::vector<TCow> cows = SimulateHerd(m_config, herdNumber, days);
+    NumberSamples(cows, days.reference);
+
+    QStringList lines = HeaderLines(created, createdTime);
     if (log)
         *log << QStringLiteral("Herd %1: %2 cows, %3 milking units").arg(herd).arg(m_config.cows).arg(m_config.units);
-
     for (const TDemoEntityRequest& e : request.entities) {
         if (!e.answered)
             continue;
@@ -648,117 +818,16 @@ QStringList TDemoHerd::Answer(const TDemoRequest& request, QStringList* log) con
                             .arg(e.entity, 6, 10, QLatin1Char('0'));
             continue;
         }
-        struct TGroup
-        {
-            int element;
-            int width;
-            int decimals;
-        };
-        std::vector<TGroup> groups;
-        QString dn = QStringLiteral("DN%1").arg(e.entity, 6, 10, QLatin1Char('0'));
-        for (const QString& g : e.groups) {
-            bool okNumber = false;
-            bool okWidth = false;
-            const int element = Digits(QStringView(g).left(8), &okNumber);
-            const int width = Digits(QStringView(g).mid(8, 2), &okWidth);
-            if (!okNumber || !okWidth)
-                continue;
-            groups.push_back({element, width, g[10].isDigit() ? g[10].digitValue() : 0});
-            dn += g;
-        }
-        lines << dn;
+        QString definition;
+        const std::vector<TGroup> groups = GroupsOf(e, &definition);
+        lines << definition;
         int count = 0;
-        const auto send = [&](const TRecord& record) {
-            if (!Matches(record, e.criteria, herd))
-                return;
-            QString line = QStringLiteral("VN%1").arg(e.entity, 6, 10, QLatin1Char('0'));
-            for (const TGroup& g : groups) {
-                const TValue* value = Find(record, g.element);
-                line += value ? FormatField(*value, g.width, g.decimals) : Missing(g.width);
-            }
-            lines << line;
-            ++count;
-        };
-
         for (const TCow& cow : cows) {
-            const auto base = [&]() {
-                return TRecord{{eBirthId, TValue::Text(cow.birthId)}, {eSerial, TValue::Number(cow.serial)}};
-            };
-            switch (e.entity) {
-            case kDeparture:
-                if (cow.departure.isValid()) {
-                    TRecord r = base();
-                    r.push_back({eDepartureDate, TValue::Date(cow.departure)});
-                    r.push_back({eDepartureKind, TValue::Number(cow.departureKind)});
-                    r.push_back({eCause1, TValue::Number(cow.cause1)});
-                    r.push_back({eCause2, TValue::Number(cow.cause2)});
-                    r.push_back({eReceiver, cow.receiver.isEmpty() ? TValue() : TValue::Text(cow.receiver)});
-                    send(r);
-                }
-                break;
-            case kDryOff:
-                for (const QDate& date : {cow.earlierDryOff, cow.dryOff}) {
-                    if (date.isValid()) {
-                        TRecord r = base();
-                        r.push_back({eDryOffDate, TValue::Date(date)});
-                        send(r);
-                    }
-                }
-                break;
-            case kBodyCondition:
-                if (cow.bcsDate.isValid()) {
-                    TRecord r = base();
-                    r.push_back({eBcsDate, TValue::Date(cow.bcsDate)});
-                    r.push_back({eBcsScore, TValue::Number(cow.bcsScore / 100.0)});
-                    send(r);
-                }
-                break;
-            case kMilking:
-                for (const TMilking& m : cow.milkings) {
-                    TRecord r = base();
-                    r.push_back({eMilkingDate, TValue::Date(m.date)});
-                    r.push_back({eMilkingTime, TValue::Text(TimeText(m.minute))});
-                    r.push_back({eDuration, TValue::Text(TimeText(0, m.durationSeconds))});
-                    r.push_back({eYield, TValue::Number(m.yield)});
-                    r.push_back({eUnit, TValue::Number(cow.unit)});
-                    r.push_back({eRack, m.rack > 0 ? TValue::Number(m.rack) : TValue()});
-                    r.push_back({eVial, m.vial > 0 ? TValue::Number(m.vial) : TValue()});
-                    r.push_back({eStatus, TValue::Number(m.incomplete ? 1 : 0)});
-                    send(r);
-                }
-                break;
-            case kAverage7Days: {
-                // The average daily yield of the last 7 days, on every day the cow was milked.
-                std::map<QDate, double> daily;
-                std::map<QDate, const TMilking*> lastOfDay;
-                const TMilking* sampled = nullptr;
-                for (const TMilking& m : cow.milkings) {
-                    daily[m.date] += m.yield;
-                    lastOfDay[m.date] = &m;
-                    if (m.vial > 0)
-                        sampled = &m;
-                }
-                for (const auto& day : daily) {
-                    const QDate& date = day.first;
-                    double sum = 0;
-                    int n = 0;
-                    for (auto it = daily.lower_bound(date.addDays(-6)); it != daily.end() && it->first <= date; ++it) {
-                        sum += it->second;
-                        ++n;
-                    }
-                    const TMilking* m = sampled && sampled->date == date ? sampled : lastOfDay[date];
-                    TRecord r = base();
-                    r.push_back({eMilkingDate, TValue::Date(date)});
-                    r.push_back({eMilkingTime, TValue::Text(TimeText(m->minute))});
-                    r.push_back({eAverage, TValue::Number(std::round(sum / n * 10) / 10)});
-                    r.push_back({eUnit, TValue::Number(cow.unit)});
-                    r.push_back({eRack, m->rack > 0 ? TValue::Number(m->rack) : TValue()});
-                    r.push_back({eVial, m->vial > 0 ? TValue::Number(m->vial) : TValue()});
-                    send(r);
-                }
-                break;
-            }
-            default: break;
+            for (const TRecord& record : RecordsOf(e.entity, cow)) {
+                if (!Matches(record, e.criteria, herd))
+                    continue;
+                lines << ValueLine(e.entity, groups, record);
+                ++count;
             }
         }
         if (log)
