@@ -65,8 +65,8 @@ struct TAnswerImport::TTarget
     int scoreField = -1;
     int timeElement = -1; // the handler's milking-time element
     int scoreElement = -1;
-    TValue importDate;          // the import date as its column keeps it
-    bool importRefused = false; // ... or its column refuses it
+    TValue importDate;                        // the import date as its column keeps it
+    bool importRefused = false;               // ... or its column refuses it
     std::vector<std::pair<int, int>> columns; // (element, column) of the elements that have a column
     std::vector<int> required;                // columns that must not stay empty
     // The staged rows with a key: the first and the last of them in table order, chained by next.
@@ -228,8 +228,7 @@ void TAnswerImport::ImportValueLine(const QString& line)
                                     << TAdis::ErrorValueLine(line);
             }
         } else if (handler->Status() != dsAllMissing) {
-            m_result.errorLines << TAdis::ErrorDefinitionLine(handler->DefinitionLine())
-                                << TAdis::ErrorValueLine(line);
+            m_result.errorLines << TAdis::ErrorDefinitionLine(handler->DefinitionLine()) << TAdis::ErrorValueLine(line);
             AddIdentityError(*handler);
         }
     }
@@ -329,9 +328,11 @@ bool TAnswerImport::Replaces(const TDDHandelsItems& handler, const TTarget& targ
             && (stored.IsNull() || stored.AsFloat() != handler.Element(score).value);
     }
     case kdAverage7Days: {
+        // The newer average replaces the older; a row without milking date is older than any
+        // dated record of the cow.
         const double keyDate = handler.KeyDate();
         const TValue& stored = old[target.dateField];
-        return keyDate > 0 && !stored.IsNull() && DayCount::ToDate(keyDate) >= stored.AsDate();
+        return keyDate > 0 && (stored.IsNull() || DayCount::ToDate(keyDate) >= stored.AsDate());
     }
     default: return false;
     }

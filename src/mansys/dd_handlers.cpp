@@ -43,7 +43,7 @@ QString TDDHeader::ValueGroups(const QDate& createdDate, const QTime& createdTim
     return TAdis::EntityNumberText(990001) + text(E::HeaderRecordType, QStringLiteral("DD"))
         + text(E::HeaderAdisVersion, QStringLiteral("2000")) + TAdis::DateField(createdDate)
         + text(E::HeaderTime, createdTime.toString(QStringLiteral("HHmmss")))
-        + text(E::HeaderProgram, TVersionInfo::String(QStringLiteral("FileDescription")))
+        + text(E::HeaderProgram, TVersionInfo::String(QStringLiteral("ProductName")))
         + text(E::HeaderProgramVersion, TVersionInfo::String(QStringLiteral("FileVersion")))
         + text(E::HeaderReserved, QString()) + text(E::HeaderDictionary, TDDItems::DictionaryId());
 }

@@ -62,6 +62,8 @@ public:
     void SetDates(const QDate& testDate, int daysBack, const QDate& today);
     // The dialog's days-back field: 80 when it is empty or not a number.
     static int DaysBackFromText(const QString& text);
+    // The most days back the dialog's field takes (three digits).
+    static constexpr int kMaxDaysBack = 999;
 
     const QDate& TestDate() const { return m_testDate; }
     int DaysBack() const { return m_daysBack; }

@@ -1,6 +1,7 @@
 // The entity handlers: definitions, decoding of value lines, and each entity's checks in order.
 
 #include "app/utils.h"
+#include "build_config.h"
 #include "mansys/adis_scan.h"
 #include "mansys/dd_handlers.h"
 #include "platform/clock.h"
@@ -482,7 +483,9 @@ TEST_F(DDHandlers, HeaderRecords)
     const QString value = S("VH") + TDDHeader::ValueGroups(QDate(2024, 3, 16), QTime(7, 5, 9));
     EXPECT_EQ(value.size(), 102);
     EXPECT_EQ(value.left(38), S("VH990001DD      2000    20240316070509"));
-    EXPECT_EQ(value.mid(38, 24), PadRight(TVersionInfo::String(S("FileDescription")), 24));
+    // The program field carries the product name, not the longer file description cut to its width.
+    EXPECT_EQ(value.mid(38, 24), PadRight(TVersionInfo::String(S("ProductName")), 24));
+    EXPECT_EQ(value.mid(38, 24).trimmed(), QString::fromUtf8(DRAVIK_PRODUCT_NAME));
     EXPECT_EQ(value.mid(62, 8), PadRight(TVersionInfo::String(S("FileVersion")), 8));
     EXPECT_EQ(value.mid(70), QString(24, u' ') + S("ZUNPM22 "));
 

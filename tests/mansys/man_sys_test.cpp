@@ -6,6 +6,7 @@
 #include "dataset/table.h"
 #include "mansys/man_sys.h"
 #include "platform/clock.h"
+#include "platform/code_page.h"
 #include "platform/ini_file.h"
 #include "support/qt_print.h"
 #include "support/scripted_user_port.h"
@@ -17,7 +18,6 @@
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
-
 
 namespace {
 
@@ -359,6 +359,36 @@ TEST_F(ManSysImport, DuplicatesReplacementsAndTheirCounts)
                            S("5 individuella mjölkningar inlästa"), S("4 hullbedömningar inlästa"), S("1 felaktig rad"),
                            S("1 felaktig identitet")}));
     EXPECT_EQ(m_manSys->IdentityErrors(), QStringList({S("Identitet saknas för löpnummer: 11")}));
+}
+
+TEST_F(ManSysImport, SevenDayAverageWithoutDateIsOlderThanAnyDate)
+{
+    // A cow's 7-day average without a milking date is stored; a dated one of the cow replaces it
+    // (an empty date is older than any date), while one without a date after a dated one is a
+    // duplicate.
+    const QStringList store = Lines(DataFile("import_store.ads"));
+    const QString definition = store.filter(S("DN055042")).value(0);
+    ASSERT_FALSE(definition.isEmpty());
+    const QString undated = S("VN055042SE-123456-0791-2000014????????0600002540001000001000000000000005");
+    const QString dated = S("VN055042SE-123456-0791-2000014202403150615002610001000001000000000000006");
+    struct Case
+    {
+        QStringList values;
+        QString row;
+        int duplicates;
+    };
+    for (const Case& c : {Case{{undated, dated}, S("2024-03-15,26.1"), 0},
+                          Case{{dated, undated}, S("2024-03-15,26.1"), 1}, Case{{undated}, S(",25.4"), 0}}) {
+        SCOPED_TRACE(c.values.join(QLatin1Char(' ')).toStdString());
+        const QString path = m_env.WriteFile(
+            S("seven.ads"),
+            TCodePage::FromUnicode(
+                (QStringList{store[0], store[1], definition} + c.values + QStringList{S("ZN")}).join(S("\r\n"))));
+        ASSERT_TRUE(Import(path));
+        EXPECT_EQ(Rows(m_tables.impMlk, S("DAMJLKN,VIMLK")), QStringList({c.row}));
+        EXPECT_EQ(m_manSys->Handlers().ByKind(kdAverage7Days)->DuplicateCount(), c.duplicates);
+        EXPECT_EQ(m_manSys->ImportedCount(kdAverage7Days), c.values.size());
+    }
 }
 
 TEST_F(ManSysImport, RejectedRecordsGoToTheErrorFileAndTheIdentityList)

@@ -139,6 +139,10 @@ TEST_F(DravikToolAdis, RequestWritesTheActiveSystemsRequest)
     ASSERT_TRUE(TAdis::ReadLines(InData("request.dat"), &written));
     EXPECT_TRUE(written.contains(S("SN055025009000380802024021420240315")));
     EXPECT_TRUE(written.contains(S("SN055034009000440802024021420240315")));
+    // The most the dialog takes: 999 days back from 2024-03-15 is 2021-06-20.
+    ASSERT_EQ(RunTool({S("adis-request"), S("--test-date"), S("2024-03-15"), S("--days-back"), S("999")}).exitCode, 0);
+    ASSERT_TRUE(TAdis::ReadLines(InData("request.dat"), &written));
+    EXPECT_TRUE(written.contains(S("SN055025009000380802021062020240315")));
 }
 
 TEST_F(DravikToolAdis, RequestUsageAndNoSystem)
@@ -147,6 +151,8 @@ TEST_F(DravikToolAdis, RequestUsageAndNoSystem)
          {QStringList{S("adis-request")}, QStringList{S("adis-request"), S("--test-date")},
           QStringList{S("adis-request"), S("--test-date"), S("2024-02-30")},
           QStringList{S("adis-request"), S("--test-date"), S("2024-03-15"), S("--days-back"), S("x")},
+          QStringList{S("adis-request"), S("--test-date"), S("2024-03-15"), S("--days-back"), S("1000")},
+          QStringList{S("adis-request"), S("--test-date"), S("2024-03-15"), S("--days-back"), S("-1")},
           QStringList{S("adis-request"), S("--today"), S("2024-03-15")},
           QStringList{S("adis-request"), S("--test-date"), S("2024-03-15"), S("--what"), S("1")}}) {
         SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());

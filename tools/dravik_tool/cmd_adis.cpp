@@ -72,7 +72,7 @@ int AdisRequest(const TToolContext& ctx)
             daysBack = value.toInt(&ok);
         else
             ok = false;
-        if (!ok || daysBack < 0)
+        if (!ok || daysBack < 0 || daysBack > TManSys::kMaxDaysBack)
             return ctx.Usage(usage);
     }
     if (!testDate.isValid())
