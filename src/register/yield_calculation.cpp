@@ -350,19 +350,8 @@ TSampleAverage TYieldCalculation::AverageOfSample(int cowId, const QDate& date, 
 {
     TSampleAverage result;
     if (m_settings.sevenDayMode) {
-        if (!m_sevenDayReady || !m_sevenDay.IsAttached() || m_sevenDay.TablePtr() != m_milking.cdsImpMlk.TablePtr()) {
-            // The 7-day rows of the period, looked up by cow and day.
-            QString filter = u"KDHANDTYP = 12"_s;
-            if (m_from.isValid())
-                filter += u" AND DAMJLKN >= "_s + FilterLiteral::Of(m_from);
-            if (m_to.isValid())
-                filter += u" AND DAMJLKN <= "_s + FilterLiteral::Of(m_to);
-            m_sevenDay.CloneCursor(m_milking.cdsImpMlk, true);
-            m_sevenDay.SetIndexFieldNames(u"IDLOPNR;DAMJLKN"_s);
-            m_sevenDay.SetFilter(filter);
-            m_sevenDay.SetFiltered(true);
-            m_sevenDayReady = true;
-        }
+        if (!m_sevenDayReady || !m_sevenDay.IsAttached() || m_sevenDay.TablePtr() != m_milking.cdsImpMlk.TablePtr())
+            PrepareSevenDayLookup();
         if (m_sevenDay.FindKey({TValue::FromInteger(cowId), TValue::FromDate(date)}))
             result.average = m_sevenDay.Value(u"VIMLK"_s).AsFloat();
         return result;
@@ -373,6 +362,20 @@ TSampleAverage TYieldCalculation::AverageOfSample(int cowId, const QDate& date, 
     if (m_settings.KeepsFormula())
         result.info = CutTo(yield.formula, 255);
     return result;
+}
+
+void TYieldCalculation::PrepareSevenDayLookup()
+{
+    QString filter = u"KDHANDTYP = 12"_s;
+    if (m_from.isValid())
+        filter += u" AND DAMJLKN >= "_s + FilterLiteral::Of(m_from);
+    if (m_to.isValid())
+        filter += u" AND DAMJLKN <= "_s + FilterLiteral::Of(m_to);
+    m_sevenDay.CloneCursor(m_milking.cdsImpMlk, true);
+    m_sevenDay.SetIndexFieldNames(u"IDLOPNR;DAMJLKN"_s);
+    m_sevenDay.SetFilter(filter);
+    m_sevenDay.SetFiltered(true);
+    m_sevenDayReady = true;
 }
 
 void UseLatestAverage(TScanList& scanList)
