@@ -2,7 +2,7 @@
 // analysis (7-day averages and 24-hour yields), the dry-offs and departures, the saves after a
 // build and taking the scan rows out again.
 
-#include "dataset/csv.h"
+#include "dataset/database_error.h"
 #include "import_rows.h"
 #include "list_rows.h"
 #include "platform/folders.h"
@@ -183,6 +183,10 @@ TEST(BuildMilkingList, DryOffsAndDeparturesUpToTheTestDate)
     f.Departure(53, March(25)); // left after the test date: added
     f.DryOff(54, March(10));
     f.DryOff(55, March(22)); // dried off after the test date: not added
+    // A dry-off of no cow is passed over.
+    f.milking.cdsImpSinSj.Append();
+    f.milking.cdsImpSinSj.Field(u"DAHAND"_s).SetDate(March(12));
+    f.milking.cdsImpSinSj.Post();
 
     ASSERT_TRUE(f.Build());
 
@@ -318,4 +322,51 @@ TEST(BuildMilkingList, ABuildWithoutRowsSavesNothing)
     EXPECT_EQ(headerSaves, 0);
     EXPECT_FALSE(f.milking.ListBuilt());
     EXPECT_FALSE(QFileInfo::exists(TTestMilking::MilkingListFileName()));
+}
+
+TEST(BuildMilkingList, ValuesBeyondTheFieldsRangeLeaveTheFieldEmpty)
+{
+    struct TCase
+    {
+        const char* name;
+        bool withoutAnalysis;
+        QStringList rows;
+    };
+    const TCase cases[] = {
+        // Below 100 but above the fields' 99.9: no value rather than a build that stops.
+        {"scan list", false, {u"1 7 2024-03-20 06:00:00-06:07:00 (00:07:00) 1/1/1 y a s m1 b c  \"\" \"\" Imported"_s}},
+        {"7-day average of 120 kg", true, {u"1 9 2024-03-20 06:00:00- () // y a s m b c  \"\" \"\" Imported"_s}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TScriptedUserPort port;
+        TListFixture f(true, c.withoutAnalysis);
+        f.Milking({.cow = 9, .day = March(20), .time = "060000", .kilograms = 10, .rack = 1, .position = 1});
+        f.Average(9, 20, 120.0);
+        f.Resolve();
+        if (!c.withoutAnalysis) {
+            TScanSample s = Sample("7", 1, 99.95);
+            s.yield = 99.95;
+            f.milking.NewScanList() << s;
+        }
+
+        ASSERT_TRUE(f.Build());
+
+        EXPECT_EQ(Rows(f.milking), c.rows);
+    }
+}
+
+TEST(BuildMilkingList, AnErrorLeavesTheListNeitherMarkedNorFrozen)
+{
+    TScriptedUserPort port;
+    TListFixture f(true, false);
+    ResolveOrdinary(f);
+    f.milking.NewScanList() << Sample("7", 1, 20.0) << Sample("0", 2, 20.0); // no cow 0
+
+    EXPECT_THROW(f.Build(), EDatabaseError);
+
+    EXPECT_FALSE(f.milking.ListBuilding());
+    EXPECT_FALSE(f.milking.cdsData.ControlsDisabled());
+    EXPECT_EQ(f.milking.cdsData.State(), TDataSetState::Browse);
+    EXPECT_EQ(f.milking.cdsData.Table().RecordCount(), 1); // the row refused was not kept
 }
