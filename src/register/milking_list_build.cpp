@@ -5,7 +5,6 @@
 #include "dataset/database_error.h"
 #include "dataset/filter_expression.h"
 #include "platform/day_count.h"
-#include "platform/locale_formats.h"
 #include "register/test_milking.h"
 #include "register/yield_calculation.h"
 
@@ -73,16 +72,7 @@ void SetIfAccepted(const TFieldRef& field, const TValue& value)
 // A compact time "hhmmss" as a time; invalid when it does not convert.
 QTime CompactTime(const TValue& compact)
 {
-    try {
-        return CompactToTime(compact.AsText());
-    } catch (const EConvertError&) {
-        return {};
-    }
-}
-
-QDate DayOrZero(const QDate& date)
-{
-    return date.isValid() ? date : DayCount::Epoch();
+    return CompactToTimeOrNone(compact.AsText());
 }
 
 // Test without analysis, 7-day mode: each cow with the values of its latest 7-day row in the period.
@@ -235,7 +225,7 @@ void EventsUpTo(TCursor& events, const TCursor& table, const QDate& to)
 {
     events.CloneCursor(table, true);
     events.SetIndexFieldNames(u"IDLOPNR"_s);
-    events.SetFilter(u"DAHAND <= "_s + FilterLiteral::Of(DayOrZero(to)));
+    events.SetFilter(u"DAHAND <= "_s + FilterLiteral::Of(DayCount::OrDayZero(to)));
     events.SetFiltered(true);
 }
 
@@ -262,7 +252,7 @@ void MarkDryCows(TCursor& cows, TTestMilking& milking, const TYieldCalculation& 
             cows.Edit();
         } else {
             const bool departed = departures.FindKey({cow}) && !departures.Value(u"DAHAND"_s).IsNull();
-            if (departed || day.IsNull() || day.AsDate() > DayOrZero(to))
+            if (departed || day.IsNull() || day.AsDate() > DayCount::OrDayZero(to))
                 continue;
             cows.Append();
             cows.Field(u"CowId"_s).SetValue(cow);

@@ -16,11 +16,7 @@ namespace {
 // A compact time text "hhmmss" in the long time format; empty when it does not convert.
 QString TimeText(const TValue& compact, QTime* time)
 {
-    try {
-        *time = CompactToTime(compact.AsText());
-    } catch (const EConvertError&) {
-        *time = QTime();
-    }
+    *time = CompactToTimeOrNone(compact.AsText());
     return time->isValid() ? TLocaleFormats::FormatTime(*time) : QString();
 }
 
@@ -57,7 +53,7 @@ TScanSample SampleOf(const TCursor& imp, TYieldCalculation& yields)
 // The sampled milkings of the test period and the days before it, one sample each.
 void FillScanList(TScanList& scanList, TTestMilking& milking, TYieldCalculation& yields)
 {
-    const QDate to = yields.TestPeriodTo().isValid() ? yields.TestPeriodTo() : DayCount::Epoch();
+    const QDate to = DayCount::OrDayZero(yields.TestPeriodTo());
     TCursor imp;
     imp.CloneCursor(milking.cdsImpMlk, true);
     imp.SetIndexFieldNames(u"IDUNITNR;IDRACKNR;IDPROVKPOS;IDLOPNR"_s);
