@@ -69,6 +69,15 @@ void SetIfAccepted(const TFieldRef& field, const TValue& value)
     }
 }
 
+// A text field takes an empty text as no value, as the list's fields always did.
+void SetTextOrNull(const TFieldRef& field, const QString& text)
+{
+    if (text.isEmpty())
+        field.Clear();
+    else
+        field.SetString(text);
+}
+
 // A compact time "hhmmss" as a time; invalid when it does not convert.
 QTime CompactTime(const TValue& compact)
 {
@@ -132,7 +141,7 @@ void AddYield24h(TCursor& cows, TYieldCalculation& yields, qint64 cowId, const Q
         if (r.incompleteMilkings > 0)
             cows.Field(u"MilkingStatus"_s).SetInteger(r.incompleteMilkings);
         if (yields.Settings().KeepsFormula())
-            cows.Field(u"Info"_s).SetString(CutTo(r.formula, 255));
+            SetTextOrNull(cows.Field(u"Info"_s), CutTo(r.formula, 255));
     } catch (const std::exception&) {
         cows.Field(u"AverageYield"_s).Clear(); // this cow goes without a yield; the build goes on
     }
@@ -214,7 +223,7 @@ void TakeScanList(TCursor& rows, TTestMilking& milking, const TScanList& scanLis
             rows.Field(u"Reclamed"_s).SetBoolean(true);
         if (s.tooMany)
             rows.Field(u"TooManyMilkings"_s).SetBoolean(true);
-        rows.Field(u"Info"_s).SetString(s.info);
+        SetTextOrNull(rows.Field(u"Info"_s), s.info);
         rows.Field(u"Imported"_s).SetBoolean(true);
         row.Post();
     }

@@ -147,6 +147,10 @@ TEST(BuildMilkingList, RowsFromTheScanListAfterTheTypedInRowsAndTheSameRowsWhenB
     };
     EXPECT_EQ(Rows(f.milking), expected);
     EXPECT_EQ(f.milking.FirstScanLastId(), 3);
+    TCursor fourth(f.milking.cdsData.TablePtr());
+    fourth.SetIndexFieldNames(u"LastId"_s);
+    ASSERT_TRUE(fourth.FindKey({Int(4)}));
+    EXPECT_TRUE(fourth.Value(u"Info"_s).IsNull()); // no formula, no text
     EXPECT_TRUE(f.milking.ListBuilt());
     EXPECT_FALSE(f.milking.ListBuilding());
     EXPECT_EQ(f.milking.cdsData.IndexFieldNames(), u"LastId"_s);
