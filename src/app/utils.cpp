@@ -403,6 +403,15 @@ QTime CompactToTime(const QString& text)
     return time;
 }
 
+QTime CompactToTimeOrNone(const QString& text)
+{
+    try {
+        return CompactToTime(text);
+    } catch (const EConvertError&) {
+        return {};
+    }
+}
+
 int ExpandYearMonth(int yymm)
 {
     if (yymm == 0)

@@ -89,6 +89,8 @@ QString FormatDateOrZeros(const QString& format, const QDate& date);
 QDate CompactToDate(const QString& text); // raises EConvertError
 QDate TextToDate(const QString& text);    // raises EConvertError
 QTime CompactToTime(const QString& text); // invalid QTime for texts of up to 4 characters; raises EConvertError
+// The same, with an invalid QTime for a text that does not convert.
+QTime CompactToTimeOrNone(const QString& text);
 int ExpandYearMonth(int yymm);
 QDate ShiftDate(const QString& kind, int n, const QDate& date);
 

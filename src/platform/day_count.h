@@ -17,6 +17,12 @@ inline const QDate& Epoch()
     return epoch;
 }
 
+// A date that is not set counts as day 0 (1899-12-30), where a date is compared or quoted.
+inline QDate OrDayZero(const QDate& date)
+{
+    return date.isValid() ? date : Epoch();
+}
+
 inline double FromDate(const QDate& date)
 {
     return date.isValid() ? static_cast<double>(Epoch().daysTo(date)) : 0.0;

@@ -6,10 +6,12 @@
 
 #include <QDate>
 #include <QHash>
+#include <QSet>
 #include <QTime>
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -37,6 +39,15 @@ QString RemovedLine(const TScanSample& s)
         + u" Enhet:"_s + Number(s.milkingUnit, 5) + u" Kassett:"_s + Number(s.rack, 1) + u" Position:"_s
         + Number(s.position, 2);
 }
+
+// "%u" of a number that a 32-bit unsigned field holds, as a negative one prints there.
+QString Unsigned(qint32 value, int width)
+{
+    return Number(static_cast<quint32>(value), width);
+}
+
+// The samples a cow may carry into the list.
+constexpr int kMaxSamplesPerCow = 99;
 
 } // namespace
 
@@ -168,4 +179,71 @@ TRestartDuplicates RemoveRestartDuplicates(TScanList& scanList, QStringList& log
     CountSamplesPerCow(scanList);
     SortByWorkingOrder(scanList);
     return result;
+}
+
+bool CheckPositions(const TScanList& scanList, QStringList& log)
+{
+    bool serious = false;
+    for (const TScanSample& s : scanList) {
+        if (s.position >= 1 && s.position <= kRackPositions)
+            continue;
+        // "Enhet: %5u Kassett: %1u Position: %2u ..."
+        const QString place = u"Enhet: "_s + Unsigned(s.milkingUnit, 5) + u" Kassett: "_s + Unsigned(s.rack, 1)
+            + u" Position: "_s + Unsigned(s.position, 2);
+        log.append(place
+                   + (s.position == 0 ? u" är inte en giltig position i kassett (1-60)"_s
+                                      : u" är större än max position i kassett (60)"_s));
+        serious = true;
+    }
+    return serious;
+}
+
+void ReportMissingAverages(const TScanList& scanList, QStringList& log, bool sevenDayMode)
+{
+    const QString missing = sevenDayMode ? u" saknar medelavkastning 7 dygn"_s
+                                         : u" saknar beräknad 24 tim avkastning"_s;
+    QSet<QString> reported;
+    for (const TScanSample& s : scanList) {
+        if (s.average != 0 || reported.contains(s.cowNumber))
+            continue;
+        reported.insert(s.cowNumber);
+        log.append(u"Ko: "_s + Right(s.cowNumber, 4) + missing); // "Ko: %4s ..."
+    }
+}
+
+TRackList BuildRackList(const TScanList& scanList)
+{
+    TRackList racks;
+    std::optional<TRackId> previous;
+    for (const TScanSample& s : scanList) {
+        const TRackId rack{s.milkingUnit, s.rack};
+        if (previous == rack)
+            continue;
+        previous = rack;
+        if (rack.rack > 0)
+            racks.append(rack);
+    }
+    return racks;
+}
+
+TSampleCap CapSamplesPerCow(TScanList& scanList)
+{
+    TSampleCap cap;
+    SortByCow(scanList);
+    for (qsizetype first = 0; first < scanList.size();) {
+        qsizetype end = first;
+        while (end < scanList.size() && scanList[end].cowNumber == scanList[first].cowNumber)
+            ++end;
+        if (end - first > kMaxSamplesPerCow) {
+            for (qsizetype i = first; i < end; ++i) {
+                scanList[i].sampleCount = kMaxSamplesPerCow;
+                scanList[i].tooMany = i - first >= kMaxSamplesPerCow;
+            }
+        }
+        first = end;
+    }
+    for (const TScanSample& s : std::as_const(scanList))
+        ++(s.tooMany ? cap.tooMany : cap.withinLimit);
+    SortByWorkingOrder(scanList);
+    return cap;
 }

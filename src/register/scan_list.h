@@ -80,3 +80,27 @@ struct TRestartDuplicates
 // `log` (the lines of the log window), and for every remaining sample at the end of the list.
 // Afterwards the samples are counted anew per cow and the list is in working order.
 TRestartDuplicates RemoveRestartDuplicates(TScanList& scanList, QStringList& log, bool testMode);
+
+// Adds a log line for every sample whose position lies outside the rack (1..60); true when there
+// was one, which is a serious error: the racks cannot be shown and read.
+bool CheckPositions(const TScanList& scanList, QStringList& log);
+
+// Adds a log line for every cow whose sample has no average (exactly 0), once per cow, at its
+// first such sample in the list's order.
+void ReportMissingAverages(const TScanList& scanList, QStringList& log, bool sevenDayMode);
+
+// The racks of the list in its order: every change to another (milking unit, rack) with a rack
+// number above 0.
+TRackList BuildRackList(const TScanList& scanList);
+
+// What CapSamplesPerCow flagged.
+struct TSampleCap
+{
+    int tooMany = 0;     // samples beyond the 99th of their cow
+    int withinLimit = 0; // the others
+};
+
+// The list counts at most 99 samples per cow: of a cow with 100 or more samples, those after the
+// 99th in cow order are flagged "too many", and every sample of the cow gets the count 99. The
+// list is in working order afterwards.
+TSampleCap CapSamplesPerCow(TScanList& scanList);

@@ -146,10 +146,24 @@ public:
     // Frees the scan list and the racks (no scan list exists afterwards).
     void FreeScanList();
 
+    // --- List building ----------------------------------------------------------------------------
+    // The list is being built (the grid does not react to scrolling meanwhile).
+    bool ListBuilding() const { return m_listBuilding; }
+    void SetListBuilding(bool building) { m_listBuilding = building; }
+    // The latest build produced rows.
+    bool ListBuilt() const { return m_listBuilt; }
+    void SetListBuilt(bool built) { m_listBuilt = built; }
+    // The LastId of the first row the latest build took from the scan list; none when it took none.
+    std::optional<int> FirstScanLastId() const { return m_firstScanLastId; }
+    void SetFirstScanLastId(std::optional<int> lastId) { m_firstScanLastId = lastId; }
+
 private:
     void SetNewRowDefaults(TCursor& cursor);
 
     TCursor m_lastIds; // the list ordered by LastId, for NextLastId
     std::optional<TScanList> m_scanList;
     TRackList m_rackList;
+    bool m_listBuilding = false;
+    bool m_listBuilt = false;
+    std::optional<int> m_firstScanLastId;
 };

@@ -28,23 +28,6 @@ constexpr qint64 kLookBack = 4 * kDay - kHour;
 // The milkings read before the first day of the period, for the intervals of its first days.
 constexpr int kDaysBeforePeriod = 5;
 
-// A date that is not set counts as day 0 of the day count (1899-12-30), as the period's dates
-// always did.
-QDate DayOrZero(const QDate& date)
-{
-    return date.isValid() ? date : DayCount::Epoch();
-}
-
-// A compact time text "hhmmss" (or "hmmss") as a time; invalid when it does not convert.
-QTime ConvertedTime(const QString& text)
-{
-    try {
-        return CompactToTime(text);
-    } catch (const EConvertError&) {
-        return {};
-    }
-}
-
 qint64 MSecsAt(const QDate& date, const QTime& time)
 {
     return date.toJulianDay() * kDay + time.msecsSinceStartOfDay();
@@ -115,12 +98,12 @@ TCopiedMilking CopyMilking(const TCursor& imp, const TMilkingColumns& c, std::ve
     const QDate day = imp.Value(c.daMjlkn).AsDate();
     row[c.cowId] = TValue::FromInteger(imp.Value(c.idLopnr).AsInteger());
     row[c.startDate] = TValue::FromDate(day);
-    const QTime start = ConvertedTime(imp.Value(c.tiMjlkn).AsText());
+    const QTime start = CompactToTimeOrNone(imp.Value(c.tiMjlkn).AsText());
     row[c.startTime] = TValue::FromTime(start);
     if (start.isValid())
         m.start = TValue::FromDateTimeMSecs(MSecsAt(day, start));
     row[c.milkingDateTime] = m.start;
-    row[c.duration] = TValue::FromTime(ConvertedTime(imp.Value(c.tiMlkDur).AsText()));
+    row[c.duration] = TValue::FromTime(CompactToTimeOrNone(imp.Value(c.tiMlkDur).AsText()));
     row[c.milkingUnit] = TValue::FromFloat(static_cast<double>(imp.Value(c.idUnitNr).AsInteger()));
     const qint64 rack = imp.Value(c.idRackNr).AsInteger();
     row[c.rack] = TValue::FromInteger(rack);
@@ -186,15 +169,15 @@ bool TYieldCalculation::ResolveTestPeriod()
     if (m_settings.withoutAnalysis)
         m_from = m_to;
     // At most MilkTestDays days, ending on the test date.
-    const QDate firstDay = DayOrZero(m_to).addDays(1 - m_settings.milkTestDays);
-    if (firstDay > DayOrZero(m_from))
+    const QDate firstDay = DayCount::OrDayZero(m_to).addDays(1 - m_settings.milkTestDays);
+    if (firstDay > DayCount::OrDayZero(m_from))
         m_from = firstDay;
     return CheckPeriodData(earliest, latest);
 }
 
 bool TYieldCalculation::CheckPeriodData(const QDate& earliest, const QDate& latest)
 {
-    if (DayOrZero(m_to) > DayOrZero(latest)) {
+    if (DayCount::OrDayZero(m_to) > DayCount::OrDayZero(latest)) {
         Inform(u"Provmjölkningsdata saknas. Välj ett annat provmjölkningsdatum!"_s);
         return false;
     }
@@ -215,7 +198,7 @@ bool TYieldCalculation::CheckPeriodData(const QDate& earliest, const QDate& late
         return true;
     }
     // The intervals of the period's first day reach back into the days before it.
-    if (DayOrZero(m_from).addDays(-kDaysBeforePeriod) < DayOrZero(earliest)) {
+    if (DayCount::OrDayZero(m_from).addDays(-kDaysBeforePeriod) < DayCount::OrDayZero(earliest)) {
         QString text = u"Det saknas nödvändig data för att beräkna 24 tim avkastning!"_s;
         if (m_from.isValid() && m_to.isValid())
             text += u"\r\r"_s
@@ -239,8 +222,9 @@ bool TYieldCalculation::BuildMilkings()
     TCursor imp;
     imp.CloneCursor(m_milking.cdsImpMlk, true);
     imp.SetIndexFieldNames(u"IDLOPNR;DAMJLKN;TIMJLKN"_s);
-    imp.SetFilter(u"KDHANDTYP = 13 AND DAMJLKN >= "_s + FilterLiteral::Of(DayOrZero(m_from).addDays(-kDaysBeforePeriod))
-                  + u" AND DAMJLKN <= "_s + FilterLiteral::Of(DayOrZero(m_to)));
+    imp.SetFilter(u"KDHANDTYP = 13 AND DAMJLKN >= "_s
+                  + FilterLiteral::Of(DayCount::OrDayZero(m_from).addDays(-kDaysBeforePeriod)) + u" AND DAMJLKN <= "_s
+                  + FilterLiteral::Of(DayCount::OrDayZero(m_to)));
     imp.SetFiltered(true);
     const TMilkingColumns c(imp.Table(), milkings.Table());
 
@@ -292,7 +276,7 @@ bool TYieldCalculation::BuildMilkings()
 TYield24h TYieldCalculation::CalcYield24h(int cowId, const QString& timeText, const QDate& date)
 {
     TYield24h result;
-    const QTime time = ConvertedTime(timeText);
+    const QTime time = CompactToTimeOrNone(timeText);
     if (!time.isValid() || !date.isValid())
         return result;
     const qint64 end = MSecsAt(date, time);
@@ -350,19 +334,8 @@ TSampleAverage TYieldCalculation::AverageOfSample(int cowId, const QDate& date, 
 {
     TSampleAverage result;
     if (m_settings.sevenDayMode) {
-        if (!m_sevenDayReady || !m_sevenDay.IsAttached() || m_sevenDay.TablePtr() != m_milking.cdsImpMlk.TablePtr()) {
-            // The 7-day rows of the period, looked up by cow and day.
-            QString filter = u"KDHANDTYP = 12"_s;
-            if (m_from.isValid())
-                filter += u" AND DAMJLKN >= "_s + FilterLiteral::Of(m_from);
-            if (m_to.isValid())
-                filter += u" AND DAMJLKN <= "_s + FilterLiteral::Of(m_to);
-            m_sevenDay.CloneCursor(m_milking.cdsImpMlk, true);
-            m_sevenDay.SetIndexFieldNames(u"IDLOPNR;DAMJLKN"_s);
-            m_sevenDay.SetFilter(filter);
-            m_sevenDay.SetFiltered(true);
-            m_sevenDayReady = true;
-        }
+        if (!m_sevenDayReady || !m_sevenDay.IsAttached() || m_sevenDay.TablePtr() != m_milking.cdsImpMlk.TablePtr())
+            PrepareSevenDayLookup();
         if (m_sevenDay.FindKey({TValue::FromInteger(cowId), TValue::FromDate(date)}))
             result.average = m_sevenDay.Value(u"VIMLK"_s).AsFloat();
         return result;
@@ -373,6 +346,20 @@ TSampleAverage TYieldCalculation::AverageOfSample(int cowId, const QDate& date, 
     if (m_settings.KeepsFormula())
         result.info = CutTo(yield.formula, 255);
     return result;
+}
+
+void TYieldCalculation::PrepareSevenDayLookup()
+{
+    QString filter = u"KDHANDTYP = 12"_s;
+    if (m_from.isValid())
+        filter += u" AND DAMJLKN >= "_s + FilterLiteral::Of(m_from);
+    if (m_to.isValid())
+        filter += u" AND DAMJLKN <= "_s + FilterLiteral::Of(m_to);
+    m_sevenDay.CloneCursor(m_milking.cdsImpMlk, true);
+    m_sevenDay.SetIndexFieldNames(u"IDLOPNR;DAMJLKN"_s);
+    m_sevenDay.SetFilter(filter);
+    m_sevenDay.SetFiltered(true);
+    m_sevenDayReady = true;
 }
 
 void UseLatestAverage(TScanList& scanList)

@@ -51,6 +51,8 @@ class TYieldCalculation
 public:
     TYieldCalculation(TTestMilking& milking, const TYieldSettings& settings);
 
+    const TYieldSettings& Settings() const { return m_settings; }
+
     // Fixes TestPeriodFrom and TestPeriodTo (at most MilkTestDays days ending on the test date)
     // and checks that the imported data cover what the yields need; a failed check is reported in
     // an information box and gives false.
@@ -71,6 +73,8 @@ public:
     // The average of a sampled milking of the cow: in 7-day mode the 7-day average of the cow and
     // the day in the period, otherwise the 24-hour yield at the milking.
     TSampleAverage AverageOfSample(int cowId, const QDate& date, const QString& timeText);
+    // The 7-day rows of the period ordered by cow and day, for AverageOfSample in 7-day mode.
+    void PrepareSevenDayLookup();
 
 private:
     // The checks of the period against the earliest and the latest imported day.

@@ -4,6 +4,7 @@
 #include "dataset/data_packet.h"
 #include "dataset/database_error.h"
 #include "dataset/table.h"
+#include "list_csv.h"
 #include "register/test_milking.h"
 #include "tool.h"
 
@@ -23,18 +24,10 @@ QString ReadUtf8File(const QString& fileName)
     return QString::fromUtf8(file.readAll());
 }
 
-void PrintRaw(const TToolContext& ctx, const QString& text)
-{
-    ctx.out << text.toStdString();
-}
+} // namespace
 
-// list-import ROWS.csv OUT.xml: a milking-list file from CSV rows of cdsData fields. Every row goes
-// through the list's own checks; rows without a LastId get the next one in file order.
-int ListImport(const TToolContext& ctx)
+void AppendListRows(TTestMilking& milking, const QString& fileName)
 {
-    if (ctx.args.size() != 2)
-        return ctx.Usage(u"list-import ROWS.csv OUT.xml"_s);
-    TTestMilking milking;
     const int lastId = milking.cdsData.FindField(u"LastId"_s);
     const int cowId = milking.cdsData.FindField(u"CowId"_s);
     const auto assign = [&](const TFieldRef& field, const TValue& value) {
@@ -46,8 +39,24 @@ int ListImport(const TToolContext& ctx)
         }
         field.ForceValue(value);
     };
+    Csv::Append(milking.cdsData, ReadUtf8File(fileName), assign);
+}
+
+namespace {
+
+void PrintRaw(const TToolContext& ctx, const QString& text)
+{
+    ctx.out << text.toStdString();
+}
+
+// list-import ROWS.csv OUT.xml: a milking-list file from CSV rows of cdsData fields.
+int ListImport(const TToolContext& ctx)
+{
+    if (ctx.args.size() != 2)
+        return ctx.Usage(u"list-import ROWS.csv OUT.xml"_s);
+    TTestMilking milking;
     try {
-        Csv::Append(milking.cdsData, ReadUtf8File(ctx.args[0]), assign);
+        AppendListRows(milking, ctx.args[0]);
         milking.SaveMilkingListFile(ctx.args[1]);
     } catch (const EDatabaseError& e) {
         return ctx.Fail(e.Message());

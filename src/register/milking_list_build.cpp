@@ -1,0 +1,340 @@
+#include "register/milking_list_build.h"
+
+#include "app/utils.h"
+#include "dataset/cursor.h"
+#include "dataset/database_error.h"
+#include "dataset/filter_expression.h"
+#include "platform/day_count.h"
+#include "register/test_milking.h"
+#include "register/yield_calculation.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kNoYield = u"Saknar 24 tim avkastning"_s;
+// Diverse code 1 of a dry cow and of an empty vial ("Konstruerade halter").
+constexpr int kCodeDry = 2;
+constexpr int kCodeEmptyVial = 20;
+
+// While the list is built: marked as being built and not repainted, on every way out.
+class TBuildingMark
+{
+public:
+    explicit TBuildingMark(TTestMilking& milking)
+        : m_milking(milking)
+    {
+        m_milking.SetListBuilding(true);
+        m_milking.cdsData.DisableControls();
+    }
+    ~TBuildingMark()
+    {
+        m_milking.cdsData.EnableControls();
+        m_milking.SetListBuilding(false);
+    }
+    TBuildingMark(const TBuildingMark&) = delete;
+    TBuildingMark& operator=(const TBuildingMark&) = delete;
+
+private:
+    TTestMilking& m_milking;
+};
+
+// Posts the row or, when an error leaves before, drops it.
+class TOpenRow
+{
+public:
+    explicit TOpenRow(TCursor& rows)
+        : m_rows(rows)
+    {}
+    ~TOpenRow()
+    {
+        if (m_rows.State() != TDataSetState::Browse)
+            m_rows.Cancel();
+    }
+    TOpenRow(const TOpenRow&) = delete;
+    TOpenRow& operator=(const TOpenRow&) = delete;
+    void Post() { m_rows.Post(); }
+
+private:
+    TCursor& m_rows;
+};
+
+// A value the field's range refuses (a yield above 99.9) leaves the field empty.
+void SetIfAccepted(const TFieldRef& field, const TValue& value)
+{
+    try {
+        field.SetValue(value);
+    } catch (const EDatabaseError&) {
+        field.Clear();
+    }
+}
+
+// A text field takes an empty text as no value, as the list's fields always did.
+void SetTextOrNull(const TFieldRef& field, const QString& text)
+{
+    if (text.isEmpty())
+        field.Clear();
+    else
+        field.SetString(text);
+}
+
+// A compact time "hhmmss" as a time; invalid when it does not convert.
+QTime CompactTime(const TValue& compact)
+{
+    return CompactToTimeOrNone(compact.AsText());
+}
+
+// Test without analysis, 7-day mode: each cow with the values of its latest 7-day row in the period.
+void TakeSevenDayAverages(TCursor& cows, TTestMilking& milking, const TYieldCalculation& yields)
+{
+    QString filter = u"KDHANDTYP = 12"_s;
+    if (yields.TestPeriodFrom().isValid())
+        filter += u" AND DAMJLKN >= "_s + FilterLiteral::Of(yields.TestPeriodFrom());
+    if (yields.TestPeriodTo().isValid())
+        filter += u" AND DAMJLKN <= "_s + FilterLiteral::Of(yields.TestPeriodTo());
+    TCursor imp;
+    imp.CloneCursor(milking.cdsImpMlk, true);
+    imp.SetIndexFieldNames(u"IDLOPNR;DAMJLKN"_s);
+    imp.SetFilter(filter);
+    imp.SetFiltered(true);
+    for (imp.First(); !imp.Eof(); imp.Next()) {
+        const TValue cow = TValue::FromInteger(imp.Value(u"IDLOPNR"_s).AsInteger());
+        TOpenRow row(cows);
+        if (cows.FindKey({cow}))
+            cows.Edit();
+        else
+            cows.Append();
+        cows.Field(u"CowId"_s).SetValue(cow);
+        const TValue day = imp.Value(u"DAMJLKN"_s);
+        if (!day.IsNull())
+            cows.Field(u"StartDate"_s).SetValue(day);
+        cows.Field(u"StartTime"_s).SetTime(CompactTime(imp.Value(u"TIMJLKN"_s)));
+        const TValue average = imp.Value(u"VIMLK"_s);
+        if (!average.IsNull())
+            SetIfAccepted(cows.Field(u"AverageYield"_s), TValue::FromFloat(average.AsFloat()));
+        cows.Field(u"Imported"_s).SetBoolean(true);
+        row.Post();
+    }
+}
+
+// Test without analysis, 24-hour mode: a cow not yet listed gets its yield at its last milking.
+void AddYield24h(TCursor& cows, TYieldCalculation& yields, qint64 cowId, const QDate& day, const TValue& time)
+{
+    const TValue cow = TValue::FromInteger(cowId);
+    if (cows.FindKey({cow}))
+        return;
+    TOpenRow row(cows);
+    cows.Append();
+    cows.Field(u"CowId"_s).SetValue(cow);
+    cows.Field(u"StartDate"_s).SetDate(day);
+    const QTime start = CompactTime(time);
+    if (start.isValid())
+        cows.Field(u"StartTime"_s).SetTime(start);
+    try {
+        const TYield24h r = yields.CalcYield24h(static_cast<int>(cowId), time.AsText(), day);
+        if (r.yield) {
+            cows.Field(u"AverageYield"_s).SetFloat(*r.yield);
+        } else {
+            cows.Field(u"AverageYield"_s).Clear();
+            cows.Field(u"Notes"_s).SetString(kNoYield);
+        }
+        if (r.incompleteMilkings > 0)
+            cows.Field(u"MilkingStatus"_s).SetInteger(r.incompleteMilkings);
+        if (yields.Settings().KeepsFormula())
+            SetTextOrNull(cows.Field(u"Info"_s), CutTo(r.formula, 255));
+    } catch (const std::exception&) {
+        cows.Field(u"AverageYield"_s).Clear(); // this cow goes without a yield; the build goes on
+    }
+    cows.Field(u"Imported"_s).SetBoolean(true);
+    row.Post();
+}
+
+// Test without analysis, 24-hour mode: every cow milked with milk on the test date.
+void TakeYields24h(TCursor& cows, TTestMilking& milking, TYieldCalculation& yields)
+{
+    QString filter = u"KDHANDTYP = 13"_s;
+    if (yields.TestPeriodTo().isValid())
+        filter += u" AND DAMJLKN = "_s + FilterLiteral::Of(yields.TestPeriodTo());
+    filter += u" AND VIMLK > 0"_s;
+    TCursor imp;
+    imp.CloneCursor(milking.cdsImpMlk, true);
+    imp.SetIndexFieldNames(u"IDLOPNR;DAMJLKN;TIMJLKN"_s);
+    imp.SetFilter(filter);
+    imp.SetFiltered(true);
+    const int cowField = imp.FindField(u"IDLOPNR"_s);
+    const int dayField = imp.FindField(u"DAMJLKN"_s);
+    const int timeField = imp.FindField(u"TIMJLKN"_s);
+    // A cow's rows follow each other; its last one is its last milking of the day.
+    for (imp.First(); !imp.Eof();) {
+        const TValue cow = imp.Value(cowField);
+        QDate day = imp.Value(dayField).AsDate();
+        TValue time = imp.Value(timeField);
+        for (imp.Next(); !imp.Eof() && imp.Value(cowField) == cow; imp.Next()) {
+            day = imp.Value(dayField).AsDate();
+            time = imp.Value(timeField);
+        }
+        AddYield24h(cows, yields, cow.AsInteger(), day, time);
+    }
+}
+
+// Ordinary test milking: one row per vial of the scan list, in its order.
+void TakeScanList(TCursor& rows, TTestMilking& milking, const TScanList& scanList)
+{
+    for (const TScanSample& s : scanList) {
+        TOpenRow row(rows);
+        rows.Append();
+        if (!milking.FirstScanLastId())
+            milking.SetFirstScanLastId(static_cast<int>(rows.Value(u"LastId"_s).AsInteger()));
+        bool isNumber = false;
+        const int cowId = s.cowNumber.toInt(&isNumber);
+        if (isNumber)
+            rows.Field(u"CowId"_s).SetInteger(cowId);
+        const auto setText = [&rows](const QString& field, const QString& text) {
+            if (!IsBlank(text))
+                rows.Field(field).SetText(text);
+        };
+        setText(u"StartDate"_s, s.date);
+        setText(u"StartTime"_s, s.startTime);
+        setText(u"EndTime"_s, s.endTime);
+        setText(u"Duration"_s, s.duration);
+        if (s.milkingUnit > 0)
+            rows.Field(u"MilkingUnit"_s).SetFloat(s.milkingUnit);
+        if (s.rack > 0)
+            rows.Field(u"Rack"_s).SetInteger(s.rack);
+        if (s.position > 0)
+            rows.Field(u"Position"_s).SetInteger(s.position);
+        if (s.yield > 0 && s.yield < 100)
+            SetIfAccepted(rows.Field(u"Yield"_s), TValue::FromFloat(s.yield));
+        if (s.average > 0 && s.average < 100)
+            SetIfAccepted(rows.Field(u"AverageYield"_s), TValue::FromFloat(s.average));
+        else if (s.average == 0)
+            rows.Field(u"Notes"_s).SetString(kNoYield);
+        if (s.barCode > 0)
+            rows.Field(u"BarCode"_s).SetInteger(s.barCode);
+        if (s.incompleteMilkings != 0)
+            rows.Field(u"MilkingStatus"_s).SetInteger(s.incompleteMilkings);
+        if (s.sampleCount > 0)
+            rows.Field(u"Milkings"_s).SetInteger(s.sampleCount);
+        if (s.empty) {
+            rows.Field(u"Empty"_s).SetBoolean(true);
+            rows.Field(u"Code1"_s).SetInteger(kCodeEmptyVial);
+        }
+        if (s.reclamed)
+            rows.Field(u"Reclamed"_s).SetBoolean(true);
+        if (s.tooMany)
+            rows.Field(u"TooManyMilkings"_s).SetBoolean(true);
+        SetTextOrNull(rows.Field(u"Info"_s), s.info);
+        rows.Field(u"Imported"_s).SetBoolean(true);
+        row.Post();
+    }
+}
+
+// A cursor on an import table's events up to the end of the test period, by cow.
+void EventsUpTo(TCursor& events, const TCursor& table, const QDate& to)
+{
+    events.CloneCursor(table, true);
+    events.SetIndexFieldNames(u"IDLOPNR"_s);
+    events.SetFilter(u"DAHAND <= "_s + FilterLiteral::Of(DayCount::OrDayZero(to)));
+    events.SetFiltered(true);
+}
+
+// The dry-offs up to the test date: a listed cow without yield (or, in an ordinary test, without
+// a barcode) becomes a dry cow; a dry cow not listed is added unless it has left the herd.
+void MarkDryCows(TCursor& cows, TTestMilking& milking, const TYieldCalculation& yields)
+{
+    const QDate to = yields.TestPeriodTo();
+    const bool ordinary = !yields.Settings().withoutAnalysis;
+    TCursor departures;
+    EventsUpTo(departures, milking.cdsImpUtg, to);
+    TCursor dryOffs;
+    EventsUpTo(dryOffs, milking.cdsImpSinSj, to);
+    for (dryOffs.First(); !dryOffs.Eof(); dryOffs.Next()) {
+        const TValue cowNumber = dryOffs.Value(u"IDLOPNR"_s);
+        if (cowNumber.IsNull())
+            continue; // a dry-off of no cow
+        const TValue cow = TValue::FromInteger(cowNumber.AsInteger());
+        const TValue day = dryOffs.Value(u"DAHAND"_s);
+        TOpenRow row(cows);
+        if (cows.FindKey({cow})) {
+            if (!cows.Value(u"AverageYield"_s).IsNull() && !(ordinary && cows.Value(u"BarCode"_s).IsNull()))
+                continue; // milked (and sampled): not dry
+            cows.Edit();
+        } else {
+            const bool departed = departures.FindKey({cow}) && !departures.Value(u"DAHAND"_s).IsNull();
+            if (departed || day.IsNull() || day.AsDate() > DayCount::OrDayZero(to))
+                continue;
+            cows.Append();
+            cows.Field(u"CowId"_s).SetValue(cow);
+            cows.Field(u"Imported"_s).SetBoolean(true);
+        }
+        cows.Field(u"Code1"_s).SetInteger(kCodeDry);
+        cows.Field(u"Code1Date"_s).SetValue(day);
+        cows.Field(u"Notes"_s).Clear();
+        row.Post();
+    }
+}
+
+} // namespace
+
+bool BuildMilkingList(TTestMilking& milking, TYieldCalculation& yields, const TListBuildSaves& saves)
+{
+    const TYieldSettings& settings = yields.Settings();
+    bool hasRows = false;
+    {
+        TBuildingMark mark(milking);
+        milking.SetListBuilt(false);
+        milking.SetAverageYieldLabel(settings.sevenDayMode);
+        milking.cdsImpHull.SetIndexFieldNames(u"IDLOPNR"_s);
+        milking.cdsData.SetFiltered(false);
+        milking.cdsData.SetFilter(QString());
+        TCursor rows;
+        rows.CloneCursor(milking.cdsData, true);
+        rows.SetReadOnlyChecks(false);
+        rows.SetIndexName(u"CowId"_s);
+
+        milking.SetFirstScanLastId(std::nullopt);
+        const TScanList* scanList = milking.ScanList();
+        if (settings.withoutAnalysis || !scanList || scanList->isEmpty()) {
+            if (settings.sevenDayMode)
+                TakeSevenDayAverages(rows, milking, yields);
+            else
+                TakeYields24h(rows, milking, yields);
+        } else {
+            TakeScanList(rows, milking, *scanList);
+        }
+        MarkDryCows(rows, milking, yields);
+
+        milking.cdsData.SetIndexFieldNames(u"LastId"_s);
+        milking.cdsData.First();
+        hasRows = !milking.cdsData.IsEmpty();
+        milking.SetListBuilt(hasRows);
+    }
+    if (hasRows) {
+        if (saves.saveHeaderSettings)
+            saves.saveHeaderSettings();
+        if (saves.saveFiles) {
+            milking.SaveMilkingList();
+            milking.SaveBcsData();
+        }
+    }
+    return hasRows;
+}
+
+void RemoveScanRows(TTestMilking& milking)
+{
+    const std::optional<int> first = milking.FirstScanLastId();
+    if (!first)
+        return;
+    milking.cdsData.DisableControls();
+    TCursor rows;
+    rows.CloneCursor(milking.cdsData, true);
+    rows.SetIndexFieldNames(u"LastId"_s);
+    rows.FindNearest({TValue::FromInteger(*first)});
+    while (!rows.Eof()) {
+        if (rows.Value(u"LastId"_s).AsInteger() >= *first)
+            rows.Delete();
+        else
+            rows.Next();
+    }
+    milking.cdsData.EnableControls();
+}

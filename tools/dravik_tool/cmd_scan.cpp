@@ -1,0 +1,231 @@
+// Subcommands on the register work of step 2: scanlist, build-list.
+#include "app/globals.h"
+#include "console_user_port.h"
+#include "dataset/csv.h"
+#include "dataset/cursor.h"
+#include "dataset/database_error.h"
+#include "list_csv.h"
+#include "mansys/man_sys.h"
+#include "platform/locale_formats.h"
+#include "register/milking_list_build.h"
+#include "register/scan_list_build.h"
+#include "register/test_milking.h"
+#include "register/yield_calculation.h"
+#include "tool.h"
+
+#include <QDate>
+
+#include <memory>
+#include <ostream>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kScanListUsage = u"scanlist ANSWER.dat --test-date YYYY-MM-DD [--seven-day]"_s;
+const QString kBuildListUsage =
+    u"build-list ANSWER.dat OUT.xml --test-date YYYY-MM-DD [--without-analysis] [--seven-day] [--typed ROWS.csv]"_s;
+
+// The console's port, except that the text windows are kept to be printed after the list.
+class TWindowCollector final : public TUserPort
+{
+public:
+    TWindowCollector()
+        : m_previous(TUserPort::Current())
+    {
+        TUserPort::SetCurrent(this);
+    }
+    ~TWindowCollector() override { TUserPort::SetCurrent(&m_previous); }
+    TWindowCollector(const TWindowCollector&) = delete;
+    TWindowCollector& operator=(const TWindowCollector&) = delete;
+
+    TMsgDlgBtn ShowMessage(const QString& text, TMsgDlgType kind, TMsgDlgButtons buttons) override
+    {
+        return m_console.ShowMessage(text, kind, buttons);
+    }
+    QString ChooseOpenFile(const QString&, const QString&, const QString&) override { return {}; }
+    QString ChooseSaveFile(const QString&, const QString&, const QString&) override { return {}; }
+    void ShowTextWindow(const TTextWindowContent& content) override { m_windows.append(content); }
+    void ShowListWindow(const TListWindowContent& content) override { m_console.ShowListWindow(content); }
+    void SetBusy(bool) override {}
+    void Beep() override {}
+    void ProcessEvents() override { m_console.ProcessEvents(); }
+    bool OpenWithDesktop(const QString&) override { return false; }
+    void RequestQuit() override {}
+
+    // "# " and the title, then the lines the window shows.
+    void Print(const TToolContext& ctx) const
+    {
+        for (const TTextWindowContent& w : m_windows) {
+            ctx.Print(u"# "_s + w.caption);
+            for (const QString& line : w.erasedShown ? w.erasedLines : w.lines)
+                ctx.Print(line);
+        }
+    }
+
+private:
+    TUserPort& m_previous;
+    TConsoleUserPort m_console;
+    QList<TTextWindowContent> m_windows;
+};
+
+QString Number(double value)
+{
+    return Csv::FormatValue(TValue::FromFloat(value));
+}
+
+QString IsoTime(const QString& localeTime)
+{
+    const QTime time = TLocaleFormats::ParseTime(localeTime);
+    return time.isValid() ? time.toString(u"HH:mm:ss"_s) : QString();
+}
+
+void PrintSample(const TToolContext& ctx, const TScanSample& s)
+{
+    const QDate date = TLocaleFormats::ParseDate(s.date);
+    ctx.Print(Csv::Line({s.cowNumber, date.isValid() ? date.toString(u"yyyy-MM-dd"_s) : QString(), IsoTime(s.startTime),
+                         IsoTime(s.endTime), IsoTime(s.duration), QString::number(s.milkingUnit),
+                         QString::number(s.rack), QString::number(s.position), Number(s.average), Number(s.yield),
+                         QString::number(s.incompleteMilkings), QString::number(s.sampleCount),
+                         s.tooMany ? u"1"_s : u"0"_s}));
+}
+
+// The options both subcommands share; false when they are not usable.
+struct TStepTwoOptions
+{
+    QStringList files; // the remaining arguments
+    QDate testDate;
+    bool sevenDayMode = false;
+    bool withoutAnalysis = false;
+    QString typedRows;
+};
+
+bool ParseOptions(QStringList args, bool listOptions, TStepTwoOptions* options)
+{
+    options->sevenDayMode = args.removeAll(u"--seven-day"_s) > 0;
+    if (listOptions) {
+        options->withoutAnalysis = args.removeAll(u"--without-analysis"_s) > 0;
+        const qsizetype typed = args.indexOf(u"--typed"_s);
+        if (typed >= 0) {
+            if (typed + 1 >= args.size())
+                return false;
+            options->typedRows = args[typed + 1];
+            args.remove(typed, 2);
+        }
+    }
+    const qsizetype at = args.indexOf(u"--test-date"_s);
+    if (at < 0 || at + 1 >= args.size())
+        return false;
+    options->testDate = QDate::fromString(args[at + 1], u"yyyy-MM-dd"_s);
+    args.remove(at, 2);
+    options->files = args;
+    return options->testDate.isValid();
+}
+
+// A test milking of the data folder's settings with the import tables of an ADIS answer.
+class TStepTwo
+{
+public:
+    explicit TStepTwo(const TStepTwoOptions& options)
+        : m_options(options)
+    {}
+
+    // False when the settings or the answer could not be read (the reason went to stderr).
+    bool Import(const QString& answer)
+    {
+        if (!m_globals.Create())
+            return false;
+        TManSys manSys(m_globals);
+        manSys.LoadSettings();
+        TImportTableSet tables = TImportTableSet::Create();
+        if (!manSys.ImportAnswerFile(answer, tables))
+            return false;
+        milking.cdsImpMlk.CloneCursor(TCursor(tables.impMlk), true);
+        milking.cdsImpSinSj.CloneCursor(TCursor(tables.impSinSj), true);
+        milking.cdsImpUtg.CloneCursor(TCursor(tables.impUtg), true);
+        milking.cdsImpHull.CloneCursor(TCursor(tables.impHull), true);
+        return true;
+    }
+
+    // The test period and, in 24-hour mode, the individual milkings; false after a failed check.
+    bool Resolve()
+    {
+        TYieldSettings settings;
+        settings.testDate = m_options.testDate;
+        settings.withoutAnalysis = m_options.withoutAnalysis;
+        settings.sevenDayMode = m_options.sevenDayMode;
+        settings.milkTestDays = m_globals.MilkTestDays;
+        settings.showAvgYieldCalcDlg = m_globals.ShowAvgYieldCalcDlg;
+        settings.showAvgYieldCalcHint = m_globals.ShowAvgYieldCalcHint;
+        settings.showAvgYieldCalcGrid = m_globals.ShowAvgYieldCalcGrid;
+        yields = std::make_unique<TYieldCalculation>(milking, settings);
+        if (!yields->ResolveTestPeriod())
+            return false;
+        if (!m_options.sevenDayMode)
+            yields->BuildMilkings();
+        return true;
+    }
+
+    TTestMilking milking;
+    std::unique_ptr<TYieldCalculation> yields;
+
+private:
+    TStepTwoOptions m_options;
+    TGlobals m_globals;
+};
+
+// Imports an ADIS answer with the settings of the data folder and builds the scan list of an
+// ordinary test milking on the test date.
+int ScanList(const TToolContext& ctx)
+{
+    TStepTwoOptions options;
+    if (!ParseOptions(ctx.args, false, &options) || options.files.size() != 1)
+        return ctx.Usage(kScanListUsage);
+    TStepTwo step(options);
+    if (!step.Import(options.files.first()))
+        return ToolFailed;
+    TWindowCollector windows;
+    if (!step.Resolve())
+        return ToolFailed; // the message went to stderr
+    const TScanListBuild build = BuildScanList(step.milking, *step.yields, false);
+    if (build.ok) {
+        ctx.Print(u"cow,date,start,end,duration,unit,rack,position,average,yield,incomplete,count,toomany"_s);
+        for (const TScanSample& s : *step.milking.ScanList())
+            PrintSample(ctx, s);
+    }
+    windows.Print(ctx);
+    ctx.out.flush();
+    return build.ok ? ToolOk : ToolFailed;
+}
+
+// The step-2 work of a test milking on an ADIS answer and the list build, after the rows typed in
+// before the fetch; the list goes to OUT.xml (the data folder's list files are left alone).
+int BuildList(const TToolContext& ctx)
+{
+    TStepTwoOptions options;
+    if (!ParseOptions(ctx.args, true, &options) || options.files.size() != 2)
+        return ctx.Usage(kBuildListUsage);
+    TStepTwo step(options);
+    try {
+        if (!options.typedRows.isEmpty())
+            AppendListRows(step.milking, options.typedRows);
+    } catch (const EDatabaseError& e) {
+        return ctx.Fail(e.Message());
+    }
+    if (!step.Import(options.files.first()) || !step.Resolve())
+        return ToolFailed; // the reason went to stderr
+    if (!options.withoutAnalysis && !BuildScanList(step.milking, *step.yields, false).ok)
+        return ToolFailed;
+    BuildMilkingList(step.milking, *step.yields, {{}, false});
+    try {
+        step.milking.SaveMilkingListFile(options.files[1]);
+    } catch (const EDatabaseError& e) {
+        return ctx.Fail(e.Message());
+    }
+    return ToolOk;
+}
+
+const TToolRegistration kScanList({u"scanlist"_s, kScanListUsage, ScanList});
+const TToolRegistration kBuildList({u"build-list"_s, kBuildListUsage, BuildList});
+
+} // namespace
