@@ -11,8 +11,8 @@
 // milking list is later filled from it.
 
 // One sampled milking: one vial in one rack position. The texts keep the forms the list shows
-// (short date, long time) and the lengths the records always had (cow number up to 4 characters,
-// date up to 10, times up to 8, info up to 255).
+// (short date, long time) and the lengths the records always had (date up to 10, times up to 8,
+// info up to 255).
 struct TScanSample
 {
     QString cowNumber;             // the cow's running number as text -> CowId

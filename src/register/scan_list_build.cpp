@@ -26,7 +26,9 @@ TScanSample SampleOf(const TCursor& imp, TYieldCalculation& yields)
     const auto value = [&imp](const QString& name) { return imp.Value(name); };
     TScanSample s;
     const TValue cow = value(u"IDLOPNR"_s);
-    s.cowNumber = CutTo(LocaleText::Of(cow), 4);
+    // The running number whole: cut to the four characters of a cow number, a longer one would
+    // name another cow; the list then refuses it instead.
+    s.cowNumber = LocaleText::Of(cow);
     const QDate day = value(u"DAMJLKN"_s).AsDate();
     s.date = CutTo(TLocaleFormats::FormatDate(day), 10);
     QTime start;

@@ -136,6 +136,20 @@ TEST(BuildScanList, SamplesOfTheTestPeriodInWorkingOrder)
     EXPECT_EQ(port.PendingExpectations(), 0);
 }
 
+TEST(BuildScanList, ACowNumberIsNeverCut)
+{
+    // A running number longer than a cow number stays whole: cut to four characters, the vial of
+    // 12345 would become one of cow 1234.
+    TScriptedUserPort port;
+    ExpectInfo(port, u"1  lästa provkoppar"_s);
+    TScanFixture f(true);
+    f.Milking({.cow = 12345, .day = March(20), .time = "061500", .kilograms = 11.5, .rack = 1, .position = 1});
+    f.Average(12345, 20, 25.0);
+    ASSERT_TRUE(f.Build().ok);
+    ASSERT_EQ(f.List().size(), 1);
+    EXPECT_EQ(f.List()[0].cowNumber, u"12345"_s);
+}
+
 TEST(BuildScanList, TwentyFourHourYieldOfTheLatestSampleForAllSamplesOfTheCow)
 {
     TScriptedUserPort port;
