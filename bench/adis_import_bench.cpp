@@ -10,13 +10,11 @@
 // With DRAVIK_BENCH_KEEP_ANSWER=PATH the large answer is also copied to PATH; with
 // DRAVIK_BENCH_DICTIONARY=PATH the dictionary file is read from PATH.
 
-#include "app/globals.h"
+#include "bench_herd.h"
 #include "dataset/table.h"
-#include "demo_herd.h"
 #include "mansys/man_sys.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -33,28 +31,6 @@ QString g_answer;
 QString g_halfAnswer;
 QString g_reference;
 std::unique_ptr<TGlobals> g_globals;
-
-// The request of a fetch of 20 days of milkings and 7-day averages, with the dryings-off,
-// departures and body-condition scores of the last weeks.
-QStringList Request(const QDate& testDate)
-{
-    TDDHandlerSet handlers;
-    QStringList lines{QStringLiteral("DH990001") + handlers.Header().DefinitionGroups(),
-                      QStringLiteral("VH") + TDDHeader::ValueGroups(testDate, QTime(12, 0))};
-    const auto add = [&](int kind, const QDate& from, const QDate& to) {
-        TDDHandelsItems& h = *handlers.ByKind(kind);
-        lines << QStringLiteral("SN") + h.EntityNumberText() + h.SearchGroup() + TAdis::DateField(from)
-                + TAdis::DateField(to);
-        lines << QStringLiteral("RN") + h.DefinitionGroups();
-    };
-    add(kdDeparture, testDate.addDays(-80), testDate);
-    add(kdDryOff, testDate.addDays(-80), testDate);
-    add(kdAverage7Days, testDate.addDays(-19), testDate);
-    add(kdMilking, testDate.addDays(-19), testDate);
-    add(kdBodyCondition, testDate.addDays(-14), testDate);
-    lines << QStringLiteral("ZN");
-    return lines;
-}
 
 void Import(benchmark::State& state, const QString* path)
 {
@@ -79,29 +55,11 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    qputenv("DRAVIK_COMMON_APPDATA", dir.path().toLocal8Bit());
-    qputenv("DRAVIK_REGISTRY_FILE", (dir.path() + QStringLiteral("/registry.ini")).toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", dir.path().toLocal8Bit());
-    g_globals = std::make_unique<TGlobals>();
-    QDir().mkpath(g_globals->DataFolder());
-    if (!g_globals->Create()) {
-        std::cerr << "cannot create the settings file\n";
-        return 1;
-    }
+    g_globals = CreateBenchGlobals(dir.path());
 
     // The herd of the benchmark, and one of half its size to show that the import grows linearly.
-    TDemoRequest request;
-    QString error;
-    TDemoRequest::Parse(Request(QDate::currentDate().addDays(-1)), &request, &error);
     const auto generate = [&](int cows, int units, const QString& path) {
-        TDemoHerdConfig herd;
-        herd.cows = cows;
-        herd.units = units;
-        const QStringList answer = TDemoHerd(herd).Answer(request, nullptr);
-        if (!WriteDemoLines(path, answer, &error)) {
-            std::cerr << error.toStdString() << '\n';
-            std::exit(1);
-        }
+        const QStringList answer = WriteDemoAnswer(cows, units, QDate::currentDate().addDays(-1), true, path);
         qsizetype values = 0;
         for (const QString& line : answer)
             values += line.startsWith(QStringLiteral("VN")) ? 1 : 0;

@@ -7,9 +7,8 @@
 //
 // Run: build/bench/dravik_step_two_bench
 
-#include "app/globals.h"
+#include "bench_herd.h"
 #include "dataset/table.h"
-#include "demo_herd.h"
 #include "mansys/man_sys.h"
 #include "register/milking_list_build.h"
 #include "register/scan_list_build.h"
@@ -17,7 +16,6 @@
 #include "register/yield_calculation.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -31,41 +29,11 @@ namespace {
 const QDate kTestDate(2024, 3, 15);
 std::unique_ptr<TGlobals> g_globals;
 
-// The request of a fetch of 20 days of milkings and 7-day averages, with the dryings-off and
-// departures of the last weeks.
-QStringList Request(const QDate& testDate)
-{
-    TDDHandlerSet handlers;
-    QStringList lines{QStringLiteral("DH990001") + handlers.Header().DefinitionGroups(),
-                      QStringLiteral("VH") + TDDHeader::ValueGroups(testDate, QTime(12, 0))};
-    const auto add = [&](int kind, const QDate& from, const QDate& to) {
-        TDDHandelsItems& h = *handlers.ByKind(kind);
-        lines << QStringLiteral("SN") + h.EntityNumberText() + h.SearchGroup() + TAdis::DateField(from)
-                + TAdis::DateField(to);
-        lines << QStringLiteral("RN") + h.DefinitionGroups();
-    };
-    add(kdDeparture, testDate.addDays(-80), testDate);
-    add(kdDryOff, testDate.addDays(-80), testDate);
-    add(kdAverage7Days, testDate.addDays(-19), testDate);
-    add(kdMilking, testDate.addDays(-19), testDate);
-    lines << QStringLiteral("ZN");
-    return lines;
-}
-
 // The import tables of the demo herd's answer.
 TImportTableSet ImportedHerd(int cows, int units, const QString& folder)
 {
-    TDemoRequest request;
-    QString error;
-    TDemoRequest::Parse(Request(kTestDate), &request, &error);
-    TDemoHerdConfig herd;
-    herd.cows = cows;
-    herd.units = units;
     const QString path = folder + QStringLiteral("/answer%1.ads").arg(cows);
-    if (!WriteDemoLines(path, TDemoHerd(herd).Answer(request, nullptr), &error)) {
-        std::cerr << error.toStdString() << '\n';
-        std::exit(1);
-    }
+    WriteDemoAnswer(cows, units, kTestDate, false, path);
     TManSys manSys(*g_globals);
     manSys.LoadSettings();
     TImportTableSet tables = TImportTableSet::Create();
@@ -111,15 +79,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    qputenv("DRAVIK_COMMON_APPDATA", dir.path().toLocal8Bit());
-    qputenv("DRAVIK_REGISTRY_FILE", (dir.path() + QStringLiteral("/registry.ini")).toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", dir.path().toLocal8Bit());
-    g_globals = std::make_unique<TGlobals>();
-    QDir().mkpath(g_globals->DataFolder());
-    if (!g_globals->Create()) {
-        std::cerr << "cannot create the settings file\n";
-        return 1;
-    }
+    g_globals = CreateBenchGlobals(dir.path());
     g_large = ImportedHerd(2000, 20, dir.path());
     g_half = ImportedHerd(1000, 10, dir.path());
 

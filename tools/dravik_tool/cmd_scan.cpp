@@ -1,16 +1,15 @@
 // Subcommands on the register work of step 2: scanlist, build-list.
-#include "app/globals.h"
 #include "console_user_port.h"
 #include "dataset/csv.h"
 #include "dataset/cursor.h"
 #include "dataset/database_error.h"
 #include "list_csv.h"
-#include "mansys/man_sys.h"
 #include "platform/locale_formats.h"
 #include "register/milking_list_build.h"
 #include "register/scan_list_build.h"
 #include "register/test_milking.h"
 #include "register/yield_calculation.h"
+#include "step_two.h"
 #include "tool.h"
 
 #include <QDate>
@@ -90,96 +89,12 @@ void PrintSample(const TToolContext& ctx, const TScanSample& s)
                          s.tooMany ? u"1"_s : u"0"_s}));
 }
 
-// The options both subcommands share; false when they are not usable.
-struct TStepTwoOptions
-{
-    QStringList files; // the remaining arguments
-    QDate testDate;
-    bool sevenDayMode = false;
-    bool withoutAnalysis = false;
-    QString typedRows;
-};
-
-bool ParseOptions(QStringList args, bool listOptions, TStepTwoOptions* options)
-{
-    options->sevenDayMode = args.removeAll(u"--seven-day"_s) > 0;
-    if (listOptions) {
-        options->withoutAnalysis = args.removeAll(u"--without-analysis"_s) > 0;
-        const qsizetype typed = args.indexOf(u"--typed"_s);
-        if (typed >= 0) {
-            if (typed + 1 >= args.size())
-                return false;
-            options->typedRows = args[typed + 1];
-            args.remove(typed, 2);
-        }
-    }
-    const qsizetype at = args.indexOf(u"--test-date"_s);
-    if (at < 0 || at + 1 >= args.size())
-        return false;
-    options->testDate = QDate::fromString(args[at + 1], u"yyyy-MM-dd"_s);
-    args.remove(at, 2);
-    options->files = args;
-    return options->testDate.isValid();
-}
-
-// A test milking of the data folder's settings with the import tables of an ADIS answer.
-class TStepTwo
-{
-public:
-    explicit TStepTwo(const TStepTwoOptions& options)
-        : m_options(options)
-    {}
-
-    // False when the settings or the answer could not be read (the reason went to stderr).
-    bool Import(const QString& answer)
-    {
-        if (!m_globals.Create())
-            return false;
-        TManSys manSys(m_globals);
-        manSys.LoadSettings();
-        TImportTableSet tables = TImportTableSet::Create();
-        if (!manSys.ImportAnswerFile(answer, tables))
-            return false;
-        milking.cdsImpMlk.CloneCursor(TCursor(tables.impMlk), true);
-        milking.cdsImpSinSj.CloneCursor(TCursor(tables.impSinSj), true);
-        milking.cdsImpUtg.CloneCursor(TCursor(tables.impUtg), true);
-        milking.cdsImpHull.CloneCursor(TCursor(tables.impHull), true);
-        return true;
-    }
-
-    // The test period and, in 24-hour mode, the individual milkings; false after a failed check.
-    bool Resolve()
-    {
-        TYieldSettings settings;
-        settings.testDate = m_options.testDate;
-        settings.withoutAnalysis = m_options.withoutAnalysis;
-        settings.sevenDayMode = m_options.sevenDayMode;
-        settings.milkTestDays = m_globals.MilkTestDays;
-        settings.showAvgYieldCalcDlg = m_globals.ShowAvgYieldCalcDlg;
-        settings.showAvgYieldCalcHint = m_globals.ShowAvgYieldCalcHint;
-        settings.showAvgYieldCalcGrid = m_globals.ShowAvgYieldCalcGrid;
-        yields = std::make_unique<TYieldCalculation>(milking, settings);
-        if (!yields->ResolveTestPeriod())
-            return false;
-        if (!m_options.sevenDayMode)
-            yields->BuildMilkings();
-        return true;
-    }
-
-    TTestMilking milking;
-    std::unique_ptr<TYieldCalculation> yields;
-
-private:
-    TStepTwoOptions m_options;
-    TGlobals m_globals;
-};
-
 // Imports an ADIS answer with the settings of the data folder and builds the scan list of an
 // ordinary test milking on the test date.
 int ScanList(const TToolContext& ctx)
 {
     TStepTwoOptions options;
-    if (!ParseOptions(ctx.args, false, &options) || options.files.size() != 1)
+    if (!TStepTwoOptions::Parse(ctx.args, false, &options) || options.files.size() != 1)
         return ctx.Usage(kScanListUsage);
     TStepTwo step(options);
     if (!step.Import(options.files.first()))
@@ -203,7 +118,7 @@ int ScanList(const TToolContext& ctx)
 int BuildList(const TToolContext& ctx)
 {
     TStepTwoOptions options;
-    if (!ParseOptions(ctx.args, true, &options) || options.files.size() != 2)
+    if (!TStepTwoOptions::Parse(ctx.args, true, &options) || options.files.size() != 2)
         return ctx.Usage(kBuildListUsage);
     TStepTwo step(options);
     try {

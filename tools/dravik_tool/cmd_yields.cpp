@@ -1,16 +1,13 @@
 // Subcommand on the yields of a test milking: yields.
-#include "app/globals.h"
 #include "dataset/csv.h"
 #include "dataset/cursor.h"
 #include "dataset/filter_expression.h"
-#include "dataset/table.h"
-#include "mansys/man_sys.h"
 #include "register/test_milking.h"
 #include "register/yield_calculation.h"
+#include "step_two.h"
 #include "tool.h"
 
 #include <QDate>
-#include <QFileInfo>
 
 #include <ostream>
 
@@ -89,46 +86,20 @@ void PrintSevenDayAverages(const TToolContext& ctx, TTestMilking& milking, const
 // without analysis on the test date and prints every cow's yield as CSV.
 int Yields(const TToolContext& ctx)
 {
-    QStringList args = ctx.args;
-    const bool sevenDayMode = args.removeAll(u"--seven-day"_s) > 0;
-    const qsizetype at = args.indexOf(u"--test-date"_s);
-    if (at < 0 || at + 1 >= args.size())
+    TStepTwoOptions options;
+    if (!TStepTwoOptions::Parse(ctx.args, false, &options) || options.files.size() != 1)
         return ctx.Usage(kUsage);
-    const QDate testDate = QDate::fromString(args[at + 1], u"yyyy-MM-dd"_s);
-    args.remove(at, 2);
-    if (!testDate.isValid() || args.size() != 1)
-        return ctx.Usage(kUsage);
-
-    TGlobals globals;
-    if (!globals.Create())
-        return ToolFailed; // the message went to stderr
-    TManSys manSys(globals);
-    manSys.LoadSettings();
-    TImportTableSet tables = TImportTableSet::Create();
-    if (!manSys.ImportAnswerFile(args.first(), tables))
+    options.withoutAnalysis = true;
+    TStepTwo step(options);
+    if (!step.Import(options.files.first()))
         return ToolFailed; // the reason went to stderr
-    TTestMilking milking;
-    const TCursor imported(tables.impMlk);
-    milking.cdsImpMlk.CloneCursor(imported, true);
-
-    TYieldSettings settings;
-    settings.testDate = testDate;
-    settings.withoutAnalysis = true;
-    settings.sevenDayMode = sevenDayMode;
-    settings.milkTestDays = globals.MilkTestDays;
-    settings.showAvgYieldCalcDlg = globals.ShowAvgYieldCalcDlg;
-    settings.showAvgYieldCalcHint = globals.ShowAvgYieldCalcHint;
-    settings.showAvgYieldCalcGrid = globals.ShowAvgYieldCalcGrid;
-    TYieldCalculation yields(milking, settings);
-    if (!yields.ResolveTestPeriod())
+    if (!step.Resolve())
         return ToolFailed; // the message went to stderr
     ctx.Print(u"cow,yield,incomplete,formula"_s);
-    if (sevenDayMode) {
-        PrintSevenDayAverages(ctx, milking, yields);
-    } else {
-        yields.BuildMilkings();
-        PrintYields24h(ctx, milking, yields);
-    }
+    if (options.sevenDayMode)
+        PrintSevenDayAverages(ctx, step.milking, *step.yields);
+    else
+        PrintYields24h(ctx, step.milking, *step.yields);
     ctx.out.flush();
     return ToolOk;
 }
