@@ -492,4 +492,3 @@ TEST(RowBatch, HandsItsRowsToTheTableInOrderAndChecksUniqueIndexes)
     EXPECT_THROW(table->ReplaceRows(std::move(twice)), EDatabaseError);
     EXPECT_EQ(table->RecordCount(), 0);
 }
-

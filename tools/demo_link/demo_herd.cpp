@@ -572,8 +572,8 @@ std::vector<TCow> SimulateHerd(const TDemoHerdConfig& config, int herdNumber, co
     std::vector<int> fate(static_cast<std::size_t>(config.cows), 0); // 1 departed, 2 dried off lately
     for (int k = 0; k < config.cows; ++k)
         fate[static_cast<std::size_t>(order[static_cast<std::size_t>(k)])] = k < departures ? 1
-            : k < departures + dryOffs                                                    ? 2
-                                                                                          : 0;
+            : k < departures + dryOffs                                                      ? 2
+                                                                                            : 0;
     // The scored cows are spread over the herd by the same shuffle, from its end.
     std::vector<bool> scored(static_cast<std::size_t>(config.cows), false);
     for (int k = 0; k < std::min(share(0.2), config.cows); ++k)
