@@ -500,10 +500,15 @@ int KeyByte(int i)
 
 int HexPair(const QString& text, qsizetype zeroBasedPos)
 {
+    // Exactly two hexadecimal digits: a sign, a blank or a short last pair is damage, not a number.
     const QString pair = text.mid(zeroBasedPos, 2);
-    bool ok = false;
-    const int value = pair.toInt(&ok, 16);
-    if (pair.isEmpty() || !ok)
+    const auto isHexDigit = [](QChar c) {
+        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('A') && c <= QLatin1Char('F'))
+            || (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
+    };
+    bool ok = pair.size() == 2 && isHexDigit(pair[0]) && isHexDigit(pair[1]);
+    const int value = ok ? pair.toInt(&ok, 16) : 0;
+    if (!ok)
         throw EConvertError(QStringLiteral("'") + pair + QStringLiteral("' is not a valid integer value"));
     return value;
 }
@@ -532,6 +537,9 @@ QString ScrambleString(const QString& mode, const QString& text)
         return result;
     }
     if (mode == QLatin1String("D")) {
+        // The stored form is a pair for the seed and one per character; a half pair is damage.
+        if (text.size() % 2 != 0)
+            throw EConvertError(QStringLiteral("'") + text.right(1) + QStringLiteral("' is not a valid integer value"));
         int p = HexPair(text, 0);
         QByteArray plain;
         int i = 0;

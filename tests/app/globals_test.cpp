@@ -351,6 +351,31 @@ TEST(Globals, ScrambleRoundTripAndRandomness)
     EXPECT_THROW(ScrambleString(QStringLiteral("D"), QStringLiteral("AB")), EConvertError);
 }
 
+TEST(Globals, UnscramblingTakesOnlyPairsOfHexadecimalDigits)
+{
+    const QString good = ScrambleString(QStringLiteral("E"), QStringLiteral("ab"));
+    ASSERT_EQ(ScrambleString(QStringLiteral("D"), good), QStringLiteral("ab"));
+    // A sign, a blank, a letter beyond F or a short last pair in any place is damage.
+    for (const QString& damaged :
+         {QStringLiteral("-1"), QStringLiteral("+1"), QStringLiteral(" 1"), QStringLiteral("0G")}) {
+        SCOPED_TRACE(damaged.toStdString());
+        EXPECT_THROW(ScrambleString(QStringLiteral("D"), damaged + good.mid(2)), EConvertError);
+        EXPECT_THROW(ScrambleString(QStringLiteral("D"), good.left(2) + damaged + good.mid(4)), EConvertError);
+    }
+    EXPECT_THROW(ScrambleString(QStringLiteral("D"), good + QStringLiteral("7")), EConvertError);
+    EXPECT_THROW(ScrambleString(QStringLiteral("D"), QStringLiteral("-1-1")), EConvertError);
+}
+
+TEST(Globals, DamagedOldCredentialsLoadAsEmpty)
+{
+    TTestEnvironment env;
+    env.WriteFile(Ini(env), QByteArrayLiteral("[Settings]\r\nA=-1-1\r\nB=-1-1-1\r\n"));
+    TGlobals g;
+    g.LoadCredentials();
+    EXPECT_EQ(g.UserId, QString());
+    EXPECT_EQ(g.Password, QString());
+}
+
 TEST(Globals, ExpandPathMacro)
 {
     TTestEnvironment env;
