@@ -4,6 +4,7 @@
 #include "build_config.h"
 #include "platform/code_page.h"
 #include "platform/data_protection.h"
+#include "platform/day_count.h"
 #include "platform/folders.h"
 #include "platform/ini_file.h"
 #include "platform/registry.h"
@@ -213,7 +214,7 @@ bool TGlobals::Load()
     BesNr = ini.ReadInteger(kSettings, QStringLiteral("BesNr"), BesNr);
     TestMilkingMode = ini.ReadInteger(kSettings, QStringLiteral("TestMilkingMode"), 0);
     ScanOrder = ini.ReadInteger(kSettings, QStringLiteral("ScanOrder"), 1);
-    TestDate = ini.ReadDate(kSettings, QStringLiteral("TestDate"), QDate());
+    TestDate = DayCount::DateOrNone(ini.ReadDate(kSettings, QStringLiteral("TestDate"), QDate()));
     NoAnalyzesLastMonth = ini.ReadBool(kSettings, QStringLiteral("NoAnalyzesLastMonth"), false);
     HfMan1 = ini.ReadInteger(kSettings, QStringLiteral("HfMan1"), -1);
     HfKg1 = ini.ReadString(kSettings, QStringLiteral("HfKg1"), QString());
@@ -260,7 +261,7 @@ bool TGlobals::Save(bool withState)
         return false;
     if (withState) {
         if (!ini.WriteInteger(kSettings, QStringLiteral("TestMilkingMode"), TestMilkingMode)
-            || !ini.WriteDate(kSettings, QStringLiteral("TestDate"), TestDate)
+            || !ini.WriteDate(kSettings, QStringLiteral("TestDate"), DayCount::DateOrNone(TestDate))
             || !ini.WriteBool(kSettings, QStringLiteral("NoAnalyzesLastMonth"), NoAnalyzesLastMonth)
             || !ini.WriteInteger(kSettings, QStringLiteral("HfMan1"), HfMan1)
             || !ini.WriteString(kSettings, QStringLiteral("HfKg1"), HfKg1)

@@ -2,6 +2,7 @@
 
 #include "gui/frm_cal_pop.h"
 #include "platform/clock.h"
+#include "platform/day_count.h"
 #include "platform/locale_formats.h"
 #include "widget_logic/date_edit_logic.h"
 
@@ -9,6 +10,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QValidator>
 
 namespace {
 
@@ -30,6 +32,28 @@ QPixmap CalendarGlyph()
     }
     return glyph;
 }
+
+// Whatever reaches the text without a key press (pasted, dropped, an input method's string)
+// keeps only the characters a key press may type.
+class TDateCharsValidator : public QValidator
+{
+public:
+    TDateCharsValidator(QChar dateSeparator, QObject* parent)
+        : QValidator(parent)
+        , m_dateSeparator(dateSeparator)
+    {}
+
+    State validate(QString& input, int& pos) const override
+    {
+        const QString before = input.left(pos);
+        input = TDateEditLogic::AcceptedText(input, m_dateSeparator);
+        pos = static_cast<int>(TDateEditLogic::AcceptedText(before, m_dateSeparator).size());
+        return Acceptable;
+    }
+
+private:
+    QChar m_dateSeparator;
+};
 
 bool IsWindowSwitch(const QFocusEvent* event)
 {
@@ -55,16 +79,22 @@ TDateEdit::TDateEdit(QWidget* parent)
     , m_dateSeparator(TLocaleFormats::Current().dateSeparator)
     , m_shortDateFormat(TLocaleFormats::Current().shortDateFormat)
 {
+    setValidator(new TDateCharsValidator(m_dateSeparator, this));
     m_button = new TDateButton(this);
     PlaceButton();
 }
 
-void TDateEdit::SetDate(const QDate& date)
+void TDateEdit::SetDate(const QDate& requested)
 {
+    // Day 0 and the days before it are no date: stored and shown as an empty box.
+    const QDate date = DayCount::DateOrNone(requested);
     if (text().isEmpty())
         m_date = QDate();
-    if (date == m_date)
+    if (date == m_date) {
+        if (requested.isValid() && !date.isValid())
+            clear(); // a typed day 0 or earlier, while no date was stored
         return;
+    }
     m_date = date;
     setText(date.isValid() ? date.toString(m_shortDateFormat) : QString());
     setModified(true); // after setText, which clears the flag

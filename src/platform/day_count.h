@@ -23,6 +23,12 @@ inline QDate OrDayZero(const QDate& date)
     return date.isValid() ? date : Epoch();
 }
 
+// Day 0 and the days before it are no date: the day count cannot tell 1899-12-30 from "none".
+inline QDate DateOrNone(const QDate& date)
+{
+    return date.isValid() && date > Epoch() ? date : QDate();
+}
+
 inline double FromDate(const QDate& date)
 {
     return date.isValid() ? static_cast<double>(Epoch().daysTo(date)) : 0.0;

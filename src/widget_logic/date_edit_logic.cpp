@@ -20,6 +20,16 @@ bool TDateEditLogic::IsAcceptedChar(QChar c, QChar dateSeparator)
     return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('\b') || c == dateSeparator;
 }
 
+QString TDateEditLogic::AcceptedText(const QString& text, QChar dateSeparator)
+{
+    QString accepted;
+    for (QChar c : text) {
+        if (c != QLatin1Char('\b') && IsAcceptedChar(c, dateSeparator))
+            accepted.append(c);
+    }
+    return accepted;
+}
+
 int TDateEditLogic::FirstPartLength(const QString& text, QChar dateSeparator)
 {
     const qsizetype separator = text.indexOf(dateSeparator);

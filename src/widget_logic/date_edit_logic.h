@@ -12,6 +12,9 @@ public:
     // Digits, Backspace and the date separator; every other character is swallowed.
     static bool IsAcceptedChar(QChar c, QChar dateSeparator);
 
+    // The text with every character removed that IsAcceptedChar would swallow.
+    static QString AcceptedText(const QString& text, QChar dateSeparator);
+
     // Length of the first part of the text: up to, not including, the first separator (the whole
     // text when there is none).
     static int FirstPartLength(const QString& text, QChar dateSeparator);

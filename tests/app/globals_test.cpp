@@ -351,6 +351,25 @@ TEST(Globals, ScrambleRoundTripAndRandomness)
     EXPECT_THROW(ScrambleString(QStringLiteral("D"), QStringLiteral("AB")), EConvertError);
 }
 
+TEST(Globals, ATestDateOnOrBeforeDayZeroIsNoDate)
+{
+    TTestEnvironment env;
+    TGlobals g;
+    for (const QDate& date : {QDate(1899, 12, 30), QDate(1800, 1, 1)}) {
+        SCOPED_TRACE(date.toString(Qt::ISODate).toStdString());
+        g.TestDate = date;
+        ASSERT_TRUE(g.Save(true));
+        EXPECT_EQ(Read(env, "Settings", "TestDate"), QString());
+    }
+    env.WriteFile(Ini(env), QByteArrayLiteral("[Settings]\r\nTestDate=1899-12-30\r\n"));
+    TGlobals loaded;
+    ASSERT_TRUE(loaded.Load());
+    EXPECT_FALSE(loaded.TestDate.isValid());
+    env.WriteFile(Ini(env), QByteArrayLiteral("[Settings]\r\nTestDate=1899-12-31\r\n"));
+    ASSERT_TRUE(loaded.Load());
+    EXPECT_EQ(loaded.TestDate, QDate(1899, 12, 31));
+}
+
 TEST(Globals, UnscramblingTakesOnlyPairsOfHexadecimalDigits)
 {
     const QString good = ScrambleString(QStringLiteral("E"), QStringLiteral("ab"));

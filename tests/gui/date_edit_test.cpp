@@ -138,6 +138,45 @@ TEST_F(DateEditTest, TakesOnlyDigitsBackspaceAndTheSeparator)
     EXPECT_EQ(m_spy->count(), 0) << "typing alone changes no date";
 }
 
+TEST_F(DateEditTest, PastedTextKeepsOnlyTheAcceptedCharacters)
+{
+    Enter();
+    m_box->clear();
+    // insert() is the path of a paste and a drop.
+    m_box->insert(QStringLiteral("Datum: 2024-01-15 kl 12.00"));
+    EXPECT_EQ(m_box->text(), QStringLiteral("2024-01-151200"));
+    m_box->clear();
+    QTest::keyClicks(m_box, QStringLiteral("2024"));
+    m_box->insert(QStringLiteral("x-0a1/-1\t5"));
+    EXPECT_EQ(m_box->text(), QStringLiteral("2024-01-15"));
+    EXPECT_EQ(m_box->cursorPosition(), 10);
+    Leave();
+    EXPECT_EQ(m_box->Date(), QDate(2024, 1, 15));
+}
+
+TEST_F(DateEditTest, DayZeroAndEarlierAreNoDate)
+{
+    m_box->SetDate(QDate(1899, 12, 30));
+    EXPECT_TRUE(m_box->text().isEmpty());
+    EXPECT_FALSE(m_box->Date().isValid());
+    EXPECT_EQ(m_spy->count(), 0);
+
+    m_box->SetDate(QDate(2024, 1, 15));
+    m_box->SetDate(QDate(1850, 1, 1));
+    EXPECT_TRUE(m_box->text().isEmpty());
+    EXPECT_FALSE(m_box->Date().isValid());
+
+    // Typed, too: the box is emptied and holds no date.
+    for (const char* typed : {"18991230", "1899-12-29"}) {
+        SCOPED_TRACE(typed);
+        TypeAndLeave(QString::fromLatin1(typed));
+        EXPECT_TRUE(m_box->text().isEmpty());
+        EXPECT_FALSE(m_box->Date().isValid());
+    }
+    TypeAndLeave(QStringLiteral("18991231"));
+    EXPECT_EQ(m_box->Date(), QDate(1899, 12, 31));
+}
+
 TEST_F(DateEditTest, EnteringSelectsTheFirstPart)
 {
     m_box->SetDate(QDate(2024, 1, 15));
