@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -37,6 +38,14 @@ QLabel* Label(const QString& text, QWidget* parent, const QRect& geometry)
 {
     auto* label = new QLabel(text, parent);
     label->setGeometry(geometry);
+    return label;
+}
+
+// A one-line label at a place, at least as wide as its text and 16 pixels high.
+QLabel* FittingLabel(const QString& text, QWidget* parent, const QPoint& topLeft)
+{
+    auto* label = new QLabel(text, parent);
+    label->setGeometry(QRect(topLeft, QSize(label->sizeHint().width(), 16)));
     return label;
 }
 
@@ -306,37 +315,54 @@ void TMainForm::BuildHeader(QWidget* header)
 
     // Test date.
     QFrame* date = Group(header, QStringLiteral("gbxTestDate"), QRect(388, 2, 276, 55));
-    Label(QStringLiteral("Provmjölkningsdatum:"), date, QRect(8, 5, 124, 16));
+    QLabel* dateLabel = FittingLabel(QStringLiteral("Provmjölkningsdatum:"), date, QPoint(8, 5));
     daeTestDate = new TDateEdit(date);
     daeTestDate->setObjectName(QStringLiteral("daeTestDate"));
     daeTestDate->setGeometry(8, 25, 100, 22);
-    chbNoAnalyzesLastMonth = new QCheckBox(QStringLiteral("Föregående månad =\nprovningsfri"), date);
+    // A check box cannot wrap its caption: the caption is a word-wrapping label beside the box,
+    // and a click on it ticks the box (see eventFilter).
+    const QString noAnalyses = QStringLiteral("Föregående månad = provningsfri");
+    chbNoAnalyzesLastMonth = new QCheckBox(date);
     chbNoAnalyzesLastMonth->setObjectName(QStringLiteral("chbNoAnalyzesLastMonth"));
-    chbNoAnalyzesLastMonth->setGeometry(126, 8, 148, 40);
+    chbNoAnalyzesLastMonth->setAccessibleName(noAnalyses);
+    const int boxLeft = std::max(dateLabel->geometry().right(), daeTestDate->geometry().right()) + 8;
+    chbNoAnalyzesLastMonth->setGeometry(boxLeft, 8, chbNoAnalyzesLastMonth->sizeHint().width(), 20);
+    lblNoAnalyzesLastMonth = new QLabel(noAnalyses, date);
+    lblNoAnalyzesLastMonth->setObjectName(QStringLiteral("lblNoAnalyzesLastMonth"));
+    lblNoAnalyzesLastMonth->setWordWrap(true);
+    lblNoAnalyzesLastMonth->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblNoAnalyzesLastMonth->setBuddy(chbNoAnalyzesLastMonth);
+    const int captionLeft = chbNoAnalyzesLastMonth->geometry().right() + 3;
+    lblNoAnalyzesLastMonth->setGeometry(captionLeft, 10, date->width() - 3 - captionLeft, date->height() - 12);
+    lblNoAnalyzesLastMonth->installEventFilter(this);
 
     // Home consumption: the first and the last month with their kilograms.
     QFrame* home = Group(header, QStringLiteral("gbxHomeConsumption"), QRect(666, 2, 272, 55));
-    Label(QStringLiteral("Hemmaförbrukning:"), home, QRect(6, 5, 108, 16));
+    const int monthLeft = FittingLabel(QStringLiteral("Hemmaförbrukning:"), home, QPoint(6, 5))->geometry().right() + 3;
     QStringList months{QString()};
     for (int m = 1; m <= 12; ++m)
         months.append(QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0')));
     auto makePair = [&](const QString& monthName, const QString& hint, const QString& kgName, int top) {
         QList<QLabel*>& labels = top < 20 ? m_homeLabels1 : m_homeLabels2;
-        labels.append(Label(QStringLiteral("Månad:"), home, QRect(114, top + 3, 36, 16)));
+        // Each label as wide as its text in the font in use, each box after its label.
+        QLabel* monthLabel = FittingLabel(QStringLiteral("Månad:"), home, QPoint(monthLeft, top + 3));
+        labels.append(monthLabel);
         auto* month = new QComboBox(home);
         month->setObjectName(monthName);
         month->addItems(months);
         month->setCurrentIndex(-1);
         month->setToolTip(hint);
-        month->setGeometry(150, top, 48, 22);
+        month->setGeometry(monthLabel->geometry().right() + 3, top, 48, 22);
         month->setEnabled(false);
-        labels.append(Label(QStringLiteral("Kg:"), home, QRect(202, top + 3, 20, 16)));
+        QLabel* kgLabel = FittingLabel(QStringLiteral("Kg:"), home, QPoint(month->geometry().right() + 5, top + 3));
+        labels.append(kgLabel);
         for (QLabel* l : labels)
             l->setEnabled(false);
         auto* kg = new QLineEdit(home);
         kg->setObjectName(kgName);
         kg->setMaxLength(5);
-        kg->setGeometry(222, top, 44, 22);
+        const int kgLeft = kgLabel->geometry().right() + 3;
+        kg->setGeometry(kgLeft, top, std::max(36, home->width() - 4 - kgLeft), 22);
         kg->setEnabled(false);
         return std::make_pair(month, kg);
     };
@@ -562,6 +588,11 @@ void TMainForm::BringToFront()
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == lblNoAnalyzesLastMonth && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && chbNoAnalyzesLastMonth->isEnabled()) {
+        chbNoAnalyzesLastMonth->click();
+        return true;
+    }
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         auto* widget = qobject_cast<QWidget*>(watched);

@@ -91,6 +91,7 @@ private:
     QRadioButton* rbnScanAfter = nullptr;
     TDateEdit* daeTestDate = nullptr;
     QCheckBox* chbNoAnalyzesLastMonth = nullptr;
+    QLabel* lblNoAnalyzesLastMonth = nullptr; // the check box's caption, wrapped
     QComboBox* cboHfMan1 = nullptr;
     QComboBox* cboHfMan2 = nullptr;
     QLineEdit* edtHfKg1 = nullptr;

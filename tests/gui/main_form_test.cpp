@@ -9,6 +9,7 @@
 #include "workflow/main_controller.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -349,4 +350,62 @@ TEST(MainForm, RackPositionsAreNumberedFromTheTopLeft)
     EXPECT_EQ(rack->findChild<QLabel*>(QStringLiteral("Panel1")), rack->PositionSquare(10));
     rack->SetPositionColour(7, TRackView::MarkedEmptyColour());
     EXPECT_EQ(rack->PositionColour(7), QColor(0, 128, 128));
+}
+
+// Every label of the header shows its whole text and no control lies over another one.
+TEST(MainForm, HeaderLabelsAreNotCoveredOrCut)
+{
+    TFormFixture f;
+    TMainForm form(f.globals, false);
+    form.show();
+    Settle();
+    for (const char* groupName : {"gbxTestDate", "gbxHomeConsumption"}) {
+        SCOPED_TRACE(groupName);
+        const QWidget* group = Find<QWidget>(form, groupName);
+        const QList<QWidget*> controls = group->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        for (const QWidget* control : controls) {
+            const QString name = control->objectName().isEmpty() ? control->property("text").toString()
+                                                                 : control->objectName();
+            SCOPED_TRACE(name.toStdString());
+            EXPECT_TRUE(group->rect().contains(control->geometry()));
+            if (const auto* label = qobject_cast<const QLabel*>(control)) {
+                if (label->wordWrap()) {
+                    EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+                } else {
+                    EXPECT_GE(label->width(), label->sizeHint().width());
+                }
+            }
+            for (const QWidget* other : controls) {
+                if (other != control && other->isVisible() && control->isVisible()) {
+                    EXPECT_FALSE(control->geometry().intersects(other->geometry()))
+                        << other->objectName().toStdString() << other->property("text").toString().toStdString();
+                }
+            }
+        }
+    }
+}
+
+// The caption is one text that the layout wraps; a click on it ticks the box like a click on the
+// box itself.
+TEST(MainForm, NoAnalysesCaptionWrapsWithoutAHardBreak)
+{
+    TFormFixture f;
+    TMainForm form(f.globals, false);
+    form.show();
+    Settle();
+    auto* box = Find<QCheckBox>(form, "chbNoAnalyzesLastMonth");
+    const QString caption = QStringLiteral("Föregående månad = provningsfri");
+    EXPECT_EQ(box->accessibleName(), caption);
+    auto* label = Find<QLabel>(form, "lblNoAnalyzesLastMonth");
+    EXPECT_EQ(label->text(), caption);
+    EXPECT_TRUE(label->wordWrap());
+    EXPECT_EQ(label->buddy(), box);
+    for (const QWidget* w : form.findChildren<QWidget*>()) {
+        EXPECT_FALSE(w->property("text").toString().contains(QLatin1Char('\n'))) << w->objectName().toStdString();
+    }
+    ASSERT_FALSE(box->isChecked());
+    QTest::mouseClick(label, Qt::LeftButton);
+    EXPECT_TRUE(box->isChecked());
+    QTest::mouseClick(label, Qt::LeftButton);
+    EXPECT_FALSE(box->isChecked());
 }
