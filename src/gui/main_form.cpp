@@ -2,6 +2,7 @@
 
 #include "app/globals.h"
 #include "app/user_port.h"
+#include "app/utils.h"
 #include "dataset/table_model.h"
 #include "gui/date_edit.h"
 #include "gui/rack_view.h"
@@ -24,6 +25,8 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
+
+#include <utility>
 
 namespace {
 
@@ -132,6 +135,13 @@ TMainForm::TMainForm(TGlobals& globals, bool testMode, QWidget* parent)
     m_controller = std::make_unique<TMainController>(globals, *this, testMode);
     m_listModel = new TTableModel(m_controller->TestMilking().cdsData, this);
     dbgData->setModel(m_listModel);
+    // A value the list refuses is reported where it is refused; the window remembers it until
+    // the list accepts data again, so that a close or a step does not go on as if it were saved.
+    connect(m_listModel, &TTableModel::EditRefused, this, [this](const QString& message) {
+        m_gridEditRefused = true;
+        ShowMessageDialog(message, TMsgDlgType::Error, TMsgDlgBtn::OK);
+    });
+    connect(m_listModel, &QAbstractItemModel::dataChanged, this, [this] { m_gridEditRefused = false; });
     m_milkingsModel = new TTableModel(m_controller->TestMilking().cdsMilkings, this);
     dbgMilkings->setModel(m_milkingsModel);
     for (auto [view, model] : {std::pair{dbgData, m_listModel}, std::pair{dbgMilkings, m_milkingsModel}}) {
@@ -566,6 +576,24 @@ void TMainForm::SetInstruction(const QString& text)
 QString TMainForm::Instruction() const
 {
     return pnlInfo->text();
+}
+
+bool TMainForm::FinishGridEdit()
+{
+    // Refused while the editor lost the focus (to the button that asks now): already reported.
+    const bool refusedBefore = std::exchange(m_gridEditRefused, false);
+    // The grid holds no index widgets of its own: a widget at the current cell is its editor.
+    QWidget* editor = dbgData->indexWidget(dbgData->currentIndex());
+    if (!editor)
+        return !refusedBefore;
+    QAbstractItemDelegate* delegate = dbgData->itemDelegateForIndex(dbgData->currentIndex());
+    emit delegate->commitData(editor);
+    if (std::exchange(m_gridEditRefused, false)) {
+        editor->setFocus();
+        return false;
+    }
+    emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return true;
 }
 
 void TMainForm::SetListModel(QAbstractItemModel* model)

@@ -48,6 +48,7 @@ public:
     void ShowSummary(bool withoutAnalysis, const QList<QPair<QString, int>>& counts) override;
     void SetHomeConsumptionEnabled(bool first, bool second) override;
     void Close() override { close(); }
+    bool FinishGridEdit() override;
 
     void ShowWorkPanel(TWorkPanel panel);
     TWorkPanel WorkPanel() const { return m_workPanel; }
@@ -141,5 +142,7 @@ private:
     QList<QLabel*> m_homeLabels2;
     std::unique_ptr<TMainController> m_controller;
     TTableModel* m_listModel = nullptr;
+    // The list refused a value typed into the grid, and nothing was accepted since.
+    bool m_gridEditRefused = false;
     TTableModel* m_milkingsModel = nullptr;
 };

@@ -308,6 +308,23 @@ bool TListEditing::ClearCode1()
     }
 }
 
+bool TListEditing::PostOpenRow()
+{
+    if (m_data.State() == TDataSetState::Browse)
+        return true;
+    if (m_data.State() == TDataSetState::Insert && !m_data.Modified()) {
+        m_data.Cancel();
+        return true;
+    }
+    try {
+        m_data.Post();
+        return true;
+    } catch (const EDatabaseError& error) {
+        ReportDatabaseError(error);
+        return false;
+    }
+}
+
 // --- Rows -----------------------------------------------------------------------------------------
 
 bool TListEditing::AppendRow()

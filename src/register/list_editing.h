@@ -77,6 +77,11 @@ public:
     // Empties Code1 of the current row and posts it; false when that failed (reported).
     bool ClearCode1();
 
+    // Posts the row left open in the grid before the list is saved, searched, sorted or the step
+    // changes. A new row nothing was typed into is dropped. False after the field check's message
+    // when the row cannot be posted (it stays open for correction).
+    bool PostOpenRow();
+
     // --- Rows -------------------------------------------------------------------------------------
     // "Lägg till rad": appends a row; false when the open row could not be posted first (reported).
     bool AppendRow();

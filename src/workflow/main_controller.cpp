@@ -158,8 +158,27 @@ void TMainController::SaveHeaderSettings(bool withTestMilkingKeys)
     m_globals.Save(withTestMilkingKeys);
 }
 
+void TMainController::NextClick()
+{
+    if (PostOpenEdit())
+        m_wizard.Next();
+}
+
+void TMainController::BackClick()
+{
+    if (PostOpenEdit())
+        m_wizard.Back();
+}
+
+bool TMainController::PostOpenEdit()
+{
+    return m_view.FinishGridEdit() && m_listEditing.PostOpenRow();
+}
+
 bool TMainController::FormCloseQuery()
 {
+    if (!PostOpenEdit())
+        return false;
     const std::uint8_t step = m_wizard.State();
     if (step != stMarkEmpty && step != stReadBarcodes)
         return true;

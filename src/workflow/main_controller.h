@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/wizard_state_machine.h"
+#include "register/list_editing.h"
 #include "register/test_milking.h"
 #include "workflow/main_view.h"
 
@@ -49,8 +50,14 @@ public:
     // otherwise everything is saved so that the next start resumes.
     void FormClose();
 
-    void NextClick() { m_wizard.Next(); }
-    void BackClick() { m_wizard.Back(); }
+    // "&Nästa >" and "< &Tillbaka" move only when the grid's open edit could be posted.
+    void NextClick();
+    void BackClick();
+    // Nothing typed into the grid is lost: before every save and every move of the wizard the
+    // window's open editor is finished and the row posted. False when either was refused (the
+    // refusal is reported); the caller then stays where it is.
+    bool PostOpenEdit();
+    TListEditing& ListEditing() { return m_listEditing; }
     // Opens the manual with the desktop's handler when it exists; nothing otherwise.
     void HelpClick();
 
@@ -80,6 +87,7 @@ private:
     TMainView& m_view;
     bool m_testMode = false;
     TTestMilking m_testMilking;
+    TListEditing m_listEditing{m_testMilking};
     TWizardStateMachine m_wizard;
     bool m_activated = false;
 

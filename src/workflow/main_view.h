@@ -54,4 +54,7 @@ public:
     virtual void SetHomeConsumptionEnabled(bool first, bool second) = 0;
     // The window is to close (after the close question was answered).
     virtual void Close() = 0;
+    // Puts the text of an editor still open in the list's grid into the row. False when the list
+    // refused it (reported where it was refused; the editor stays for correction).
+    virtual bool FinishGridEdit() { return true; }
 };

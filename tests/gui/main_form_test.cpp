@@ -1,5 +1,7 @@
 #include "app/globals.h"
 #include "dataset/cursor.h"
+#include "dataset/database_error.h"
+#include "dataset/table.h"
 #include "gui/main_form.h"
 #include "gui/rack_view.h"
 #include "register/test_milking.h"
@@ -408,4 +410,145 @@ TEST(MainForm, NoAnalysesCaptionWrapsWithoutAHardBreak)
     EXPECT_TRUE(box->isChecked());
     QTest::mouseClick(label, Qt::LeftButton);
     EXPECT_FALSE(box->isChecked());
+}
+
+namespace {
+
+// Opens the grid's editor on a cell of the list and types into it, as the farmer does.
+QWidget* TypeIntoCell(QTableView* grid, int row, const char* field, const QString& text)
+{
+    const QAbstractItemModel* model = grid->model();
+    int column = -1;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        if (model->headerData(c, Qt::Horizontal).toString() == QString::fromUtf8(field))
+            column = c;
+    }
+    if (column < 0)
+        throw std::logic_error(std::string("no column ") + field);
+    const QModelIndex index = model->index(row, column);
+    grid->setFocus();
+    grid->setCurrentIndex(index);
+    grid->edit(index);
+    Settle();
+    QWidget* editor = grid->indexWidget(index);
+    if (!editor)
+        throw std::logic_error("no editor");
+    editor->setFocus();
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, text);
+    return editor;
+}
+
+TValue SavedAverageYield(int row)
+{
+    TTestMilking tm;
+    if (!tm.LoadMilkingList())
+        return TValue::FromText(QStringLiteral("no list"));
+    tm.cdsData.SetRecNo(row + 1);
+    return tm.cdsData.Value(QStringLiteral("AverageYield"));
+}
+
+} // namespace
+
+// A value typed into a cell is saved however the window is closed: a click on "&Stäng" (the
+// editor loses the focus to the button) or a close while the editor is still open.
+TEST(MainForm, ATypedValueIsSavedOnClosing)
+{
+    for (bool click : {true, false}) {
+        SCOPED_TRACE(click ? "click" : "close");
+        TFormFixture f;
+        SaveListWithRows(2);
+        {
+            TMainForm form(f.globals, false);
+            form.show();
+            Settle();
+            ASSERT_EQ(form.WorkPanel(), TWorkPanel::Grid);
+            TypeIntoCell(Find<QTableView>(form, "dbgData"), 1, "Avk 24 t", QStringLiteral("12,5"));
+            if (click)
+                QTest::mouseClick(Find<QPushButton>(form, "btnClose"), Qt::LeftButton);
+            else
+                form.close();
+            Settle();
+            EXPECT_FALSE(form.isVisible());
+        }
+        EXPECT_EQ(SavedAverageYield(1), TValue::FromFloat(12.5));
+    }
+}
+
+// A value the list refuses is reported and the window stays with the edit to correct.
+TEST(MainForm, ARefusedValueKeepsTheWindowOpen)
+{
+    QString outOfRange;
+    {
+        TTestMilking tm;
+        tm.cdsData.Append();
+        try {
+            tm.cdsData.Field(QStringLiteral("AverageYield")).SetText(QStringLiteral("150"));
+        } catch (const EDatabaseError& e) {
+            outOfRange = e.Message();
+        }
+        tm.cdsData.Cancel();
+    }
+    ASSERT_FALSE(outOfRange.isEmpty());
+    for (bool click : {true, false}) {
+        SCOPED_TRACE(click ? "click" : "close");
+        TFormFixture f;
+        SaveListWithRows(2);
+        TMainForm form(f.globals, false);
+        form.show();
+        Settle();
+        auto* grid = Find<QTableView>(form, "dbgData");
+        TypeIntoCell(grid, 0, "Avk 24 t", QStringLiteral("150"));
+        f.port.Expect(outOfRange, TMsgDlgType::Error, TMsgDlgBtn::OK, TMsgDlgBtn::OK);
+        if (click)
+            QTest::mouseClick(Find<QPushButton>(form, "btnClose"), Qt::LeftButton);
+        else
+            EXPECT_FALSE(form.close());
+        Settle();
+        EXPECT_EQ(f.port.PendingExpectations(), 0);
+        EXPECT_TRUE(form.isVisible());
+        // Corrected, the next close saves it.
+        TypeIntoCell(grid, 0, "Avk 24 t", QStringLiteral("15"));
+        EXPECT_TRUE(form.close());
+        EXPECT_EQ(SavedAverageYield(0), TValue::FromFloat(15.0));
+    }
+}
+
+// "&Nästa >" and "< &Tillbaka" post the open edit first; a new row without CowId is reported
+// and the step stays; an untouched new row is dropped.
+TEST(MainForm, WizardMovesPostTheOpenEdit)
+{
+    TFormFixture f;
+    f.globals.ScanOrder = 0;
+    ASSERT_TRUE(f.globals.Save(true));
+    SaveListWithRows(2);
+    TMainForm form(f.globals, false);
+    form.show();
+    Settle();
+    ASSERT_EQ(form.Controller().Wizard().State(), 1);
+    TCursor& data = form.Controller().TestMilking().cdsData;
+
+    data.Append();
+    data.Field(QStringLiteral("AverageYield")).SetFloat(20.0);
+    f.port.Expect(FieldMessages::Required(data.Table().FieldByName(QStringLiteral("CowId"))), TMsgDlgType::Error,
+                  TMsgDlgBtn::OK, TMsgDlgBtn::OK);
+    Find<QPushButton>(form, "btnBack")->click();
+    Settle();
+    EXPECT_EQ(f.port.PendingExpectations(), 0);
+    EXPECT_EQ(form.Controller().Wizard().State(), 1);
+    EXPECT_EQ(data.State(), TDataSetState::Insert);
+
+    data.Field(QStringLiteral("CowId")).SetInteger(77);
+    Find<QPushButton>(form, "btnNext")->click();
+    Settle();
+    EXPECT_EQ(data.State(), TDataSetState::Browse);
+    EXPECT_EQ(data.RecordCount(), 3);
+    EXPECT_EQ(form.Controller().Wizard().State(), 2);
+
+    form.Controller().Wizard().SetState(1);
+    data.Append();
+    Find<QPushButton>(form, "btnNext")->click();
+    Settle();
+    EXPECT_EQ(data.State(), TDataSetState::Browse);
+    EXPECT_EQ(data.RecordCount(), 3);
 }

@@ -458,3 +458,30 @@ TEST_F(ListEditing, BarcodeButtonsFollowTheRowAndTheWaitingVials)
     EXPECT_FALSE(editing.BarcodeButtons(false).readEnabled);
     EXPECT_FALSE(editing.BarcodeButtons(false).eraseEnabled);
 }
+
+TEST_F(ListEditing, AnOpenRowIsPostedOrAnUntouchedNewRowDropped)
+{
+    AddRow(tm.cdsData, {{"CowId", Int(5)}});
+    GoTo(1);
+    EXPECT_TRUE(editing.PostOpenRow()); // nothing open
+    tm.cdsData.Edit();
+    tm.cdsData.Field(u"AverageYield"_s).SetFloat(11.0);
+    EXPECT_TRUE(editing.PostOpenRow());
+    EXPECT_EQ(tm.cdsData.State(), TDataSetState::Browse);
+    EXPECT_EQ(Stored("AverageYield"), Num(11.0));
+
+    tm.cdsData.Append();
+    EXPECT_TRUE(editing.PostOpenRow());
+    EXPECT_EQ(tm.cdsData.State(), TDataSetState::Browse);
+    EXPECT_EQ(tm.cdsData.RecordCount(), 1);
+
+    tm.cdsData.Append();
+    tm.cdsData.Field(u"Code1"_s).SetInteger(4);
+    port.Expect(FieldMessages::Required(tm.cdsData.Table().FieldByName(u"CowId"_s)), TMsgDlgType::Error, TMsgDlgBtn::OK,
+                TMsgDlgBtn::OK);
+    EXPECT_FALSE(editing.PostOpenRow());
+    EXPECT_EQ(tm.cdsData.State(), TDataSetState::Insert);
+    tm.cdsData.Field(u"CowId"_s).SetInteger(6);
+    EXPECT_TRUE(editing.PostOpenRow());
+    EXPECT_EQ(tm.cdsData.RecordCount(), 2);
+}
