@@ -176,7 +176,8 @@ Qt::ItemFlags TTableModel::flags(const QModelIndex& index) const
         return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     const TField& field = m_cursor->Table().Field(f);
-    if (!field.IsCalculated() && (!field.ReadOnly() || !m_cursor->ReadOnlyChecks()))
+    if (!field.IsCalculated() && (!field.ReadOnly() || !m_cursor->ReadOnlyChecks())
+        && (!m_editable || m_editable(field, RecordOfRow(index.row()))))
         flags |= Qt::ItemIsEditable;
     return flags;
 }
@@ -201,11 +202,12 @@ bool TTableModel::setData(const QModelIndex& index, const QVariant& value, int r
                 m_cursor->Edit();
         }
         m_cursor->Field(f).SetText(value.toString());
-        return true;
     } catch (const EDatabaseError& e) {
         emit EditRefused(e.Message(), index);
         return false;
     }
+    emit EditAccepted(index);
+    return true;
 }
 
 bool TTableModel::submit()

@@ -37,6 +37,9 @@ public:
     // row: model row; record: the row's values (the edit buffer while it is being edited).
     using TCellColourHook = std::function<TCellColours(int row, const TField& field, const TRecord& record)>;
 
+    // Whether a cell of a field that is editable at all may be edited in this row.
+    using TCellEditableHook = std::function<bool(const TField& field, const TRecord& record)>;
+
     explicit TTableModel(TCursor& cursor, QObject* parent = nullptr);
     ~TTableModel() override;
 
@@ -46,6 +49,8 @@ public:
     // Takes changed visibility, labels or widths of the fields (a model reset).
     void RefreshColumns();
     void SetCellColourHook(TCellColourHook hook);
+    // Row by row editing on top of the field's own flags (read-only, calculated).
+    void SetCellEditableHook(TCellEditableHook hook) { m_editable = std::move(hook); }
     // Asks the views to fetch every cell again (colours that depend on window state, blinking).
     void RepaintAll();
     // The model row of the cursor's current row (or of its new row while inserting); -1 without one.
@@ -62,6 +67,8 @@ public:
 
 signals:
     void EditRefused(const QString& message, const QModelIndex& index);
+    // setData assigned the value (the row is still open); the follow-up of an edit runs here.
+    void EditAccepted(const QModelIndex& index);
     void CurrentRowChanged(int row);
 
 private:
@@ -90,4 +97,5 @@ private:
     int m_pending = -1; // model row of the new row while the cursor inserts
     bool m_resetting = false;
     TCellColourHook m_colours;
+    TCellEditableHook m_editable;
 };

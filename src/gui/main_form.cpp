@@ -142,6 +142,19 @@ TMainForm::TMainForm(TGlobals& globals, bool testMode, QWidget* parent)
         ShowMessageDialog(message, TMsgDlgType::Error, TMsgDlgBtn::OK);
     });
     connect(m_listModel, &QAbstractItemModel::dataChanged, this, [this] { m_gridEditRefused = false; });
+    // Only the input columns take input, and those by the kind of row.
+    m_listModel->SetCellEditableHook(
+        [](const TField& field, const TRecord& record) { return TListEditing::FieldEditable(field.Name(), record); });
+    connect(m_listModel, &TTableModel::EditAccepted, this, [this](const QModelIndex& index) {
+        const QString field =
+            m_listModel->headerData(index.column(), Qt::Horizontal, TTableModel::FieldNameRole).toString();
+        if (m_controller->GridFieldEdited(field).updateBarcodeButtons) {
+            const TListEditing::TBarcodeButtons buttons = m_controller->BarcodeButtons(
+                sbnCalculationDetails->isChecked());
+            sbnReadBarCode->setEnabled(buttons.readEnabled);
+            sbnEraseBarCode->setEnabled(buttons.eraseEnabled);
+        }
+    });
     m_milkingsModel = new TTableModel(m_controller->TestMilking().cdsMilkings, this);
     dbgMilkings->setModel(m_milkingsModel);
     for (auto [view, model] : {std::pair{dbgData, m_listModel}, std::pair{dbgMilkings, m_milkingsModel}}) {

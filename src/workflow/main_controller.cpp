@@ -175,6 +175,18 @@ bool TMainController::PostOpenEdit()
     return m_view.FinishGridEdit() && m_listEditing.PostOpenRow();
 }
 
+TListEditing::TFollowUp TMainController::GridFieldEdited(const QString& field)
+{
+    m_listEditing.SetOrdinaryTest(OrdinaryTest());
+    return m_listEditing.AfterEdit(field);
+}
+
+TListEditing::TBarcodeButtons TMainController::BarcodeButtons(bool detailsViewOn)
+{
+    m_listEditing.SetOrdinaryTest(OrdinaryTest());
+    return m_listEditing.BarcodeButtons(detailsViewOn);
+}
+
 bool TMainController::FormCloseQuery()
 {
     if (!PostOpenEdit())

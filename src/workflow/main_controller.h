@@ -58,6 +58,9 @@ public:
     // refusal is reported); the caller then stays where it is.
     bool PostOpenEdit();
     TListEditing& ListEditing() { return m_listEditing; }
+    // The follow-up of a field the farmer changed in the grid, for the kind of test in the header.
+    TListEditing::TFollowUp GridFieldEdited(const QString& field);
+    TListEditing::TBarcodeButtons BarcodeButtons(bool detailsViewOn);
     // Opens the manual with the desktop's handler when it exists; nothing otherwise.
     void HelpClick();
 

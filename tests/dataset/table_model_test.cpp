@@ -244,6 +244,35 @@ TEST_F(ModelFixture, CellColoursComeFromTheHook)
     EXPECT_EQ(model.data(model.index(2, 0), Qt::ForegroundRole).value<QColor>(), QColor(Qt::blue));
 }
 
+TEST_F(ModelFixture, TheEditableHookNarrowsTheFieldsFlagsRowByRow)
+{
+    TTableModel model(cursor);
+    const int yield = model.ColumnOfField(u"Yield"_s);
+    const int cowId = model.ColumnOfField(u"CowId"_s);
+    // Ordered by CowId: 10, 30, 10001.
+    model.SetCellEditableHook([](const TField& field, const TRecord& record) {
+        return field.Name() != u"CowId"_s || record.Value(u"CowId"_s).AsInteger() <= 9999;
+    });
+    EXPECT_TRUE(model.flags(model.index(0, cowId)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(model.flags(model.index(2, cowId)) & Qt::ItemIsEditable);
+    EXPECT_TRUE(model.flags(model.index(2, yield)) & Qt::ItemIsEditable);
+    EXPECT_TRUE(model.flags(model.index(2, cowId)) & Qt::ItemIsEnabled);
+}
+
+TEST_F(ModelFixture, AnAcceptedEditIsAnnounced)
+{
+    TTableModel model(cursor);
+    QSignalSpy accepted(&model, &TTableModel::EditAccepted);
+    QSignalSpy refused(&model, &TTableModel::EditRefused);
+    const QModelIndex cell = model.index(1, model.ColumnOfField(u"Yield"_s));
+    ASSERT_TRUE(model.setData(cell, u"12,5"_s));
+    ASSERT_EQ(accepted.count(), 1);
+    EXPECT_EQ(accepted.at(0).at(0).toModelIndex(), cell);
+    EXPECT_FALSE(model.setData(cell, u"x"_s));
+    EXPECT_EQ(accepted.count(), 1);
+    EXPECT_EQ(refused.count(), 1);
+}
+
 TEST_F(ModelFixture, ACursorGoingAwayEmptiesTheModel)
 {
     auto own = std::make_unique<TCursor>(table);

@@ -2,6 +2,7 @@
 #include "dataset/cursor.h"
 #include "dataset/database_error.h"
 #include "dataset/table.h"
+#include "dataset/table_model.h"
 #include "gui/main_form.h"
 #include "gui/rack_view.h"
 #include "register/test_milking.h"
@@ -551,4 +552,48 @@ TEST(MainForm, WizardMovesPostTheOpenEdit)
     Settle();
     EXPECT_EQ(data.State(), TDataSetState::Browse);
     EXPECT_EQ(data.RecordCount(), 3);
+}
+
+// The grid follows the list-editing rules: only the input columns open an editor, by the kind of
+// row, and a yield typed in answers the note "Saknar 24 tim avkastning" at once.
+TEST(MainForm, TheGridEditsByTheListRules)
+{
+    TFormFixture f;
+    {
+        TTestMilking tm;
+        tm.cdsData.Append();
+        tm.cdsData.Field(QStringLiteral("CowId")).SetInteger(123);
+        tm.cdsData.Field(QStringLiteral("Notes")).SetString(QStringLiteral("Saknar 24 tim avkastning"));
+        tm.cdsData.Post();
+        tm.cdsData.Append();
+        TTestMilking::AssignTankSampleCowId(tm.cdsData, TTestMilking::TankSample1);
+        tm.cdsData.Post();
+        ASSERT_TRUE(tm.SaveMilkingList());
+    }
+    TMainForm form(f.globals, false);
+    form.show();
+    Settle();
+    auto* grid = Find<QTableView>(form, "dbgData");
+    const QAbstractItemModel* model = grid->model();
+    const auto editable = [model](int row, const QString& field) {
+        for (int c = 0; c < model->columnCount(); ++c) {
+            if (model->headerData(c, Qt::Horizontal, TTableModel::FieldNameRole).toString() == field)
+                return bool(model->flags(model->index(row, c)) & Qt::ItemIsEditable);
+        }
+        throw std::logic_error("no such column");
+    };
+    EXPECT_TRUE(editable(0, QStringLiteral("Code2")));
+    EXPECT_FALSE(editable(0, QStringLiteral("Yield")));
+    EXPECT_FALSE(editable(1, QStringLiteral("Code2")));
+    EXPECT_FALSE(editable(1, QStringLiteral("CowId")));
+    EXPECT_TRUE(editable(1, QStringLiteral("Code1")));
+
+    QWidget* editor = TypeIntoCell(grid, 0, "Avk 24 t", QStringLiteral("20,0"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    Settle();
+    TCursor& data = form.Controller().TestMilking().cdsData;
+    ASSERT_TRUE(data.Locate(QStringLiteral("CowId"), {TValue::FromInteger(123)}));
+    EXPECT_EQ(data.Value(QStringLiteral("AverageYield")), TValue::FromFloat(20.0));
+    EXPECT_TRUE(data.Value(QStringLiteral("Notes")).IsNull());
+    EXPECT_TRUE(form.close());
 }
