@@ -190,14 +190,8 @@ bool TTableModel::setData(const QModelIndex& index, const QVariant& value, int r
     try {
         const bool pendingRow = m_pending >= 0 && index.row() == m_pending;
         if (!pendingRow) {
-            const int rank = m_pending >= 0 && index.row() > m_pending ? index.row() - 1 : index.row();
-            if (m_cursor->State() == TDataSetState::Insert || m_cursor->CurrentRank() != rank) {
-                // Leaving the open row posts it, as grids do; then back to the row edited.
-                const TCursor::TBookmark target = m_cursor->BookmarkAt(rank);
-                m_cursor->CheckBrowseMode();
-                if (!m_cursor->GotoBookmark(target))
-                    return false;
-            }
+            if (!MoveToRow(index.row()))
+                return false;
             if (m_cursor->State() == TDataSetState::Browse)
                 m_cursor->Edit();
         }
@@ -210,9 +204,38 @@ bool TTableModel::setData(const QModelIndex& index, const QVariant& value, int r
     return true;
 }
 
+bool TTableModel::SetCurrentRow(int row)
+{
+    if (!m_cursor || !m_cursor->IsAttached() || row < 0 || row >= rowCount())
+        return false;
+    if (row == CurrentRow())
+        return true;
+    try {
+        return MoveToRow(row);
+    } catch (const EDatabaseError& e) {
+        emit EditRefused(e.Message(), index(row, 0));
+        return false;
+    }
+}
+
+bool TTableModel::MoveToRow(int row)
+{
+    const int rank = m_pending >= 0 && row > m_pending ? row - 1 : row;
+    if (m_cursor->State() != TDataSetState::Insert && m_cursor->CurrentRank() == rank)
+        return true;
+    // Leaving the open row posts it, as grids do; then on to the row wanted.
+    const TCursor::TBookmark target = m_cursor->BookmarkAt(rank);
+    m_cursor->CheckBrowseMode();
+    return m_cursor->GotoBookmark(target);
+}
+
 bool TTableModel::submit()
 {
     if (!m_cursor || !m_cursor->IsAttached() || m_cursor->State() == TDataSetState::Browse)
+        return true;
+    // Views submit whenever their current row changes, also when it changes to a row just
+    // started: a new row nothing was typed into yet stays open (leaving it drops it).
+    if (m_cursor->State() == TDataSetState::Insert && !m_cursor->Modified())
         return true;
     try {
         m_cursor->Post();

@@ -55,6 +55,9 @@ public:
     void RepaintAll();
     // The model row of the cursor's current row (or of its new row while inserting); -1 without one.
     int CurrentRow() const;
+    // Moves the cursor to the row a view made current; an open row is posted first (a new row
+    // nothing was assigned to is dropped). False when the post was refused (EditRefused).
+    bool SetCurrentRow(int row);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -91,6 +94,8 @@ private:
     int RowOfRank(int rank) const;
     TRecord RecordOfRow(int row) const;
     void RowDataChanged(int row);
+    // The cursor on a row that is not the pending new row; raises what a refused post raises.
+    bool MoveToRow(int row);
 
     TCursor* m_cursor;
     std::vector<int> m_columns;

@@ -13,6 +13,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -145,6 +146,24 @@ TMainForm::TMainForm(TGlobals& globals, bool testMode, QWidget* parent)
     // Only the input columns take input, and those by the kind of row.
     m_listModel->SetCellEditableHook(
         [](const TField& field, const TRecord& record) { return TListEditing::FieldEditable(field.Name(), record); });
+    // The grid's current row and the list's current row follow each other. The list moves once
+    // the grid has settled: a row the grid makes current while the list itself is changing (a
+    // new row starting, a row going) must not move the list in the middle of that change.
+    connect(dbgData->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+        if (m_showingCursorRow || !current.isValid())
+            return;
+        QTimer::singleShot(0, this, [this, target = QPersistentModelIndex(current)] {
+            if (!target.isValid() || dbgData->currentIndex() != target)
+                return;
+            if (!m_listModel->SetCurrentRow(target.row()))
+                ShowCursorRow(); // refused (reported): back to the row that stays open
+        });
+    });
+    connect(m_listModel, &TTableModel::CurrentRowChanged, this, [this] {
+        ShowCursorRow();
+        UpdateRowButtons();
+    });
+    connect(m_listModel, &QAbstractItemModel::modelReset, this, [this] { UpdateRowButtons(); });
     connect(m_listModel, &TTableModel::EditAccepted, this, [this](const QModelIndex& index) {
         const QString field =
             m_listModel->headerData(index.column(), Qt::Horizontal, TTableModel::FieldNameRole).toString();
@@ -195,6 +214,8 @@ void TMainForm::ConnectControls()
         m_controller->BackClick();
     });
     connect(btnHelp, &QPushButton::clicked, this, [this] { m_controller->HelpClick(); });
+    connect(sbnAddRow, &QToolButton::clicked, this, &TMainForm::AddRowClick);
+    connect(sbnDeleteRow, &QToolButton::clicked, this, &TMainForm::DeleteRowClick);
     connect(daeTestDate, &TDateEdit::OnDateChange, this, [this] {
         if (!m_showingHeader)
             m_controller->UpdateHomeConsumption();
@@ -589,6 +610,45 @@ void TMainForm::SetInstruction(const QString& text)
 QString TMainForm::Instruction() const
 {
     return pnlInfo->text();
+}
+
+void TMainForm::ShowCursorRow()
+{
+    const int row = m_listModel->CurrentRow();
+    const QModelIndex current = dbgData->currentIndex();
+    if (row < 0 || current.row() == row)
+        return;
+    m_showingCursorRow = true;
+    dbgData->setCurrentIndex(m_listModel->index(row, std::max(current.column(), 0)));
+    m_showingCursorRow = false;
+}
+
+void TMainForm::UpdateRowButtons()
+{
+    const bool detailsView = sbnCalculationDetails->isChecked();
+    sbnAddRow->setEnabled(!detailsView);
+    sbnDeleteRow->setEnabled(m_controller->ListEditing().DeleteEnabled(detailsView));
+}
+
+void TMainForm::AddRowClick()
+{
+    dbgData->setFocus();
+    if (!FinishGridEdit() || !m_controller->ListEditing().AppendRow())
+        return;
+    // A new row is entered from its CowId.
+    const int row = m_listModel->CurrentRow();
+    const int column = m_listModel->ColumnOfField(m_controller->ListEditing().InsertColumn());
+    if (row >= 0 && column >= 0)
+        dbgData->setCurrentIndex(m_listModel->index(row, column));
+}
+
+void TMainForm::DeleteRowClick()
+{
+    if (m_controller->ListEditing().DeleteRow(sbnDeleteRow->isEnabled())) {
+        ShowCursorRow();
+        UpdateRowButtons();
+        m_controller->UpdateSummary();
+    }
 }
 
 bool TMainForm::FinishGridEdit()

@@ -82,6 +82,12 @@ private:
     void FitToHeight();
     void ConnectControls();
     void KindClicked();
+    // The grid shows the list's current row.
+    void ShowCursorRow();
+    // "Lägg till rad" and "Ta bort rad" for the current row and the details view.
+    void UpdateRowButtons();
+    void AddRowClick();
+    void DeleteRowClick();
 
     // The controls, named as in the test-milking rules; tests and tools find them by these object names.
     QLineEdit* edtIdFor = nullptr;
@@ -144,5 +150,6 @@ private:
     TTableModel* m_listModel = nullptr;
     // The list refused a value typed into the grid, and nothing was accepted since.
     bool m_gridEditRefused = false;
+    bool m_showingCursorRow = false; // the grid's row is set from the list, not by the user
     TTableModel* m_milkingsModel = nullptr;
 };

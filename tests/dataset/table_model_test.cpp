@@ -273,6 +273,35 @@ TEST_F(ModelFixture, AnAcceptedEditIsAnnounced)
     EXPECT_EQ(refused.count(), 1);
 }
 
+TEST_F(ModelFixture, AViewMovesTheCursorPostingTheOpenRow)
+{
+    TTableModel model(cursor);
+    QSignalSpy refused(&model, &TTableModel::EditRefused);
+    // Ordered by CowId: 10, 30, 10001.
+    ASSERT_TRUE(model.SetCurrentRow(1));
+    EXPECT_EQ(cursor.Value(u"CowId"_s), Int(30));
+    ASSERT_TRUE(model.setData(model.index(1, model.ColumnOfField(u"Yield"_s)), u"7"_s));
+    ASSERT_TRUE(model.SetCurrentRow(0));
+    EXPECT_EQ(cursor.State(), TDataSetState::Browse);
+    EXPECT_EQ(cursor.Value(u"CowId"_s), Int(10));
+    EXPECT_EQ(Cell(model, 1, u"Yield"_s), u"7,0"_s);
+
+    // A new row nothing was typed into goes; one the checks refuse stays, reported.
+    cursor.Append();
+    ASSERT_EQ(model.rowCount(), 4);
+    EXPECT_TRUE(model.submit()); // the view moved onto it: it stays open, unreported
+    EXPECT_EQ(cursor.State(), TDataSetState::Insert);
+    EXPECT_EQ(refused.count(), 0);
+    ASSERT_TRUE(model.SetCurrentRow(0));
+    EXPECT_EQ(model.rowCount(), 3);
+    cursor.Append();
+    cursor.Field(u"Yield"_s).SetFloat(3.0);
+    cursor.Field(u"CowId"_s).Clear();
+    EXPECT_FALSE(model.SetCurrentRow(0));
+    EXPECT_EQ(refused.count(), 1);
+    EXPECT_EQ(cursor.State(), TDataSetState::Insert);
+}
+
 TEST_F(ModelFixture, ACursorGoingAwayEmptiesTheModel)
 {
     auto own = std::make_unique<TCursor>(table);

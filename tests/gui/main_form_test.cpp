@@ -23,6 +23,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QThread>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -596,4 +597,63 @@ TEST(MainForm, TheGridEditsByTheListRules)
     EXPECT_EQ(data.Value(QStringLiteral("AverageYield")), TValue::FromFloat(20.0));
     EXPECT_TRUE(data.Value(QStringLiteral("Notes")).IsNull());
     EXPECT_TRUE(form.close());
+}
+
+// "Ta bort rad" on one of three vials of cow 123: after the question the other two count 2;
+// "Lägg till rad" appends a row and puts the grid on its CowId.
+TEST(MainForm, RowsAreDeletedAndAddedFromTheToolbar)
+{
+    TFormFixture f;
+    {
+        TTestMilking tm;
+        for (int position = 1; position <= 3; ++position) {
+            tm.cdsData.Append();
+            tm.cdsData.Field(QStringLiteral("CowId")).SetInteger(123);
+            tm.cdsData.Field(QStringLiteral("Milkings")).SetInteger(3);
+            tm.cdsData.Field(QStringLiteral("Position")).SetInteger(position);
+            tm.cdsData.Post();
+        }
+        ASSERT_TRUE(tm.SaveMilkingList());
+    }
+    TMainForm form(f.globals, false);
+    form.show();
+    Settle();
+    auto* grid = Find<QTableView>(form, "dbgData");
+    auto* deleteRow = Find<QToolButton>(form, "sbnDeleteRow");
+    TCursor& data = form.Controller().TestMilking().cdsData;
+    grid->setCurrentIndex(grid->model()->index(1, 0));
+    Settle();
+    EXPECT_EQ(data.Value(QStringLiteral("Position")), TValue::FromInteger(2));
+    EXPECT_TRUE(deleteRow->isEnabled());
+
+    f.port.Expect(QStringLiteral("Ta bort aktuell rad?\r\rKom ihåg att ta provkoppen ur kassetten!"),
+                  TMsgDlgType::Confirmation, TMsgDlgBtn::OK | TMsgDlgBtn::Cancel, TMsgDlgBtn::OK);
+    QTest::mouseClick(deleteRow, Qt::LeftButton);
+    Settle();
+    EXPECT_EQ(f.port.PendingExpectations(), 0);
+    ASSERT_EQ(grid->model()->rowCount(), 2);
+    for (int row = 0; row < 2; ++row) {
+        const QAbstractItemModel* model = grid->model();
+        for (int c = 0; c < model->columnCount(); ++c) {
+            const QString field = model->headerData(c, Qt::Horizontal, TTableModel::FieldNameRole).toString();
+            if (field == QStringLiteral("Milkings")) {
+                EXPECT_EQ(model->index(row, c).data().toString(), QStringLiteral("2"));
+            } else if (field == QStringLiteral("Position")) {
+                EXPECT_EQ(model->index(row, c).data().toString(), row == 0 ? QStringLiteral("1") : QStringLiteral("3"));
+            }
+        }
+    }
+
+    QTest::mouseClick(Find<QToolButton>(form, "sbnAddRow"), Qt::LeftButton);
+    Settle();
+    EXPECT_EQ(data.State(), TDataSetState::Insert);
+    EXPECT_EQ(grid->model()->rowCount(), 3);
+    EXPECT_EQ(grid->currentIndex().row(), 2);
+    EXPECT_EQ(grid->model()->headerData(grid->currentIndex().column(), Qt::Horizontal, TTableModel::FieldNameRole),
+              QVariant(QStringLiteral("CowId")));
+    // Closing drops the untouched new row and keeps the two vials.
+    EXPECT_TRUE(form.close());
+    TTestMilking saved;
+    ASSERT_TRUE(saved.LoadMilkingList());
+    EXPECT_EQ(saved.cdsData.RecordCount(), 2);
 }
