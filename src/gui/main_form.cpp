@@ -5,6 +5,7 @@
 #include "app/utils.h"
 #include "dataset/table_model.h"
 #include "gui/date_edit.h"
+#include "gui/list_grid_delegate.h"
 #include "gui/rack_view.h"
 #include "workflow/main_controller.h"
 
@@ -164,15 +165,45 @@ TMainForm::TMainForm(TGlobals& globals, bool testMode, QWidget* parent)
         UpdateRowButtons();
     });
     connect(m_listModel, &QAbstractItemModel::modelReset, this, [this] { UpdateRowButtons(); });
+    // The code columns are edited with the pick lists dbcCode1 and dbcCode2.
+    TListGridDelegate::THooks hooks;
+    hooks.codeColumn = [this](int column) -> std::optional<TListEditing::TCodeColumn> {
+        const QString field = m_listModel->headerData(column, Qt::Horizontal, TTableModel::FieldNameRole).toString();
+        if (field == QStringLiteral("Code1"))
+            return TListEditing::TCodeColumn::Code1;
+        if (field == QStringLiteral("Code2"))
+            return TListEditing::TCodeColumn::Code2;
+        return std::nullopt;
+    };
+    hooks.offer = [this](TListEditing::TCodeColumn column, int row) {
+        m_listModel->SetCurrentRow(row);
+        m_controller->ListEditing().SetOrdinaryTest(ReadHeader().testMilkingMode == 0);
+        return m_controller->ListEditing().CodeOffer(column);
+    };
+    hooks.leave = [this](const QString& text, const QStringList& offer) {
+        return m_controller->ListEditing().LeavePickList(text, offer);
+    };
+    hooks.store = [this](TListEditing::TCodeColumn column, const QString& text) {
+        const TListEditing::TFollowUp followUp = m_controller->ListEditing().StoreCode(column, text);
+        if (followUp.updateBarcodeButtons)
+            UpdateBarcodeButtons();
+    };
+    auto* delegate = new TListGridDelegate(std::move(hooks), dbgData);
+    dbgData->setItemDelegate(delegate);
+    // The pick list takes the focus back after a code not on offer.
+    connect(delegate, &TListGridDelegate::CodeRefused, this, [this](const QModelIndex& index) {
+        QTimer::singleShot(0, this, [this, target = QPersistentModelIndex(index)] {
+            if (target.isValid() && dbgData->isVisible()) {
+                dbgData->setCurrentIndex(target);
+                dbgData->edit(target);
+            }
+        });
+    });
     connect(m_listModel, &TTableModel::EditAccepted, this, [this](const QModelIndex& index) {
         const QString field =
             m_listModel->headerData(index.column(), Qt::Horizontal, TTableModel::FieldNameRole).toString();
-        if (m_controller->GridFieldEdited(field).updateBarcodeButtons) {
-            const TListEditing::TBarcodeButtons buttons = m_controller->BarcodeButtons(
-                sbnCalculationDetails->isChecked());
-            sbnReadBarCode->setEnabled(buttons.readEnabled);
-            sbnEraseBarCode->setEnabled(buttons.eraseEnabled);
-        }
+        if (m_controller->GridFieldEdited(field).updateBarcodeButtons)
+            UpdateBarcodeButtons();
     });
     m_milkingsModel = new TTableModel(m_controller->TestMilking().cdsMilkings, this);
     dbgMilkings->setModel(m_milkingsModel);
@@ -504,12 +535,6 @@ void TMainForm::BuildGridPanel(QFrame* grid)
     edtBarCode = new QLineEdit(grid);
     edtBarCode->setObjectName(QStringLiteral("edtBarCode"));
     edtBarCode->setGeometry(-80, 0, 80, 22);
-    dbcCode1 = new QComboBox(grid);
-    dbcCode1->setObjectName(QStringLiteral("dbcCode1"));
-    dbcCode1->hide();
-    dbcCode2 = new QComboBox(grid);
-    dbcCode2->setObjectName(QStringLiteral("dbcCode2"));
-    dbcCode2->hide();
     ShowSummaryBar(TSummaryBar::Scan);
 }
 
@@ -621,6 +646,13 @@ void TMainForm::ShowCursorRow()
     m_showingCursorRow = true;
     dbgData->setCurrentIndex(m_listModel->index(row, std::max(current.column(), 0)));
     m_showingCursorRow = false;
+}
+
+void TMainForm::UpdateBarcodeButtons()
+{
+    const TListEditing::TBarcodeButtons buttons = m_controller->BarcodeButtons(sbnCalculationDetails->isChecked());
+    sbnReadBarCode->setEnabled(buttons.readEnabled);
+    sbnEraseBarCode->setEnabled(buttons.eraseEnabled);
 }
 
 void TMainForm::UpdateRowButtons()

@@ -86,6 +86,8 @@ private:
     void ShowCursorRow();
     // "Lägg till rad" and "Ta bort rad" for the current row and the details view.
     void UpdateRowButtons();
+    // "Läs streckkoder" and "Ta bort streckkod" after an edit of a yield or a code.
+    void UpdateBarcodeButtons();
     void AddRowClick();
     void DeleteRowClick();
 
@@ -117,8 +119,6 @@ private:
     QTableView* dbgData = nullptr;
     QTableView* dbgMilkings = nullptr;
     QLineEdit* edtBarCode = nullptr;
-    QComboBox* dbcCode1 = nullptr;
-    QComboBox* dbcCode2 = nullptr;
     QToolButton* sbnFind = nullptr;
     QToolButton* sbnSort = nullptr;
     QToolButton* nvgFirst = nullptr;

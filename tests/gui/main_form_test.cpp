@@ -657,3 +657,62 @@ TEST(MainForm, RowsAreDeletedAndAddedFromTheToolbar)
     ASSERT_TRUE(saved.LoadMilkingList());
     EXPECT_EQ(saved.cdsData.RecordCount(), 2);
 }
+
+// The code columns open the pick lists with the row's offer; a chosen item is stored, a typed
+// code not on offer is refused with "Felaktig diversekod angiven!" and the pick list comes back.
+TEST(MainForm, CodesAreChosenInThePickLists)
+{
+    TFormFixture f;
+    {
+        TTestMilking tm;
+        tm.cdsData.Append();
+        tm.cdsData.Field(QStringLiteral("CowId")).SetInteger(123);
+        tm.cdsData.Field(QStringLiteral("AverageYield")).SetFloat(25.0);
+        tm.cdsData.Post();
+        ASSERT_TRUE(tm.SaveMilkingList());
+    }
+    TMainForm form(f.globals, false);
+    form.show();
+    Settle();
+    auto* grid = Find<QTableView>(form, "dbgData");
+    TCursor& data = form.Controller().TestMilking().cdsData;
+    int code1Column = -1;
+    for (int c = 0; c < grid->model()->columnCount(); ++c) {
+        if (grid->model()->headerData(c, Qt::Horizontal, TTableModel::FieldNameRole).toString()
+            == QStringLiteral("Code1"))
+            code1Column = c;
+    }
+    ASSERT_GE(code1Column, 0);
+    const QModelIndex cell = grid->model()->index(0, code1Column);
+
+    grid->setFocus();
+    grid->setCurrentIndex(cell);
+    grid->edit(cell);
+    Settle();
+    auto* pickList = Find<QComboBox>(form, "dbcCode1");
+    EXPECT_EQ(pickList->maxVisibleItems(), 20);
+    EXPECT_EQ(pickList->itemText(0), QStringLiteral("   "));
+    EXPECT_EQ(pickList->findText(QStringLiteral("2 Sinläggning")), -1);
+    EXPECT_GE(pickList->findText(QStringLiteral("31 PCR-/Mastitanalys")), 0);
+    pickList->setCurrentIndex(pickList->findText(QStringLiteral("10 Ej dräktig")));
+    QTest::keyClick(pickList, Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(data.Value(QStringLiteral("Code1")), TValue::FromInteger(10));
+    EXPECT_EQ(cell.data().toString(), QStringLiteral("10 Ej dräktig"));
+
+    grid->edit(cell);
+    Settle();
+    pickList = Find<QComboBox>(form, "dbcCode1");
+    pickList->lineEdit()->selectAll();
+    QTest::keyClicks(pickList->lineEdit(), QStringLiteral("7"));
+    f.port.Expect(QStringLiteral("Felaktig diversekod angiven!"), TMsgDlgType::Information, TMsgDlgBtn::OK,
+                  TMsgDlgBtn::OK);
+    QTest::keyClick(pickList, Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(f.port.PendingExpectations(), 0);
+    EXPECT_EQ(data.Value(QStringLiteral("Code1")), TValue::FromInteger(10));
+    // The pick list is open again for a correction.
+    ASSERT_NE(grid->indexWidget(cell), nullptr);
+    EXPECT_EQ(grid->indexWidget(cell)->objectName(), QStringLiteral("dbcCode1"));
+    EXPECT_TRUE(form.close());
+}
