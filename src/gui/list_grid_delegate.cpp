@@ -1,6 +1,7 @@
 #include "gui/list_grid_delegate.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 
 namespace {
 
@@ -48,6 +49,13 @@ void TListGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index)
 
 void TListGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
+    if (m_hooks.isCode1Date(index.column())) {
+        if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+            if (line->text() != index.data(Qt::EditRole).toString())
+                m_hooks.enterCode1Date(index.row(), line->text());
+            return;
+        }
+    }
     const std::optional<TListEditing::TCodeColumn> column = m_hooks.codeColumn(index.column());
     auto* box = qobject_cast<QComboBox*>(editor);
     if (!column || !box) {

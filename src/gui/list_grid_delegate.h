@@ -10,7 +10,8 @@
 
 // The editors of the list's grid: the code columns are edited with the pick lists `dbcCode1` and
 // `dbcCode2` (drop-down lists showing 20 items, rebuilt from the row's offer each time one opens,
-// and open to typing); every other column with the ordinary editor.
+// and open to typing); Code1Date takes the compact date forms; every other column has the
+// ordinary editor.
 class TListGridDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -25,6 +26,9 @@ public:
         std::function<bool(const QString& text, const QStringList& offer)> leave;
         // Stores a chosen or typed code and runs the follow-up.
         std::function<void(TListEditing::TCodeColumn column, const QString& text)> store;
+        // Whether a grid column is Code1Date, and taking a date typed there (compact forms too).
+        std::function<bool(int column)> isCode1Date;
+        std::function<void(int row, const QString& text)> enterCode1Date;
     };
 
     TListGridDelegate(THooks hooks, QObject* parent);

@@ -188,6 +188,14 @@ TMainForm::TMainForm(TGlobals& globals, bool testMode, QWidget* parent)
         if (followUp.updateBarcodeButtons)
             UpdateBarcodeButtons();
     };
+    hooks.isCode1Date = [this](int column) {
+        return m_listModel->headerData(column, Qt::Horizontal, TTableModel::FieldNameRole).toString()
+            == QStringLiteral("Code1Date");
+    };
+    hooks.enterCode1Date = [this](int row, const QString& text) {
+        if (m_listModel->SetCurrentRow(row))
+            m_controller->ListEditing().EnterCode1Date(text);
+    };
     auto* delegate = new TListGridDelegate(std::move(hooks), dbgData);
     dbgData->setItemDelegate(delegate);
     // The pick list takes the focus back after a code not on offer.

@@ -716,3 +716,26 @@ TEST(MainForm, CodesAreChosenInThePickLists)
     EXPECT_EQ(grid->indexWidget(cell)->objectName(), QStringLiteral("dbcCode1"));
     EXPECT_TRUE(form.close());
 }
+
+// Code1Date takes a compact date as the farmer types it.
+TEST(MainForm, Code1DateTakesACompactDate)
+{
+    TFormFixture f;
+    {
+        TTestMilking tm;
+        tm.cdsData.Append();
+        tm.cdsData.Field(QStringLiteral("CowId")).SetInteger(123);
+        tm.cdsData.Field(QStringLiteral("Code1")).SetInteger(73);
+        tm.cdsData.Post();
+        ASSERT_TRUE(tm.SaveMilkingList());
+    }
+    TMainForm form(f.globals, false);
+    form.show();
+    Settle();
+    QWidget* editor = TypeIntoCell(Find<QTableView>(form, "dbgData"), 0, "Datum", QStringLiteral("240115"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(form.Controller().TestMilking().cdsData.Value(QStringLiteral("Code1Date")),
+              TValue::FromDate(QDate(2024, 1, 15)));
+    EXPECT_TRUE(form.close());
+}
