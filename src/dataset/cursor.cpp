@@ -1143,10 +1143,12 @@ void TCursor::Post()
     m_table->CheckUnique(values, m_state == TDataSetState::Edit ? m_editRow : nullptr);
 
     if (m_state == TDataSetState::Insert) {
-        Notify([](TCursorObserver* o) { o->PendingRowAboutToEnd(); });
+        // Browse before the observers hear of it: a view that submits when its current row goes
+        // (the pending row) must not post this row a second time.
         m_state = TDataSetState::Browse;
         m_buffer.clear();
         m_modified = false;
+        Notify([](TCursorObserver* o) { o->PendingRowAboutToEnd(); });
         TRow* row = m_table->InsertRow(std::move(values));
         if (m_viewValid && m_view.Contains(row))
             SetCurrent(row, -1, false, false);
@@ -1173,10 +1175,11 @@ void TCursor::Post()
 void TCursor::Cancel()
 {
     if (m_state == TDataSetState::Insert) {
-        Notify([](TCursorObserver* o) { o->PendingRowAboutToEnd(); });
+        // As in Post: a view's submit while the pending row goes must find nothing to post.
         m_state = TDataSetState::Browse;
         m_buffer.clear();
         m_modified = false;
+        Notify([](TCursorObserver* o) { o->PendingRowAboutToEnd(); });
         Notify([](TCursorObserver* o) { o->StateChanged(); });
         NotifyPosition();
     } else if (m_state == TDataSetState::Edit) {

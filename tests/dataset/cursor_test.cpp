@@ -492,3 +492,41 @@ TEST(RowBatch, HandsItsRowsToTheTableInOrderAndChecksUniqueIndexes)
     EXPECT_THROW(table->ReplaceRows(std::move(twice)), EDatabaseError);
     EXPECT_EQ(table->RecordCount(), 0);
 }
+
+// A view that posts the open row whenever its current row goes (as Qt's views submit) must not
+// post the new row a second time while the cursor posts or cancels it.
+TEST(Cursor, AnObserverPostingWhileTheNewRowEndsPostsNothingTwice)
+{
+    class TSubmittingObserver : public TCursorObserver
+    {
+    public:
+        explicit TSubmittingObserver(TCursor& cursor)
+            : m_cursor(cursor)
+        {}
+        void PendingRowAboutToEnd() override
+        {
+            ++calls;
+            m_cursor.CheckBrowseMode();
+        }
+        int calls = 0;
+
+    private:
+        TCursor& m_cursor;
+    };
+    auto table = MakeMilkingList();
+    TCursor cursor(table);
+    TSubmittingObserver observer(cursor);
+    cursor.AddObserver(&observer);
+    cursor.Append();
+    cursor.Field(u"LastId"_s).SetInteger(1);
+    cursor.Field(u"CowId"_s).SetInteger(55);
+    cursor.Post();
+    EXPECT_EQ(cursor.RecordCount(), 1);
+    cursor.Append();
+    cursor.Field(u"LastId"_s).SetInteger(2);
+    cursor.Field(u"CowId"_s).SetInteger(56);
+    cursor.Cancel();
+    EXPECT_EQ(cursor.RecordCount(), 1);
+    EXPECT_EQ(observer.calls, 2);
+    cursor.RemoveObserver(&observer);
+}
