@@ -675,11 +675,7 @@ void TMainForm::AddRowClick()
     dbgData->setFocus();
     if (!FinishGridEdit() || !m_controller->ListEditing().AppendRow())
         return;
-    // A new row is entered from its CowId.
-    const int row = m_listModel->CurrentRow();
-    const int column = m_listModel->ColumnOfField(m_controller->ListEditing().InsertColumn());
-    if (row >= 0 && column >= 0)
-        dbgData->setCurrentIndex(m_listModel->index(row, column));
+    ShowNewRow();
 }
 
 void TMainForm::DeleteRowClick()
@@ -734,6 +730,13 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
         chbNoAnalyzesLastMonth->click();
         return true;
     }
+    // Entering the grid of an empty list in its CowId column starts the first row.
+    if (watched == dbgData && event->type() == QEvent::FocusIn && m_listModel->rowCount() == 0) {
+        const int column = dbgData->currentIndex().isValid() ? dbgData->currentIndex().column() : 0;
+        const QString field = m_listModel->headerData(column, Qt::Horizontal, TTableModel::FieldNameRole).toString();
+        if (m_controller->ListEditing().EnterGrid(field))
+            QTimer::singleShot(0, this, [this] { ShowNewRow(); });
+    }
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         auto* widget = qobject_cast<QWidget*>(watched);
@@ -742,6 +745,8 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
             if (m_keyPreview(key))
                 return true;
         }
+        if (widget && widget == QApplication::focusWidget() && GridKey(widget, key))
+            return true;
         // Digits and control characters only in the herd and kilogram boxes; others beep.
         if (watched == edtIdFor || watched == edtIdBes || watched == edtHfKg1 || watched == edtHfKg2) {
             const QString text = key->text();
@@ -755,6 +760,45 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool TMainForm::GridKey(QWidget* widget, QKeyEvent* key)
+{
+    // The grid itself or its open editor (a pick list's own drop-down is a window of its own).
+    if (widget != dbgData && !dbgData->viewport()->isAncestorOf(widget))
+        return false;
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if ((key->key() != Qt::Key_Tab && !enter) || key->modifiers() & ~Qt::KeypadModifier)
+        return false;
+    const QModelIndex current = dbgData->currentIndex();
+    const QString field = current.isValid()
+        ? m_listModel->headerData(current.column(), Qt::Horizontal, TTableModel::FieldNameRole).toString()
+        : QString();
+    const bool lastRow = current.isValid() && current.row() == m_listModel->rowCount() - 1;
+    if (lastRow && field == TListEditing::InputColumns().constLast()) {
+        // Past the last input column of the last row: a new row.
+        if (FinishGridEdit() && m_controller->ListEditing().LeaveColumnForward(field))
+            ShowNewRow();
+        return true;
+    }
+    QWidget* editor = current.isValid() ? dbgData->indexWidget(current) : nullptr;
+    if (enter && !qobject_cast<QComboBox*>(editor)) {
+        // Enter moves on like Tab (in a pick list it takes the item, as there).
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+        QApplication::sendEvent(editor ? editor : dbgData, &tab);
+        return true;
+    }
+    return false;
+}
+
+void TMainForm::ShowNewRow()
+{
+    const int row = m_listModel->CurrentRow();
+    const int column = m_listModel->ColumnOfField(m_controller->ListEditing().InsertColumn());
+    if (row < 0 || column < 0)
+        return;
+    dbgData->setFocus();
+    dbgData->setCurrentIndex(m_listModel->index(row, column));
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)

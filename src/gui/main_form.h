@@ -89,6 +89,11 @@ private:
     // "Läs streckkoder" and "Ta bort streckkod" after an edit of a yield or a code.
     void UpdateBarcodeButtons();
     void AddRowClick();
+    // Tab and Enter in the grid: Enter moves like Tab; past the last input column of the last row
+    // a row is appended. True when the key was taken.
+    bool GridKey(QWidget* widget, QKeyEvent* key);
+    // A new row is entered from its CowId.
+    void ShowNewRow();
     void DeleteRowClick();
 
     // The controls, named as in the test-milking rules; tests and tools find them by these object names.

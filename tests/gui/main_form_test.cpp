@@ -29,6 +29,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -738,4 +739,65 @@ TEST(MainForm, Code1DateTakesACompactDate)
     EXPECT_EQ(form.Controller().TestMilking().cdsData.Value(QStringLiteral("Code1Date")),
               TValue::FromDate(QDate(2024, 1, 15)));
     EXPECT_TRUE(form.close());
+}
+
+// Tab past the last input column of the last row appends a row on its CowId; Enter moves on like
+// Tab; entering the grid of an empty list starts the first row.
+TEST(MainForm, NewRowsFromTheKeyboard)
+{
+    TFormFixture f;
+    SaveListWithRows(1);
+    {
+        TMainForm form(f.globals, false);
+        form.show();
+        Settle();
+        auto* grid = Find<QTableView>(form, "dbgData");
+        const QAbstractItemModel* model = grid->model();
+        int code2 = -1;
+        for (int c = 0; c < model->columnCount(); ++c) {
+            if (model->headerData(c, Qt::Horizontal, TTableModel::FieldNameRole).toString() == QStringLiteral("Code2"))
+                code2 = c;
+        }
+        grid->setFocus();
+        grid->setCurrentIndex(model->index(0, code2));
+        Settle();
+        QTest::keyClick(grid, Qt::Key_Tab);
+        Settle();
+        TCursor& data = form.Controller().TestMilking().cdsData;
+        EXPECT_EQ(data.State(), TDataSetState::Insert);
+        ASSERT_EQ(model->rowCount(), 2);
+        EXPECT_EQ(grid->currentIndex().row(), 1);
+        EXPECT_EQ(model->headerData(grid->currentIndex().column(), Qt::Horizontal, TTableModel::FieldNameRole),
+                  QVariant(QStringLiteral("CowId")));
+        QWidget* editor = TypeIntoCell(grid, 1, "Löpnr", QStringLiteral("55"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        Settle();
+        EXPECT_EQ(data.Value(QStringLiteral("CowId")), TValue::FromInteger(55));
+        EXPECT_EQ(model->headerData(grid->currentIndex().column(), Qt::Horizontal, TTableModel::FieldNameRole),
+                  QVariant(QStringLiteral("StartDate")));
+        EXPECT_TRUE(form.close());
+    }
+    TTestMilking saved;
+    ASSERT_TRUE(saved.LoadMilkingList());
+    std::vector<qint64> cows;
+    for (saved.cdsData.First(); !saved.cdsData.Eof(); saved.cdsData.Next())
+        cows.push_back(saved.cdsData.Value(QStringLiteral("CowId")).AsInteger());
+    EXPECT_EQ(cows, (std::vector<qint64>{10, 55}));
+}
+
+TEST(MainForm, EnteringAnEmptyGridStartsARow)
+{
+    TFormFixture f;
+    TMainForm form(f.globals, false);
+    form.show();
+    Settle();
+    form.Controller().Wizard().SetState(1);
+    Settle();
+    auto* grid = Find<QTableView>(form, "dbgData");
+    ASSERT_TRUE(grid->isVisible());
+    grid->setFocus();
+    Settle();
+    EXPECT_EQ(form.Controller().TestMilking().cdsData.State(), TDataSetState::Insert);
+    EXPECT_EQ(grid->model()->rowCount(), 1);
+    EXPECT_EQ(grid->currentIndex().row(), 0);
 }
