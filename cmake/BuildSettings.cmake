@@ -12,6 +12,12 @@ set(DRAVIK_FORMER_SERVICE_URL "http://www.zun.se/dorvoservice/dorvoservice.asmx"
 set(DRAVIK_DEFAULT_WEBAPI_URL "https://api.zun.se/testmilking/" CACHE STRING
     "Default base address of the test-milking web API")
 
+# The support contacts the send dialog names: the telephone number in the text that explains how
+# to undo an earlier send, the service operator's web site and the support mail address.
+set(DRAVIK_SUPPORT_PHONE "0771-10 10 10" CACHE STRING "Support telephone number named before a repeated send")
+set(DRAVIK_WEBSITE_URL "https://www.zun.se" CACHE STRING "Web site of the cow-recording service operator")
+set(DRAVIK_SUPPORT_MAIL "support@zun.se" CACHE STRING "Support mail address")
+
 # Key of the legacy credential scrambling (16 ASCII characters). Only needed to read settings
 # written by earlier versions; new values are stored with the per-user data protection.
 set(DRAVIK_SCRAMBLE_KEY "Kx7#pQ2!vB9@mT4$" CACHE STRING "16-character key of the legacy scrambled form")

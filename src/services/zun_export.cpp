@@ -1,0 +1,153 @@
+#include "services/zun_export.h"
+
+#include "app/globals.h"
+#include "app/utils.h"
+#include "build_config.h"
+#include "dataset/cursor.h"
+#include "platform/clock.h"
+#include "platform/ini_file.h"
+#include "register/test_milking.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kNoRecords = u"Det finns inga poster att sända!"_s;
+
+} // namespace
+
+TZunExport::TZunExport(TTestMilking& testMilking, const QString& dataFolder, SendFile::THeader header)
+    : m_testMilking(testMilking)
+    , m_dataFolder(dataFolder)
+    , m_header(std::move(header))
+{}
+
+QString TZunExport::MonthText(int itemIndex)
+{
+    return itemIndex >= 1 && itemIndex <= 12 ? QString::number(itemIndex).rightJustified(2, u'0') : QString();
+}
+
+SendFile::THeader TZunExport::HeaderFromSettings(const TGlobals& globals)
+{
+    SendFile::THeader h;
+    h.herdNumber = globals.HerdNumber();
+    h.testDate = globals.TestDate;
+    h.ordinary = globals.TestMilkingMode == 0;
+    h.previousMonthTestFree = globals.NoAnalyzesLastMonth;
+    h.hfMonth1 = MonthText(globals.HfMan1);
+    h.hfKg1 = globals.HfKg1;
+    h.hfMonth2 = MonthText(globals.HfMan2);
+    h.hfKg2 = globals.HfKg2;
+    const TIniFile ini(globals.SettingsFileName());
+    h.managementSystemCode = SendFile::ManagementSystemCode(ini.ReadInteger(u"Managementsystem"_s, u"Id"_s, 0),
+                                                            ini.ReadInteger(u"Managementsystem"_s, u"SystemNo"_s, 0));
+    return h;
+}
+
+bool TZunExport::ListIsEmpty() const
+{
+    return m_testMilking.cdsData.Table().RecordCount() == 0;
+}
+
+QStringList TZunExport::SendLines()
+{
+    TCursor list(m_testMilking.cdsData.TablePtr());
+    TCursor bcs(m_testMilking.cdsImpHull.TablePtr());
+    return SendFile::BuildLines(list, bcs, m_header, TGlobals::GetProductName(), TGlobals::GetProductVersion(),
+                                TClock::Today());
+}
+
+QString TZunExport::SendFileName() const
+{
+    return QDir::toNativeSeparators(QDir(m_dataFolder).filePath(u"pcinvit.txt"_s));
+}
+
+bool TZunExport::BuildSendFile(const QString& archivePath)
+{
+    if (ListIsEmpty()) {
+        ShowMessageDialog(kNoRecords, TMsgDlgType::Error, TMsgDlgBtn::OK);
+        return false;
+    }
+    const QString text = SendLines().join(u"\r\n"_s); // SaveTextToFile ends the last line
+    for (const QString& path : {archivePath, SendFileName()}) {
+        if (!SaveTextToFile(text, path)) {
+            QFile::remove(archivePath);
+            ShowMessageDialog(u"Kan inte skapa filen %1"_s.arg(path), TMsgDlgType::Error, TMsgDlgBtn::OK);
+            return false;
+        }
+    }
+    m_fileBuilt = true;
+    return true;
+}
+
+bool TZunExport::SentOnDay(const QDate& day) const
+{
+    const QString pattern = m_header.herdNumber + u'_' + day.toString(u"yyyyMMdd"_s) + u"*.txt"_s;
+    return !QDir(m_dataFolder).entryList({pattern}, QDir::Files).isEmpty();
+}
+
+QString TZunExport::ArchivePath(const QDateTime& now) const
+{
+    const QString name = m_header.herdNumber + u'_' + now.toString(u"yyyyMMdd_HHmmss"_s) + u".txt"_s;
+    return QDir::toNativeSeparators(QDir(m_dataFolder).filePath(name));
+}
+
+bool TZunExport::ShowSendSummary()
+{
+    m_summary.clear();
+    if (ListIsEmpty()) {
+        ShowMessageDialog(kNoRecords, TMsgDlgType::Error, TMsgDlgBtn::OK);
+        return false;
+    }
+    const auto cows = [this](int kind) {
+        return QString::number(m_testMilking.CountDistinctCows(TTestMilking::SummaryFilter(kind)));
+    };
+    m_summary.append(u"Totalt antal djur: "_s + cows(1));
+    if (m_header.ordinary)
+        m_summary.append(u"Antal provmjölkade kor i AMS: "_s + cows(2));
+    else
+        m_summary.append(u"Antal kor med avkastning: "_s + cows(3));
+    if (m_header.ordinary) {
+        m_summary.append(u"Antal övriga provmjölkade kor: "_s + cows(4));
+        m_summary.append(u"Antal provkoppar (inkl tankprov): "_s
+                         + QString::number(m_testMilking.CountRows(TTestMilking::SummaryFilter(5))));
+    }
+    m_summary.append(u"Antal sinlagda kor: "_s + cows(6));
+    m_summary.append(u"Antal amkor: "_s + cows(7));
+    m_summary.append(u"Antal övriga djur: "_s + cows(8));
+    return true;
+}
+
+QString TZunExport::RepeatSendText()
+{
+    return u"1. Kontakta Kundsupport "_s + QString::fromUtf8(DRAVIK_SUPPORT_PHONE)
+        + u" och be dem ta bort föregående sändning\r2. Gör därefter en ny sändning genom att välja OK eller "
+          "välj Avbryt om du vill göra detta senare"_s;
+}
+
+QString TZunExport::WebSiteUrl()
+{
+    return QString::fromUtf8(DRAVIK_WEBSITE_URL);
+}
+
+QString TZunExport::SupportMailUrl()
+{
+    return u"mailto:"_s + QString::fromUtf8(DRAVIK_SUPPORT_MAIL);
+}
+
+bool TZunExport::ConfirmRepeatSend(const QDate& today)
+{
+    QString question;
+    if (SentOnDay(today))
+        question = u"OBS! En sändning har redan gjorts idag.\r\r"_s;
+    else if (SentOnDay(today.addDays(-1)))
+        question = u"OBS! En sändning har redan gjorts igår.\r\r"_s;
+    else
+        return true;
+    return ShowMessageDialog(question + RepeatSendText(), TMsgDlgType::Confirmation,
+                             TMsgDlgBtn::OK | TMsgDlgBtn::Cancel)
+        == TMsgDlgBtn::OK;
+}

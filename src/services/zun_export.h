@@ -1,0 +1,69 @@
+#pragma once
+
+#include "services/send_file.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+class TGlobals;
+class TTestMilking;
+
+// The widget-free counterpart of the send dialog `TZunExportDlg` ("Sänd till kokontroll"): it
+// builds the send file "pcinvit.txt" from the milking list, keeps an archive copy of every file it
+// builds (HerdNumber_yyyymmdd_hhmmss.txt in the data folder), warns before a second send on the
+// same or the previous day and fills the summary memo. Messages go through the user port.
+class TZunExport
+{
+public:
+    // header: the test-milking header as the main window holds it (its herd number included).
+    TZunExport(TTestMilking& testMilking, const QString& dataFolder, SendFile::THeader header);
+
+    // The header of the main window's fields kept in the settings, with the management-system
+    // code of the settings file.
+    static SendFile::THeader HeaderFromSettings(const TGlobals& globals);
+    // The month box's text of a stored item index (0 blank, 1..12 "01".."12", -1 none).
+    static QString MonthText(int itemIndex);
+
+    // A send file was written during this showing.
+    bool FileBuilt() const { return m_fileBuilt; }
+    // The dialog closed itself after a confirmed send.
+    bool SendConfirmed() const { return m_sendConfirmed; }
+    void SetSendConfirmed() { m_sendConfirmed = true; }
+
+    // The lines of the send file.
+    QStringList SendLines();
+    // Writes the send file to the archive path and to "pcinvit.txt" in the data folder. False with
+    // "Det finns inga poster att sända!" for an empty list, and with the file's error when writing
+    // failed (no archive copy is left then, so the failed build does not count as a send).
+    bool BuildSendFile(const QString& archivePath);
+    // An archive copy of this herd exists for the day.
+    bool SentOnDay(const QDate& day) const;
+    // The archive copy's path for a build at `now`.
+    QString ArchivePath(const QDateTime& now) const;
+    QString SendFileName() const; // "pcinvit.txt" in the data folder
+
+    // The summary memo `Memo1`; false with "Det finns inga poster att sända!" for an empty list.
+    bool ShowSendSummary();
+    const QStringList& SummaryLines() const { return m_summary; }
+
+    // Before a build: asks whether to send again when an archive copy of today or else of
+    // yesterday exists. False when the user cancelled.
+    bool ConfirmRepeatSend(const QDate& today);
+    // How to undo an earlier send, with the support telephone number of the build.
+    static QString RepeatSendText();
+    // The service operator's web site and the mail link to the support (the link labels' targets).
+    static QString WebSiteUrl();
+    static QString SupportMailUrl();
+
+private:
+    bool ListIsEmpty() const;
+
+    TTestMilking& m_testMilking;
+    QString m_dataFolder;
+    SendFile::THeader m_header;
+    QStringList m_summary;
+    bool m_fileBuilt = false;
+    bool m_sendConfirmed = false;
+};

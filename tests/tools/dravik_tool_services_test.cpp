@@ -1,0 +1,102 @@
+#include "register/list_rows.h"
+#include "register/test_milking.h"
+#include "support/qt_print.h"
+#include "support/test_env.h"
+#include "tool_runner.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class DravikToolServices : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        env.WriteFile(DataPath(u"Dravik.ini"_s),
+                      "[Settings]\r\nForNr=7\r\nBesNr=12345\r\n[Managementsystem]\r\nId=2\r\nSystemNo=1\r\n");
+    }
+    QString Path(const QString& name) const { return QDir(env.Root()).filePath(name); }
+    QString DataPath(const QString& name) const { return QDir(env.DataFolder()).filePath(name); }
+    QString SaveList(TTestMilking& tm) const
+    {
+        const QString path = Path(u"list.xml"_s);
+        tm.SaveMilkingListFile(path);
+        return path;
+    }
+
+    TTestEnvironment env;
+};
+
+} // namespace
+
+TEST_F(DravikToolServices, SendFileWritesTheFileAndItsArchiveCopy)
+{
+    TTestMilking tm;
+    AddRow(tm.cdsData,
+           {{"CowId", Int(45)},
+            {"BarCode", Int(1234567)},
+            {"AverageYield", Num(28.46)},
+            {"StartTime", Clock(6, 30)},
+            {"Duration", Clock(1, 5, 30)},
+            {"Yield", Num(12.34)}});
+    const QString list = SaveList(tm);
+    const QString bcs = env.WriteFile(Path(u"bcs.csv"_s),
+                                      "idlopnr,idfodid,dahand,kdhull\n"
+                                      "45,SE-123456-0789-9,2024-01-15,3.25\n");
+
+    const TToolResult r = RunTool({u"sendfile"_s, list, u"--test-date"_s, u"2024-01-31"_s, u"--no-test-last-month"_s,
+                                   u"--hf1"_s, u"01"_s, u"150"_s, u"--bcs"_s, bcs});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QString archive = r.OutLines().last();
+    EXPECT_EQ(QFileInfo(archive).absolutePath(), QFileInfo(env.DataFolder()).absoluteFilePath());
+    EXPECT_TRUE(QFileInfo(archive).fileName().startsWith(u"07012345_"_s)) << archive.toStdString();
+    const QByteArray bytes = TTestEnvironment::ReadFile(DataPath(u"pcinvit.txt"_s));
+    EXPECT_EQ(bytes, TTestEnvironment::ReadFile(archive));
+    const QList<QByteArray> lines = bytes.split('\n');
+    ASSERT_EQ(lines.size(), 7); // six lines and nothing after the last CR LF
+    EXPECT_EQ(lines[1], "A811070123452024013119999020J2010001500000000050PPS000000JJ000000000000\r");
+    EXPECT_EQ(lines[2], "B0045000000000000123456728500000000000001000000000000\r");
+    EXPECT_EQ(lines[3], "C00450106300005301234\r");
+    EXPECT_TRUE(lines[4].startsWith("A81807012345"));
+    EXPECT_EQ(lines[5], "B123456207899004520240115325\r");
+    EXPECT_EQ(lines[6], "");
+}
+
+TEST_F(DravikToolServices, SendFileWithoutAnalysisAndNoTestDate)
+{
+    TTestMilking tm;
+    AddRow(tm.cdsData, {{"CowId", Int(5)}});
+    const TToolResult r = RunTool({u"sendfile"_s, SaveList(tm), u"--test-date"_s, u"none"_s, u"--without-analysis"_s});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QList<QByteArray> lines = TTestEnvironment::ReadFile(DataPath(u"pcinvit.txt"_s)).split('\n');
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[1], "A811070123450000000049999020N2000000000000000050PPS000000NN000000000000\r");
+}
+
+TEST_F(DravikToolServices, SendFileFailures)
+{
+    TTestMilking empty;
+    AddRow(empty.cdsData, {{"CowId", Int(5)}});
+    empty.cdsData.First();
+    empty.cdsData.Delete();
+    const QString list = Path(u"empty.xml"_s);
+    empty.SaveMilkingListFile(list);
+
+    TToolResult r = RunTool({u"sendfile"_s, list, u"--test-date"_s, u"2024-01-31"_s});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, u"Det finns inga poster att sända!\n"_s);
+    EXPECT_FALSE(QFileInfo::exists(DataPath(u"pcinvit.txt"_s)));
+
+    for (const QStringList& args : {QStringList{u"sendfile"_s, list},
+                                    {u"sendfile"_s, list, u"--test-date"_s, u"31/1"_s},
+                                    {u"sendfile"_s, list, u"--test-date"_s, u"none"_s, u"--hf1"_s, u"01"_s}}) {
+        r = RunTool(args);
+        EXPECT_EQ(r.exitCode, 2) << args.join(u' ').toStdString();
+    }
+}
