@@ -100,3 +100,44 @@ TEST_F(DravikToolServices, SendFileFailures)
         EXPECT_EQ(r.exitCode, 2) << args.join(u' ').toStdString();
     }
 }
+
+TEST_F(DravikToolServices, KkRequestOfTheHerdOfTheSettings)
+{
+    const TToolResult r = RunTool({u"kk-request"_s, u"--today"_s, u"2024-01-31"_s});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    ASSERT_EQ(r.OutLines().size(), 1);
+    const QString record = r.OutLines().first();
+    EXPECT_EQ(record.size(), 133);
+    EXPECT_TRUE(record.startsWith(u"10107012345200"_s));
+    EXPECT_EQ(record.mid(38, 8), u"19250224"_s);
+    EXPECT_EQ(record.mid(74, 8), u"20231102"_s);
+    EXPECT_EQ(RunTool({u"kk-request"_s, u"--today"_s, u"none"_s}).exitCode, 2);
+}
+
+TEST_F(DravikToolServices, KkReadPrintsTheCountsAndTheTable)
+{
+    const QString answer = QStringLiteral(DRAVIK_TEST_DATA_DIR "/kk/b86ca2.dat");
+    const TToolResult r = RunTool({u"kk-read"_s, answer, u"--test-date"_s, u"2024-01-31"_s});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList lines = r.OutLines();
+    ASSERT_EQ(lines.size(), 8 + 1 + 10);
+    EXPECT_EQ(lines.mid(0, 8),
+              (QStringList{u"Totalt antal djur: 8"_s, u"Antal nykalvade kvigor: 1"_s, u"Antal nykalvade kor: 0"_s,
+                           u"Antal övriga lakterande kor: 1"_s, u"Antal sinlagda kor: 2"_s,
+                           u"Antal sinlagda kor som saknar sindatum: 0"_s, u"Antal kor som inte får provmjölkas: 1"_s,
+                           u"Antal amkor: 1"_s}));
+    EXPECT_EQ(lines[8], u"IDBONR,DASENKALV,LAKTNR,KDAVKAST,DASINDAT,KDDIVMAS,KDDIV2,KDUT,KDHKAT,DAUTG"_s);
+    EXPECT_EQ(lines[15], u"7,2023-03-01,2,1,1899-12-31,1,,0,1,2024-01-15"_s);
+}
+
+TEST_F(DravikToolServices, KkReadFailures)
+{
+    TToolResult r = RunTool({u"kk-read"_s, QStringLiteral(DRAVIK_TEST_DATA_DIR "/kk/b86ca2_letters.dat")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, u"Fel vid inläsning av kokontrolldata!\n"_s);
+    EXPECT_TRUE(r.out.endsWith(u"DAUTG\n1,2024-01-27,1,5,1899-12-31,1,,0,,\n"_s)) << r.out.toStdString();
+
+    r = RunTool({u"kk-read"_s, Path(u"missing.dat"_s)});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, u"Det finns ingen data att hämta!\n"_s);
+}

@@ -1,13 +1,17 @@
-// Subcommands of the cow-recording services: sendfile.
+// Subcommands of the cow-recording services: sendfile, kk-request, kk-read.
 #include "app/globals.h"
 #include "dataset/csv.h"
 #include "dataset/database_error.h"
 #include "platform/clock.h"
 #include "register/test_milking.h"
 #include "services/zun_export.h"
+#include "services/zun_import.h"
 #include "tool.h"
 
 #include <QFile>
+#include <QFileInfo>
+
+#include <ostream>
 
 using namespace Qt::StringLiterals;
 
@@ -89,6 +93,48 @@ int SendFileCommand(const TToolContext& ctx)
     return ToolOk;
 }
 
+// kk-request: the request record of the herd of the settings.
+int KkRequest(const TToolContext& ctx)
+{
+    QStringList args = ctx.args;
+    QStringList today;
+    QDate day = TClock::Today();
+    if (!TakeOption(args, u"--today"_s, 1, &today) || !args.isEmpty()
+        || (!today.isEmpty() && (!ParseDay(today.first(), &day) || !day.isValid())))
+        return ctx.Usage(u"kk-request [--today YYYY-MM-DD]"_s);
+    TGlobals globals;
+    if (!globals.Create())
+        return ToolFailed;
+    ctx.Print(TZunImport::RequestRecord(globals.ForNr, globals.BesNr, day));
+    return ToolOk;
+}
+
+// kk-read: an answer file read into cdsImpKk; the counts, then the table as CSV.
+int KkRead(const TToolContext& ctx)
+{
+    QStringList args = ctx.args;
+    QStringList testDate;
+    QDate day;
+    if (!TakeOption(args, u"--test-date"_s, 1, &testDate) || args.size() != 1
+        || (!testDate.isEmpty() && !ParseDay(testDate.first(), &day)))
+        return ctx.Usage(u"kk-read FILE [--test-date YYYY-MM-DD]"_s);
+    if (!QFileInfo(args.first()).isFile())
+        return ctx.Fail(u"Det finns ingen data att hämta!"_s);
+    TTestMilking milking;
+    TZunImport import(milking);
+    const bool fetched = import.ReadAnswerFile(args.first()); // a reading error went to stderr
+    for (const QString& line : import.ImportCountLines(day))
+        ctx.Print(line);
+    milking.cdsImpKk.SetIndexFieldNames(u"IDBONR"_s);
+    ctx.out << Csv::Write(milking.cdsImpKk).toStdString();
+    if (fetched)
+        return ToolOk;
+    // A reading error has been told; a file without any record of the service tells nothing.
+    return import.ReadingFailed() ? ToolFailed : ctx.Fail(u"Det finns ingen data att hämta!"_s);
+}
+
+const TToolRegistration kKkRequest({u"kk-request"_s, u"kk-request [--today YYYY-MM-DD]"_s, KkRequest});
+const TToolRegistration kKkRead({u"kk-read"_s, u"kk-read FILE [--test-date YYYY-MM-DD]"_s, KkRead});
 const TToolRegistration kSendFile({u"sendfile"_s, kSendFileUsage, SendFileCommand});
 
 } // namespace
