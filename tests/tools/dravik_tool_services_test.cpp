@@ -141,3 +141,62 @@ TEST_F(DravikToolServices, KkReadFailures)
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, u"Det finns ingen data att hämta!\n"_s);
 }
+
+TEST_F(DravikToolServices, ReconcileListsAndAddsTheMissingCowsOnce)
+{
+    // The answer's cow 6 (an other lactating cow) is in the list already.
+    TTestMilking tm;
+    AddRow(tm.cdsData, {{"CowId", Int(6)}, {"AverageYield", Num(20)}});
+    const QString list = SaveList(tm);
+    const QString answer = QStringLiteral(DRAVIK_TEST_DATA_DIR "/kk/b86ca2.dat");
+    const QString out = Path(u"out.xml"_s);
+
+    TToolResult r = RunTool({u"reconcile"_s, list, answer, u"--test-date"_s, u"2024-01-31"_s, out});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.err, QString());
+    EXPECT_EQ(r.OutLines(),
+              (QStringList{u"1 nykalvad kviga kommer att läggas till:"_s, QString(), u"Ko:    1 kalvade: 2024-01-27 "_s,
+                           QString(), u"2 sinlagda kor kommer att läggas till:"_s, QString(),
+                           u"Ko:    3 sinlagd: 2023-12-01"_s, u"Ko:    4 sinlagd: 2023-12-15"_s, QString(),
+                           u"1 ko som inte får provmjölkas kommer att läggas till:"_s, QString(),
+                           u"Ko:    2 kalvade: 2024-01-28"_s, QString(), u"1 amko kommer att läggas till:"_s, QString(),
+                           u"Ko:    5"_s}));
+    TTestMilking result;
+    result.LoadMilkingListFile(out);
+    QStringList rows;
+    for (result.cdsData.First(); !result.cdsData.Eof(); result.cdsData.Next()) {
+        QStringList cells;
+        for (const QString& f : {u"CowId"_s, u"Code1"_s, u"Code1Date"_s, u"Code2"_s, u"Notes"_s, u"LastId"_s})
+            cells.append(result.cdsData.Field(f).AsString());
+        rows.append(cells.join(u'|'));
+    }
+    EXPECT_EQ(rows,
+              (QStringList{u"6|||||1"_s, u"1||||+ Kalvade 2024-01-27|2"_s, u"2|5|||+ Kalvade 2024-01-28|3"_s,
+                           u"3|2|2023-12-01||+|4"_s, u"4|2|2023-12-15||+|5"_s, u"5|||4|+|6"_s}));
+
+    // Once more on the new list: nothing is missing, nothing is added.
+    r = RunTool({u"reconcile"_s, out, answer, u"--test-date"_s, u"2024-01-31"_s, Path(u"again.xml"_s)});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QString());
+    EXPECT_EQ(r.err, u"Alla kor i kokontrollen finns med i listan!\n"_s);
+    TTestMilking again;
+    again.LoadMilkingListFile(Path(u"again.xml"_s));
+    EXPECT_EQ(again.cdsData.RecordCount(), 6);
+}
+
+TEST_F(DravikToolServices, ReconcileStopsAtAnUnreadableAnswer)
+{
+    TTestMilking tm;
+    AddRow(tm.cdsData, {{"CowId", Int(6)}});
+    const QString list = SaveList(tm);
+    const QString out = Path(u"out.xml"_s);
+    TToolResult r = RunTool({u"reconcile"_s, list, QStringLiteral(DRAVIK_TEST_DATA_DIR "/kk/b86ca2_letters.dat"),
+                             u"--test-date"_s, u"none"_s, out});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, u"Fel vid inläsning av kokontrolldata!\n"_s);
+    EXPECT_FALSE(QFileInfo::exists(out));
+    r = RunTool({u"reconcile"_s, list, Path(u"missing.dat"_s), u"--test-date"_s, u"2024-01-31"_s, out});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, u"Det finns ingen data att hämta!\n"_s);
+    EXPECT_EQ(RunTool({u"reconcile"_s, list, Path(u"missing.dat"_s), out}).exitCode, 2);
+}

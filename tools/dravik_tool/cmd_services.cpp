@@ -1,8 +1,9 @@
-// Subcommands of the cow-recording services: sendfile, kk-request, kk-read.
+// Subcommands of the cow-recording services: sendfile, kk-request, kk-read, reconcile.
 #include "app/globals.h"
 #include "dataset/csv.h"
 #include "dataset/database_error.h"
 #include "platform/clock.h"
+#include "register/reconciliation.h"
 #include "register/test_milking.h"
 #include "services/zun_export.h"
 #include "services/zun_import.h"
@@ -133,6 +134,47 @@ int KkRead(const TToolContext& ctx)
     return import.ReadingFailed() ? ToolFailed : ctx.Fail(u"Det finns ingen data att hämta!"_s);
 }
 
+// reconcile: the list checked against a cow-recording answer; the missing cows added.
+int Reconcile(const TToolContext& ctx)
+{
+    const QString usage = u"reconcile LIST.xml KK.dat --test-date YYYY-MM-DD|none OUT.xml"_s;
+    QStringList args = ctx.args;
+    QStringList testDate;
+    QDate day;
+    if (!TakeOption(args, u"--test-date"_s, 1, &testDate) || args.size() != 3 || testDate.isEmpty()
+        || !ParseDay(testDate.first(), &day))
+        return ctx.Usage(usage);
+    TTestMilking milking;
+    try {
+        milking.LoadMilkingListFile(args[0]);
+    } catch (const EDatabaseError& e) {
+        return ctx.Fail(e.Message());
+    }
+    if (!QFileInfo(args[1]).isFile())
+        return ctx.Fail(u"Det finns ingen data att hämta!"_s);
+    TZunImport import(milking);
+    if (!import.ReadAnswerFile(args[1]))
+        return import.ReadingFailed() ? ToolFailed : ctx.Fail(u"Det finns ingen data att hämta!"_s);
+
+    TReconciliation check(milking, day);
+    if (check.Collect()) {
+        const QStringList lines = check.ShowLines();
+        if (lines.isEmpty())
+            check.Show(); // the message that every cow is in the list
+        for (const QString& line : lines)
+            ctx.Print(line);
+        check.Apply();
+    }
+    try {
+        milking.SaveMilkingListFile(args[2]);
+    } catch (const EDatabaseError& e) {
+        return ctx.Fail(e.Message());
+    }
+    return ToolOk;
+}
+
+const TToolRegistration kReconcile({u"reconcile"_s, u"reconcile LIST.xml KK.dat --test-date YYYY-MM-DD|none OUT.xml"_s,
+                                    Reconcile});
 const TToolRegistration kKkRequest({u"kk-request"_s, u"kk-request [--today YYYY-MM-DD]"_s, KkRequest});
 const TToolRegistration kKkRead({u"kk-read"_s, u"kk-read FILE [--test-date YYYY-MM-DD]"_s, KkRead});
 const TToolRegistration kSendFile({u"sendfile"_s, kSendFileUsage, SendFileCommand});
