@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 using namespace Qt::StringLiterals;
 
@@ -150,4 +151,56 @@ bool TZunExport::ConfirmRepeatSend(const QDate& today)
     return ShowMessageDialog(question + RepeatSendText(), TMsgDlgType::Confirmation,
                              TMsgDlgBtn::OK | TMsgDlgBtn::Cancel)
         == TMsgDlgBtn::OK;
+}
+
+bool TZunExport::Start(int method, const std::function<bool()>& sendToService)
+{
+    if (!ConfirmRepeatSend(TClock::Today()))
+        return m_sendConfirmed;
+    if (!BuildSendFile(ArchivePath(TClock::Now()))) {
+        ShowMessageDialog(u"Inga poster har skapats!"_s, TMsgDlgType::Information, TMsgDlgBtn::OK);
+        return m_sendConfirmed;
+    }
+    switch (method) {
+    case MethodDirect:
+        if (ShowMessageDialog(u"Sänd data?\r\rVikigt! Filen är överförd först när bekräftelseruta\rmed datum och "
+                              "antal överförda poster visas."_s,
+                              TMsgDlgType::Confirmation, TMsgDlgBtn::OK | TMsgDlgBtn::Cancel)
+                == TMsgDlgBtn::OK
+            && sendToService && sendToService())
+            m_sendConfirmed = true;
+        break;
+    case MethodChoosePath: SaveToChosenPath(); break;
+    default: ShowMessageDialog(u"Exportfil har skapats!"_s, TMsgDlgType::Information, TMsgDlgBtn::OK); break;
+    }
+    return m_sendConfirmed;
+}
+
+void TZunExport::SaveToChosenPath()
+{
+    const QString source = SendFileName();
+    const QString chosen = TUserPort::Current().ChooseSaveFile(QString(), source,
+                                                               u"Sändningsfil (pcinvit.txt);;Alla filer (*.*)"_s);
+    if (chosen.isEmpty())
+        return;
+    const QString target = QDir::toNativeSeparators(QFileInfo(chosen).absoluteFilePath());
+    if (target.compare(QDir::toNativeSeparators(QFileInfo(source).absoluteFilePath()), Qt::CaseInsensitive) != 0) {
+        if (QFileInfo::exists(target)
+            && ShowMessageDialog(u"Filen finns redan, vill du skriva över?"_s, TMsgDlgType::Confirmation,
+                                 TMsgDlgBtn::OK | TMsgDlgBtn::Cancel)
+                == TMsgDlgBtn::OK)
+            QFile::remove(target);
+        if (!QFileInfo::exists(target)) {
+            try {
+                CopyFileTo(source, target, false); // the copy keeps the send file's date
+            } catch (const EDravikError& e) {
+                // The farmer must not be asked whether a send succeeded that was never saved.
+                ShowMessageDialog(e.Message(), TMsgDlgType::Error, TMsgDlgBtn::OK);
+                return;
+            }
+        }
+    }
+    if (ShowMessageDialog(u"Lyckades sändningen?"_s, TMsgDlgType::Confirmation, TMsgDlgBtn::Yes | TMsgDlgBtn::No)
+        == TMsgDlgBtn::Yes)
+        m_sendConfirmed = true;
 }

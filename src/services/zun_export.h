@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class TGlobals;
 class TTestMilking;
 
@@ -48,6 +50,14 @@ public:
     bool ShowSendSummary();
     const QStringList& SummaryLines() const { return m_summary; }
 
+    // The methods of the method box `cboMetod`.
+    enum TMethod { MethodNone = -1, MethodDirect = 0, MethodChoosePath = 1 };
+    // The start button "St&arta": after the questions about earlier sends, builds the file with an
+    // archive copy named after now, then sends it by the method: directly through sendToService
+    // (after "Sänd data?..."), or by saving a copy where the user chooses and asking whether that
+    // send succeeded. Returns SendConfirmed (the dialog closes then).
+    bool Start(int method, const std::function<bool()>& sendToService);
+
     // Before a build: asks whether to send again when an archive copy of today or else of
     // yesterday exists. False when the user cancelled.
     bool ConfirmRepeatSend(const QDate& today);
@@ -59,6 +69,7 @@ public:
 
 private:
     bool ListIsEmpty() const;
+    void SaveToChosenPath();
 
     TTestMilking& m_testMilking;
     QString m_dataFolder;

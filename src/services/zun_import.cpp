@@ -6,7 +6,9 @@
 #include "register/reconciliation.h"
 #include "register/test_milking.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 using namespace Qt::StringLiterals;
 
@@ -211,4 +213,30 @@ QStringList TZunImport::ImportCountLines(const QDate& testDate)
         lines.append(labels[category - 1] + QString::number(kk.RecordCount()));
     }
     return lines;
+}
+
+bool TZunImport::Start(int method, const QString& dataFolder, const std::function<bool()>& fetchFromService,
+                       const QDate& testDate)
+{
+    m_dataFetched = false;
+    const QString answerInFolder = QDir::toNativeSeparators(QDir(dataFolder).filePath(AnswerFileName()));
+    QString path;
+    if (method == MethodDirect) {
+        if (fetchFromService && fetchFromService())
+            path = answerInFolder;
+    } else if (method == MethodChoosePath) {
+        const QString chosen = TUserPort::Current().ChooseOpenFile(
+            QString(), answerInFolder, u"Hämtningsfil (%1);;Alla filer (*.*)"_s.arg(AnswerFileName()));
+        if (!chosen.isEmpty() && QFileInfo(chosen).isFile())
+            path = chosen;
+        else if (!chosen.isEmpty())
+            ShowMessageDialog(u"Hittar inte filen:\r"_s + chosen, TMsgDlgType::Information, TMsgDlgBtn::OK);
+    }
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        ShowMessageDialog(u"Det finns ingen data att hämta!"_s, TMsgDlgType::Information, TMsgDlgBtn::OK);
+        return false;
+    }
+    ReadAnswerFile(path);
+    m_countLines = ImportCountLines(testDate);
+    return m_dataFetched;
 }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class TTestMilking;
 
 // The widget-free counterpart of the cow-recording fetch dialog `TZunImportDlg` ("Hämta från
@@ -35,10 +37,22 @@ public:
     // date (invalid: today).
     QStringList ImportCountLines(const QDate& testDate);
 
+    // The methods of the method box `cboMetod`.
+    enum TMethod { MethodDirect = 0, MethodChoosePath = 1 };
+    // The start button "St&arta": the answer fetched from the service into "b86ca2.dat" in the data
+    // folder (fetchFromService), or an answer file the user chooses, is read and counted (the
+    // counts in CountLines()). "Det finns ingen data att hämta!" when there is no answer to read.
+    // Returns DataFetched.
+    bool Start(int method, const QString& dataFolder, const std::function<bool()>& fetchFromService,
+               const QDate& testDate);
+    // The counts memo `memInfo` after the last reading of Start.
+    const QStringList& CountLines() const { return m_countLines; }
+
 private:
     bool ReadLine(const QString& line, bool* known);
 
     TTestMilking& m_testMilking;
     bool m_dataFetched = false;
     bool m_readingFailed = false;
+    QStringList m_countLines;
 };

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -281,4 +282,102 @@ TEST_F(SendFileTest, HeaderFromSettings)
     EXPECT_EQ(h.hfMonth2, QString());
     EXPECT_EQ(TZunExport::MonthText(-1), QString());
     EXPECT_EQ(TZunExport::MonthText(12), u"12"_s);
+}
+
+namespace {
+
+const QString kSendQuestion =
+    u"Sänd data?\r\rVikigt! Filen är överförd först när bekräftelseruta\rmed datum och antal överförda poster visas."_s;
+constexpr TMsgDlgButtons kOkCancel = TMsgDlgBtn::OK | TMsgDlgBtn::Cancel;
+
+} // namespace
+
+TEST_F(SendFileTest, StartSendsDirectlyOnlyAfterTheQuestion)
+{
+    AddRow(tm.cdsData, {{"CowId", Int(5)}});
+    int sends = 0;
+    const auto send = [&sends] {
+        ++sends;
+        return true;
+    };
+    TZunExport first(tm, env.DataFolder(), Header());
+    port.Expect(kSendQuestion, TMsgDlgType::Confirmation, kOkCancel, TMsgDlgBtn::Cancel);
+    EXPECT_FALSE(first.Start(TZunExport::MethodDirect, send));
+    EXPECT_TRUE(first.FileBuilt());
+    EXPECT_EQ(sends, 0);
+
+    // The archive copy of the first press counts as a send of today.
+    TZunExport second(tm, env.DataFolder(), Header());
+    port.Expect(u"OBS! En sändning har redan gjorts idag.\r\r"_s + TZunExport::RepeatSendText(),
+                TMsgDlgType::Confirmation, kOkCancel, TMsgDlgBtn::OK);
+    port.Expect(kSendQuestion, TMsgDlgType::Confirmation, kOkCancel, TMsgDlgBtn::OK);
+    EXPECT_TRUE(second.Start(TZunExport::MethodDirect, send));
+    EXPECT_TRUE(second.SendConfirmed());
+    EXPECT_EQ(sends, 1);
+
+    // Cancelling the question about today's send builds nothing.
+    QFile::remove(DataPath(u"pcinvit.txt"_s));
+    TZunExport third(tm, env.DataFolder(), Header());
+    port.Expect(u"OBS! En sändning har redan gjorts idag.\r\r"_s + TZunExport::RepeatSendText(),
+                TMsgDlgType::Confirmation, kOkCancel, TMsgDlgBtn::Cancel);
+    EXPECT_FALSE(third.Start(TZunExport::MethodDirect, send));
+    EXPECT_FALSE(third.FileBuilt());
+    EXPECT_FALSE(QFile::exists(DataPath(u"pcinvit.txt"_s)));
+}
+
+TEST_F(SendFileTest, StartWithoutMethodOrRows)
+{
+    TZunExport empty(tm, env.DataFolder(), Header());
+    port.Expect(u"Det finns inga poster att sända!"_s, TMsgDlgType::Error, TMsgDlgBtn::OK, TMsgDlgBtn::OK);
+    port.Expect(u"Inga poster har skapats!"_s, TMsgDlgType::Information, TMsgDlgBtn::OK, TMsgDlgBtn::OK);
+    EXPECT_FALSE(empty.Start(TZunExport::MethodNone, {}));
+
+    AddRow(tm.cdsData, {{"CowId", Int(5)}});
+    TZunExport none(tm, env.DataFolder(), Header());
+    port.Expect(u"Exportfil har skapats!"_s, TMsgDlgType::Information, TMsgDlgBtn::OK, TMsgDlgBtn::OK);
+    EXPECT_FALSE(none.Start(TZunExport::MethodNone, {}));
+    EXPECT_TRUE(none.FileBuilt());
+}
+
+TEST_F(SendFileTest, StartSavesACopyWhereTheUserChooses)
+{
+    AddRow(tm.cdsData, {{"CowId", Int(5)}});
+    const QString stick = env.WriteFile(QDir(env.Root()).filePath(u"usb/pcinvit.txt"_s), "old");
+    const QString today = u"OBS! En sändning har redan gjorts idag.\r\r"_s + TZunExport::RepeatSendText();
+    struct TCase
+    {
+        const char* what;
+        QString chosen;
+        TMsgDlgBtn overwrite; // None: not asked
+        TMsgDlgBtn succeeded; // None: not asked
+        QByteArray stickAfter;
+    };
+    const QByteArray sent = "sent"; // stands for the send file's bytes, read below
+    const TCase cases[] = {
+        {"cancelled choice", QString(), TMsgDlgBtn::None, TMsgDlgBtn::None, "old"},
+        {"existing file kept", stick, TMsgDlgBtn::Cancel, TMsgDlgBtn::No, "old"},
+        {"existing file replaced", stick, TMsgDlgBtn::OK, TMsgDlgBtn::Yes, sent},
+        {"the data folder's own file", DataPath(u"PCINVIT.TXT"_s), TMsgDlgBtn::None, TMsgDlgBtn::Yes, sent},
+    };
+    bool first = true;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!first)
+            port.Expect(today, TMsgDlgType::Confirmation, kOkCancel, TMsgDlgBtn::OK);
+        first = false;
+        port.AnswerSaveFile(c.chosen);
+        if (c.overwrite != TMsgDlgBtn::None)
+            port.Expect(u"Filen finns redan, vill du skriva över?"_s, TMsgDlgType::Confirmation, kOkCancel,
+                        c.overwrite);
+        if (c.succeeded != TMsgDlgBtn::None)
+            port.Expect(u"Lyckades sändningen?"_s, TMsgDlgType::Confirmation, TMsgDlgBtn::Yes | TMsgDlgBtn::No,
+                        c.succeeded);
+        TZunExport send(tm, env.DataFolder(), Header());
+        EXPECT_EQ(send.Start(TZunExport::MethodChoosePath, {}), c.succeeded == TMsgDlgBtn::Yes);
+        const QByteArray pcinvit = TTestEnvironment::ReadFile(DataPath(u"pcinvit.txt"_s));
+        EXPECT_EQ(TTestEnvironment::ReadFile(stick), c.stickAfter == sent ? pcinvit : c.stickAfter);
+        if (c.chosen == stick && c.stickAfter == sent) // the copy keeps the send file's date
+            EXPECT_EQ(QFileInfo(stick).lastModified(), QFileInfo(DataPath(u"pcinvit.txt"_s)).lastModified());
+        EXPECT_EQ(port.PendingExpectations(), 0);
+    }
 }

@@ -188,3 +188,40 @@ TEST_F(ZunImportTest, CountsPerCategory)
     for (const QString& line : import.ImportCountLines(QDate(2024, 1, 31)))
         EXPECT_TRUE(line.endsWith(u": 0"_s)) << line.toStdString();
 }
+
+TEST_F(ZunImportTest, StartReadsTheFetchedOrTheChosenAnswer)
+{
+    const QString noData = u"Det finns ingen data att hämta!"_s;
+    const QByteArray answer = kHeader + "\r\n" + Cow("0012", "20230805", "02", "05", "20230601", "01") + "\r\n"
+        + Record("007", {{13, "0012"}, {39, "1"}}) + "\r\n";
+    TZunImport import(tm);
+
+    // Direct: the service's answer lands in the data folder.
+    const auto fetch = [&] {
+        env.WriteFile(QDir(env.DataFolder()).filePath(u"b86ca2.dat"_s), answer);
+        return true;
+    };
+    EXPECT_TRUE(import.Start(TZunImport::MethodDirect, env.DataFolder(), fetch, QDate(2024, 1, 31)));
+    EXPECT_EQ(import.CountLines().size(), 8);
+    EXPECT_EQ(import.CountLines().first(), u"Totalt antal djur: 1"_s);
+
+    // A failed fetch, a cancelled choice and a file that is not there read nothing.
+    port.Expect(noData, TMsgDlgType::Information, TMsgDlgBtn::OK, TMsgDlgBtn::OK);
+    EXPECT_FALSE(import.Start(
+        TZunImport::MethodDirect, env.DataFolder(), [] { return false; }, QDate()));
+    port.AnswerOpenFile(QString());
+    port.Expect(noData, TMsgDlgType::Information, TMsgDlgBtn::OK, TMsgDlgBtn::OK);
+    EXPECT_FALSE(import.Start(TZunImport::MethodChoosePath, env.DataFolder(), {}, QDate()));
+    const QString missing = QDir(env.Root()).filePath(u"missing.dat"_s);
+    port.AnswerOpenFile(missing);
+    port.Expect(u"Hittar inte filen:\r"_s + missing, TMsgDlgType::Information, TMsgDlgBtn::OK, TMsgDlgBtn::OK);
+    port.Expect(noData, TMsgDlgType::Information, TMsgDlgBtn::OK, TMsgDlgBtn::OK);
+    EXPECT_FALSE(import.Start(TZunImport::MethodChoosePath, env.DataFolder(), {}, QDate()));
+
+    // A chosen answer that has a fault: the message, the cows before it, and no data fetched.
+    port.AnswerOpenFile(WriteAnswer({kHeader, Cow("0015", "20230805", "03", "05", "00000000", "01"),
+                                     Cow("0016", "20230805", "0A", "05", "00000000", "01")}));
+    port.Expect(kFault, TMsgDlgType::Error, TMsgDlgBtn::OK, TMsgDlgBtn::OK);
+    EXPECT_FALSE(import.Start(TZunImport::MethodChoosePath, env.DataFolder(), {}, QDate(2024, 1, 31)));
+    EXPECT_EQ(Rows().size(), 1);
+}

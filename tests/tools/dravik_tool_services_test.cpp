@@ -1,3 +1,4 @@
+#include "app/globals.h"
 #include "register/list_rows.h"
 #include "register/test_milking.h"
 #include "support/qt_print.h"
@@ -199,4 +200,30 @@ TEST_F(DravikToolServices, ReconcileStopsAtAnUnreadableAnswer)
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, u"Det finns ingen data att hämta!\n"_s);
     EXPECT_EQ(RunTool({u"reconcile"_s, list, Path(u"missing.dat"_s), out}).exitCode, 2);
+}
+
+TEST_F(DravikToolServices, ThePasswordAppearsNowhere)
+{
+    TGlobals g;
+    ASSERT_TRUE(g.Create());
+    g.UserId = u"olsson"_s;
+    g.Password = u"hemligt-lösen-42"_s;
+    g.SaveCredentials();
+    TTestMilking tm;
+    AddRow(tm.cdsData, {{"CowId", Int(6)}});
+    const QString list = SaveList(tm);
+    const QString answer = QStringLiteral(DRAVIK_TEST_DATA_DIR "/kk/b86ca2.dat");
+    const QList<QStringList> runs = {
+        {u"sendfile"_s, list, u"--test-date"_s, u"2024-01-31"_s},
+        {u"kk-request"_s},
+        {u"kk-read"_s, answer},
+        {u"reconcile"_s, list, answer, u"--test-date"_s, u"2024-01-31"_s, Path(u"out.xml"_s)},
+    };
+    for (const QStringList& args : runs) {
+        const TToolResult r = RunTool(args);
+        EXPECT_EQ(r.exitCode, 0) << args.first().toStdString() << ": " << r.err.toStdString();
+        EXPECT_FALSE(r.out.contains(g.Password)) << args.first().toStdString();
+        EXPECT_FALSE(r.err.contains(g.Password)) << args.first().toStdString();
+    }
+    EXPECT_FALSE(QString::fromLatin1(TTestEnvironment::ReadFile(DataPath(u"pcinvit.txt"_s))).contains(u"hemligt"_s));
 }
