@@ -115,9 +115,12 @@ bool TZunImport::ReadAnswerFile(const QString& path)
     if (file.error() != QFileDevice::NoError)
         return false;
 
+    // The cows' rows are found by IDBONR; "007" and "009" name a cow read before them.
+    TCursor cows(kk.TablePtr());
+    cows.SetIndexFieldNames(u"IDBONR"_s);
     for (const QString& line : SplitLines(bytes)) {
         bool known = false;
-        const bool good = ReadLine(line, &known);
+        const bool good = ReadLine(line, cows, &known);
         if (!known)
             continue;
         m_dataFetched = good;
@@ -131,7 +134,7 @@ bool TZunImport::ReadAnswerFile(const QString& path)
     return m_dataFetched;
 }
 
-bool TZunImport::ReadLine(const QString& line, bool* known)
+bool TZunImport::ReadLine(const QString& line, TCursor& cows, bool* known)
 {
     int type = 0;
     if (!ReadNumber(line.left(3), &type))
@@ -145,9 +148,6 @@ bool TZunImport::ReadLine(const QString& line, bool* known)
         return ReadNumber(Field(line, 4, 11), &number) && ReadNumber(Field(line, 16, 19), &second)
             && ReadDate(Field(line, 20, 27), &date);
 
-    // The cows' rows are found by IDBONR; "007" and "009" name a cow read before them.
-    TCursor cows(m_testMilking.cdsImpKk.TablePtr());
-    cows.SetIndexFieldNames(u"IDBONR"_s);
     if (type == 10) {
         int cow = 0;
         int lactation = 0;

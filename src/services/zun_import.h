@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class TCursor;
 class TTestMilking;
 
 // The widget-free counterpart of the cow-recording fetch dialog `TZunImportDlg` ("Hämta från
@@ -49,7 +50,9 @@ public:
     const QStringList& CountLines() const { return m_countLines; }
 
 private:
-    bool ReadLine(const QString& line, bool* known);
+    // One record; known tells whether its type is one of the four read. False when it cannot be
+    // read. cows: cdsImpKk ordered by IDBONR.
+    bool ReadLine(const QString& line, TCursor& cows, bool* known);
 
     TTestMilking& m_testMilking;
     bool m_dataFetched = false;
