@@ -44,8 +44,8 @@ namespace {
 // The cow-recording data of one cow as the fetch stores it; a missing date is 1899-12-31.
 struct TKkCow
 {
-    int cow;
-    QDate calved;
+    int cow = 0;
+    QDate calved = {};
     int lactation = 2;
     std::optional<int> avkast = 1;
     QDate dried = QDate(1899, 12, 31);
@@ -53,7 +53,7 @@ struct TKkCow
     std::optional<int> div2 = 1;
     bool left = false;
     std::optional<int> hkat = 1;
-    QDate departed;
+    QDate departed = {};
 };
 
 TValue Opt(const std::optional<int>& v)

@@ -376,8 +376,9 @@ TEST_F(SendFileTest, StartSavesACopyWhereTheUserChooses)
         EXPECT_EQ(send.Start(TZunExport::MethodChoosePath, {}), c.succeeded == TMsgDlgBtn::Yes);
         const QByteArray pcinvit = TTestEnvironment::ReadFile(DataPath(u"pcinvit.txt"_s));
         EXPECT_EQ(TTestEnvironment::ReadFile(stick), c.stickAfter == sent ? pcinvit : c.stickAfter);
-        if (c.chosen == stick && c.stickAfter == sent) // the copy keeps the send file's date
+        if (c.chosen == stick && c.stickAfter == sent) { // the copy keeps the send file's date
             EXPECT_EQ(QFileInfo(stick).lastModified(), QFileInfo(DataPath(u"pcinvit.txt"_s)).lastModified());
+        }
         EXPECT_EQ(port.PendingExpectations(), 0);
     }
 }
