@@ -9,6 +9,8 @@ set(DRAVIK_DEFAULT_SERVICE_URL "https://dataservice.zun.se/dorvoservice.asmx" CA
     "Default address of the cow-recording data service")
 set(DRAVIK_FORMER_SERVICE_URL "http://www.zun.se/dorvoservice/dorvoservice.asmx" CACHE STRING
     "Former address of the data service; a settings file holding it is moved to the default")
+set(DRAVIK_SERVICE_NAMESPACE "http://dataservice.zun.se/dorvoservice" CACHE STRING
+    "XML namespace of the data service's operations (the SOAP action is this, \"/\" and the operation)")
 set(DRAVIK_DEFAULT_WEBAPI_URL "https://api.zun.se/testmilking/" CACHE STRING
     "Default base address of the test-milking web API")
 
