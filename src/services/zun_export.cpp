@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/ini_file.h"
 #include "register/test_milking.h"
+#include "services/zun_ws.h"
 
 #include <QDir>
 #include <QFile>
@@ -203,4 +204,32 @@ void TZunExport::SaveToChosenPath()
     if (ShowMessageDialog(u"Lyckades sändningen?"_s, TMsgDlgType::Confirmation, TMsgDlgBtn::Yes | TMsgDlgBtn::No)
         == TMsgDlgBtn::Yes)
         m_sendConfirmed = true;
+}
+
+bool TZunExport::SendToService(const TGlobals& globals, const TServiceDialog& dialog)
+{
+    m_receipt.clear();
+    if (!TZunWS::ReadyToCall(globals.URL, globals.UserId, globals.Password, globals.SendFunction, dialog))
+        return false;
+    // Checked before the connection, as the dialog always did.
+    const QString text = LoadTextFile(SendFileName(), QStringLiteral("\n"));
+    if (IsBlank(text)) {
+        ShowMessageDialog(QStringLiteral("Det går inte att ladda innehållet i filen för sändning!"), TMsgDlgType::Error,
+                          TMsgDlgBtn::OK);
+        return false;
+    }
+    if (dialog.showPanel)
+        dialog.showPanel(); // "Skickar exportfil..."
+    const auto hide = qScopeGuard([&dialog] {
+        if (dialog.hidePanel)
+            dialog.hidePanel();
+    });
+    TZunWS ws(nullptr);
+    ws.SendMethod = globals.SendMethod;
+    ws.BesNr = globals.BesNr;
+    const bool sent = ws.SendFile(globals.URL, globals.UserId, globals.Password, SendFileName(),
+                                  QDir(m_dataFolder).filePath(QStringLiteral("baweb.ret")), text, globals.SendFunction,
+                                  dialog.hidePanel, true);
+    m_receipt = ws.ReceiptText;
+    return sent;
 }

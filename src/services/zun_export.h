@@ -10,6 +10,7 @@
 #include <functional>
 
 class TGlobals;
+struct TServiceDialog;
 class TTestMilking;
 
 // The widget-free counterpart of the send dialog `TZunExportDlg` ("Sänd till kokontroll"): it
@@ -58,6 +59,13 @@ public:
     // send succeeded. Returns SendConfirmed (the dialog closes then).
     bool Start(int method, const std::function<bool()>& sendToService);
 
+    // Sends "pcinvit.txt" of the data folder to the data service with the settings' address,
+    // credentials, send function and method; the receipt is shown. True when the service accepted
+    // the file and its receipt passed the checks.
+    bool SendToService(const TGlobals& globals, const TServiceDialog& dialog);
+    // The receipt of the last SendToService.
+    const QString& ReceiptText() const { return m_receipt; }
+
     // Before a build: asks whether to send again when an archive copy of today or else of
     // yesterday exists. False when the user cancelled.
     bool ConfirmRepeatSend(const QDate& today);
@@ -75,6 +83,7 @@ private:
     QString m_dataFolder;
     SendFile::THeader m_header;
     QStringList m_summary;
+    QString m_receipt;
     bool m_fileBuilt = false;
     bool m_sendConfirmed = false;
 };

@@ -1,10 +1,12 @@
 #include "services/zun_import.h"
 
+#include "app/globals.h"
 #include "app/utils.h"
 #include "dataset/cursor.h"
 #include "platform/code_page.h"
 #include "register/reconciliation.h"
 #include "register/test_milking.h"
+#include "services/zun_ws.h"
 
 #include <QDir>
 #include <QFile>
@@ -239,4 +241,21 @@ bool TZunImport::Start(int method, const QString& dataFolder, const std::functio
     ReadAnswerFile(path);
     m_countLines = ImportCountLines(testDate);
     return m_dataFetched;
+}
+
+bool TZunImport::FetchFromService(const TGlobals& globals, const QDate& today, const TServiceDialog& dialog)
+{
+    if (!TZunWS::ReadyToCall(globals.URL, globals.UserId, globals.Password, globals.FetchFunction, dialog))
+        return false;
+    if (dialog.showPanel)
+        dialog.showPanel();
+    const auto hide = qScopeGuard([&dialog] {
+        if (dialog.hidePanel)
+            dialog.hidePanel();
+    });
+    TZunWS ws(nullptr);
+    ws.FetchMethod = globals.FetchMethod;
+    return ws.FetchFile(globals.URL, globals.UserId, globals.Password, RequestFileName(), AnswerFileName(),
+                        globals.DataFolder(), RequestRecord(globals.ForNr, globals.BesNr, today), globals.FetchFunction,
+                        dialog.hidePanel, false, true);
 }

@@ -7,6 +7,8 @@
 #include <functional>
 
 class TCursor;
+class TGlobals;
+struct TServiceDialog;
 class TTestMilking;
 
 // The widget-free counterpart of the cow-recording fetch dialog `TZunImportDlg` ("Hämta från
@@ -46,6 +48,9 @@ public:
     // Returns DataFetched.
     bool Start(int method, const QString& dataFolder, const std::function<bool()>& fetchFromService,
                const QDate& testDate);
+    // Fetches the herd's answer from the data service into "b86ca2.dat" in the data folder with the
+    // settings' address, credentials, fetch function and method; the request is made for today.
+    static bool FetchFromService(const TGlobals& globals, const QDate& today, const TServiceDialog& dialog);
     // The counts memo `memInfo` after the last reading of Start.
     const QStringList& CountLines() const { return m_countLines; }
 

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QSaveFile>
 #include <QUrl>
 
@@ -137,6 +138,30 @@ bool TZunWS::ReceiptValid(const QString& receipt, int besNr, const QString& user
 {
     return receipt.mid(9, 6).trimmed() == QString::number(besNr) && receipt.mid(27, 8).trimmed() == userId
         && receipt.mid(49, 8) == today.toString(u"yyyyMMdd"_s);
+}
+
+bool TZunWS::ReadyToCall(const QString& url, const QString& userId, const QString& password, int function,
+                         const TServiceDialog& dialog)
+{
+    if (IsBlank(url) || IsBlank(userId) || IsBlank(password) || function <= 0) {
+        ShowMessageDialog(u"Inställningar saknas!"_s, TMsgDlgType::Confirmation, TMsgDlgBtn::OK);
+        if (dialog.openSettings)
+            dialog.openSettings();
+        return false;
+    }
+    if (NoConnectionTo(url)) {
+        ShowMessageDialog(u"Ingen anslutning till Internet"_s, TMsgDlgType::Information, TMsgDlgBtn::OK);
+        return false;
+    }
+    return true;
+}
+
+bool TZunWS::NoConnectionTo(const QString& url)
+{
+    const QString host = QUrl(url).host();
+    if (host.compare(u"localhost"_s, Qt::CaseInsensitive) == 0 || QHostAddress(host).isLoopback())
+        return false;
+    return !TReachability::IsOnline();
 }
 
 QString TZunWS::ElapsedText(qint64 milliseconds)

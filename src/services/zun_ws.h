@@ -9,6 +9,14 @@
 
 class QObject;
 
+// What a dialog lends a service call: its information panel and its communication settings.
+struct TServiceDialog
+{
+    std::function<void()> showPanel;
+    std::function<void()> hidePanel;
+    std::function<void()> openSettings; // as the dialog's button "&Inställning..." does
+};
+
 // The client of the cow-recording data service that the send and fetch dialogs use for one
 // operation. Method 0 "SOAP" calls the service's SOAP endpoint itself; method 1 ".NET" would call
 // a locally registered component, which this version does not have. The work files "baweb.ret"
@@ -44,6 +52,14 @@ public:
     // Characters 10-15 hold the herd number (decimal, blanks around it), 28-35 the user identity
     // and 50-57 today's date "yyyymmdd".
     static bool ReceiptValid(const QString& receipt, int besNr, const QString& userId, const QDate& today);
+    // Before a dialog calls the service: "Inställningar saknas!" (and the settings opened) when the
+    // address, the credentials or the function is missing; "Ingen anslutning till Internet" when
+    // there is no connection. False after telling.
+    static bool ReadyToCall(const QString& url, const QString& userId, const QString& password, int function,
+                            const TServiceDialog& dialog);
+    // No internet connection: the system reports no network at all. A service on this machine is
+    // always reachable.
+    static bool NoConnectionTo(const QString& url);
     // "nn:ss:zzz": minutes, seconds, milliseconds.
     static QString ElapsedText(qint64 milliseconds);
 

@@ -1,5 +1,7 @@
-// Subcommands of the cow-recording services: sendfile, kk-request, kk-read, reconcile.
+// Subcommands of the cow-recording services: sendfile, kk-request, kk-read, reconcile, credentials,
+// send, fetch.
 #include "app/globals.h"
+#include "app/utils.h"
 #include "dataset/csv.h"
 #include "dataset/database_error.h"
 #include "platform/clock.h"
@@ -7,12 +9,16 @@
 #include "register/test_milking.h"
 #include "services/zun_export.h"
 #include "services/zun_import.h"
+#include "services/zun_ws.h"
 #include "tool.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <iostream>
 #include <ostream>
+#include <string>
 
 using namespace Qt::StringLiterals;
 
@@ -173,6 +179,80 @@ int Reconcile(const TToolContext& ctx)
     return ToolOk;
 }
 
+// credentials: the user identity and the password (first line of standard input) stored protected.
+int CredentialsCommand(const TToolContext& ctx)
+{
+    QStringList args = ctx.args;
+    QStringList user;
+    if (!TakeOption(args, u"--user"_s, 1, &user) || !args.isEmpty() || user.isEmpty() || IsBlank(user.first()))
+        return ctx.Usage(u"credentials --user ID  (the password on the first line of standard input)"_s);
+    std::string line;
+    std::getline(std::cin, line);
+    QString password = QString::fromUtf8(line);
+    if (password.endsWith(u'\r'))
+        password.chop(1);
+    if (password.isEmpty())
+        return ctx.Fail(u"Inget lösenord på standard input."_s);
+    TGlobals globals;
+    if (!globals.Create())
+        return ToolFailed;
+    globals.UserId = user.first();
+    globals.Password = password;
+    globals.SaveCredentials();
+    globals.LoadCredentials();
+    // Read back: a value that could not be protected was not written.
+    if (globals.UserId != user.first() || globals.Password != password)
+        return ctx.Fail(u"Inloggningsuppgifterna kunde inte sparas."_s);
+    return ToolOk;
+}
+
+// The settings with the stored credentials; false after telling.
+bool LoadServiceSettings(TGlobals& globals)
+{
+    if (!globals.Create())
+        return false;
+    globals.LoadCredentials();
+    return true;
+}
+
+// send: "pcinvit.txt" of the data folder to the data service; the receipt to stdout.
+int SendCommand(const TToolContext& ctx)
+{
+    if (!ctx.args.isEmpty())
+        return ctx.Usage(u"send"_s);
+    TGlobals globals;
+    if (!LoadServiceSettings(globals))
+        return ToolFailed;
+    TTestMilking milking;
+    TZunExport send(milking, globals.DataFolder(), TZunExport::HeaderFromSettings(globals));
+    const bool sent = send.SendToService(globals, {});
+    if (!IsBlank(send.ReceiptText()))
+        ctx.Print(send.ReceiptText());
+    return sent ? ToolOk : ToolFailed; // the messages went to stderr
+}
+
+// fetch: the herd's cow-recording answer "b86ca2.dat" into the data folder.
+int FetchCommand(const TToolContext& ctx)
+{
+    QStringList args = ctx.args;
+    QStringList today;
+    QDate day = TClock::Today();
+    if (!TakeOption(args, u"--today"_s, 1, &today) || !args.isEmpty()
+        || (!today.isEmpty() && (!ParseDay(today.first(), &day) || !day.isValid())))
+        return ctx.Usage(u"fetch [--today YYYY-MM-DD]"_s);
+    TGlobals globals;
+    if (!LoadServiceSettings(globals))
+        return ToolFailed;
+    if (!TZunImport::FetchFromService(globals, day, {}))
+        return ToolFailed;
+    ctx.Print(QDir::toNativeSeparators(QDir(globals.DataFolder()).filePath(TZunImport::AnswerFileName())));
+    return ToolOk;
+}
+
+const TToolRegistration kCredentials({u"credentials"_s, u"credentials --user ID  (password on standard input)"_s,
+                                      CredentialsCommand});
+const TToolRegistration kSend({u"send"_s, u"send"_s, SendCommand});
+const TToolRegistration kFetch({u"fetch"_s, u"fetch [--today YYYY-MM-DD]"_s, FetchCommand});
 const TToolRegistration kReconcile({u"reconcile"_s, u"reconcile LIST.xml KK.dat --test-date YYYY-MM-DD|none OUT.xml"_s,
                                     Reconcile});
 const TToolRegistration kKkRequest({u"kk-request"_s, u"kk-request [--today YYYY-MM-DD]"_s, KkRequest});
