@@ -116,20 +116,25 @@ TEST_F(DravikSim, AReceiptOfYesterdayIsRejectedButShown)
     ExpectNoPassword(r);
 }
 
-TEST_F(DravikSim, FetchWritesTheHerdsAnswer)
+TEST_F(DravikSim, FetchWritesTheDemoHerdWithACowOfEveryCategory)
 {
     TSimulator sim({u"--user"_s, u"anna:"_s + QString::fromLatin1(kPassword)});
     UseService(sim.Url());
     StoreCredentials(kPassword);
 
-    TToolResult r = RunTool({u"fetch"_s, u"--today"_s, u"2024-01-31"_s});
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    TToolResult r = RunTool({u"fetch"_s, u"--today"_s, today});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    ExpectNoPassword(r);
     EXPECT_EQ(r.OutLines(), QStringList{QDir::toNativeSeparators(DataPath(u"b86ca2.dat"_s))});
     EXPECT_TRUE(TTestEnvironment::ReadFile(DataPath(u"b86ca2.dat"_s)).startsWith("01207012345"));
     EXPECT_TRUE(TTestEnvironment::ReadFile(DataPath(u"baweb.ret"_s)).startsWith("KVITTO   012345"));
 
-    r = RunTool({u"kk-read"_s, DataPath(u"b86ca2.dat"_s), u"--test-date"_s, u"2024-01-31"_s});
+    r = RunTool({u"kk-read"_s, DataPath(u"b86ca2.dat"_s), u"--test-date"_s, today});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(r.OutLines().value(0), u"Totalt antal djur: 8"_s);
-    ExpectNoPassword(r);
+    EXPECT_EQ(r.OutLines().mid(0, 8),
+              (QStringList{u"Totalt antal djur: 7"_s, u"Antal nykalvade kvigor: 1"_s, u"Antal nykalvade kor: 1"_s,
+                           u"Antal övriga lakterande kor: 1"_s, u"Antal sinlagda kor: 1"_s,
+                           u"Antal sinlagda kor som saknar sindatum: 1"_s, u"Antal kor som inte får provmjölkas: 1"_s,
+                           u"Antal amkor: 1"_s}));
 }

@@ -57,7 +57,7 @@ int main(int argc, char* argv[])
     QStringList args = QCoreApplication::arguments().mid(1);
     QHash<QString, QString> users;
     quint16 port = 0;
-    QString answerFile = u":/dravik_sim/demo_b86ca2.dat"_s;
+    QString answerFile; // empty: the demo herd
     QDate receiptDate;
     int idleExit = 0;
     for (qsizetype i = 0; i < args.size(); ++i) {
@@ -83,12 +83,16 @@ int main(int argc, char* argv[])
         std::cerr << kUsage;
         return 2;
     }
-    QFile answer(answerFile);
-    if (!answer.open(QIODevice::ReadOnly)) {
-        std::cerr << "dravik-sim: cannot read " << answerFile.toStdString() << '\n';
-        return 1;
+    QByteArray answer;
+    if (!answerFile.isEmpty()) {
+        QFile file(answerFile);
+        if (!file.open(QIODevice::ReadOnly)) {
+            std::cerr << "dravik-sim: cannot read " << answerFile.toStdString() << '\n';
+            return 1;
+        }
+        answer = file.readAll();
     }
-    TSimService service(users, answer.readAll());
+    TSimService service(users, answer);
     service.SetReceiptDate(receiptDate);
 
     QTcpServer server;

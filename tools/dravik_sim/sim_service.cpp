@@ -4,8 +4,13 @@
 
 #include <QCryptographicHash>
 #include <QMap>
+#include <QStringList>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+
+#include <functional>
+#include <initializer_list>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -68,11 +73,73 @@ bool ReadRequest(const QByteArray& envelope, QString* operation, QMap<QString, Q
     return !xml.hasError();
 }
 
+// A record of the answer: the type, then the texts at their positions (1-based), blanks between.
+QString Record(const char* type, std::initializer_list<std::pair<int, QString>> fields)
+{
+    QString line(200, u' ');
+    line.replace(0, 3, QString::fromLatin1(type));
+    for (const auto& [position, text] : fields)
+        line.replace(position - 1, text.size(), text);
+    return line.trimmed();
+}
+
+struct TDemoCow
+{
+    int cow;
+    int calvedDaysAgo;
+    int lactation;
+    const char* avkast; // KDAVKAST
+    int driedDaysAgo;   // 0: no drying-off date
+    const char* divmas; // KDDIVMAS
+    const char* div2;   // KDDIV2
+    int kdhkat;
+    int departedDaysAgo; // 0: still in the herd
+};
+
+// The demo herd, dated from today: one cow of each reconciliation category 2-8 on today's test
+// date, and two the check leaves out (a departed cow and one of a category not checked).
+const TDemoCow kDemoHerd[] = {
+    {1, 10, 1, "05", 0, "1", "  ", 1, 0},   // newly calved heifer
+    {2, 20, 3, "01", 80, "2", "1 ", 1, 0},  // newly calved cow
+    {3, 200, 2, "01", 0, "1", "  ", 1, 0},  // other lactating cow
+    {4, 300, 2, "01", 30, "1", "  ", 1, 0}, // dried off
+    {5, 250, 4, "03", 0, "2", "2 ", 1, 0},  // dried off without a drying-off date
+    {6, 1, 2, "01", 0, "1", "  ", 1, 0},    // calved too recently to be test-milked
+    {7, 400, 5, "01", 0, "4", "  ", 1, 0},  // nurse cow
+    {8, 150, 2, "01", 0, "1", "  ", 1, 20}, // departed
+    {9, 150, 2, "01", 0, "1", "  ", 2, 0},  // a category the check leaves out
+};
+
+QString DemoAnswer(const QString& herd, const QDate& today)
+{
+    const auto day = [&today](int daysAgo) {
+        return daysAgo > 0 ? today.addDays(-daysAgo).toString(u"yyyyMMdd"_s) : u"00000000"_s;
+    };
+    QStringList lines{Record("012", {{4, herd}, {16, today.toString(u"yyMM"_s)}, {20, today.toString(u"yyyyMMdd"_s)}})};
+    for (const TDemoCow& c : kDemoHerd) {
+        const QString cow = QString::number(c.cow).rightJustified(4, u'0');
+        lines << Record("010",
+                        {{12, cow},
+                         {21, day(c.calvedDaysAgo)},
+                         {29, QString::number(c.lactation).rightJustified(2, u'0')},
+                         {70, QString::fromLatin1(c.avkast)},
+                         {99, day(c.driedDaysAgo)},
+                         {119, QString::fromLatin1(c.divmas)},
+                         {123, QString::fromLatin1(c.div2)},
+                         {194, u"N"_s}});
+        lines << Record("007", {{13, cow}, {39, QString::number(c.kdhkat)}});
+        if (c.departedDaysAgo > 0)
+            lines << Record("009", {{13, cow}, {27, day(c.departedDaysAgo)}});
+    }
+    lines << u"011"_s;
+    return lines.join(u"\r\n"_s) + u"\r\n"_s;
+}
+
 } // namespace
 
-TSimService::TSimService(QHash<QString, QString> users, QByteArray demoAnswer)
+TSimService::TSimService(QHash<QString, QString> users, QByteArray answerFile)
     : m_users(std::move(users))
-    , m_demoAnswer(std::move(demoAnswer))
+    , m_answerFile(std::move(answerFile))
 {}
 
 TSimService::TReply TSimService::Handle(const QByteArray& soapAction, const QByteArray& envelope)
@@ -169,8 +236,8 @@ QString TSimService::Answer(const QString& uid, const QString& request)
         state.err = u"Error - Filäsning: b86001.dat saknar begäran"_s;
         return QString();
     }
-    QString answer = QString::fromLatin1(m_demoAnswer);
-    answer.replace(3, 8, request.mid(3, 8)); // the header's herd is the one asked for
+    const QString answer = m_answerFile.isNull() ? DemoAnswer(request.mid(3, 8), QDate::currentDate())
+                                                 : QString::fromLatin1(m_answerFile);
     state.ret = u"KVITTO   "_s + request.mid(5, 6) + u" KOKONTROLLDATA "_s
         + QDate::currentDate().toString(u"yyyyMMdd"_s);
     return answer;

@@ -18,7 +18,8 @@ public:
         QByteArray body;
     };
 
-    TSimService(QHash<QString, QString> users, QByteArray demoAnswer);
+    // answerFile: the answer of function 17; null: the demo herd, dated from today.
+    TSimService(QHash<QString, QString> users, QByteArray answerFile);
     // The date written into receipts; invalid: today.
     void SetReceiptDate(const QDate& date) { m_receiptDate = date; }
 
@@ -36,7 +37,7 @@ private:
     QString Answer(const QString& uid, const QString& request);
 
     QHash<QString, QString> m_users;
-    QByteArray m_demoAnswer;
+    QByteArray m_answerFile;
     QDate m_receiptDate;
     QHash<QString, TUserState> m_state;
     QSet<QByteArray> m_sentFiles; // hashes of the files taken in, per herd
