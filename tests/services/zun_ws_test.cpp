@@ -1,6 +1,10 @@
+#include "app/globals.h"
 #include "build_config.h"
 #include "fake_http_server.h"
 #include "platform/clock.h"
+#include "register/test_milking.h"
+#include "services/zun_export.h"
+#include "services/zun_import.h"
 #include "services/zun_ws.h"
 #include "support/qt_print.h"
 #include "support/scripted_user_port.h"
@@ -221,4 +225,43 @@ TEST_F(ZunWS, FetchSavesTheResultAndTellsAServiceError)
     EXPECT_FALSE(ws.FetchFile(server.Url(), u"anna"_s, u"hemligt"_s, u"b86001.dat"_s, u"b86ca2.dat"_s, env.DataFolder(),
                               u"request"_s, 17, {}, false, true));
     EXPECT_FALSE(QFile::exists(DataPath(u"b86ca2.dat"_s))); // the earlier answer was deleted first
+}
+
+TEST_F(ZunWS, ABlankReceiptIsRejectedAndItsFileIsMissing)
+{
+    TFakeHttpServer server(Answers({{u"GetBawebErr"_s, u"Error - baweb.err Not found"_s}}));
+    TScriptedUserPort port;
+    port.Expect(u"Felaktigt kvitto mottaget. Kontakta kundsupport!"_s, TMsgDlgType::Error, TMsgDlgBtn::OK,
+                TMsgDlgBtn::OK);
+    port.Expect(QDir::toNativeSeparators(DataPath(u"baweb.ret"_s)) + u" saknas!"_s, TMsgDlgType::Error, TMsgDlgBtn::OK,
+                TMsgDlgBtn::OK);
+    EXPECT_FALSE(Send(server.Url()));
+    EXPECT_TRUE(port.ListWindows().isEmpty());
+}
+
+TEST_F(ZunWS, TheDialogsCallOnlyWithSettingsAndASendFile)
+{
+    TGlobals globals;
+    globals.URL = u"http://127.0.0.1:1/dorvoservice.asmx"_s;
+    globals.UserId = u"anna"_s;
+    globals.Password = u"hemligt"_s;
+    globals.SendFunction = 730;
+    globals.FetchFunction = 0;
+    int settingsOpened = 0;
+    TServiceDialog dialog;
+    dialog.openSettings = [&settingsOpened] { ++settingsOpened; };
+    TTestMilking milking;
+    TZunExport send(milking, env.DataFolder(), SendFile::THeader());
+    {
+        TScriptedUserPort port;
+        port.Expect(u"Inställningar saknas!"_s, TMsgDlgType::Confirmation, TMsgDlgBtn::OK, TMsgDlgBtn::OK);
+        EXPECT_FALSE(TZunImport::FetchFromService(globals, QDate(2024, 1, 31), dialog));
+        EXPECT_EQ(settingsOpened, 1);
+    }
+    TScriptedUserPort port;
+    port.Expect(u"Det går inte att ladda innehållet i filen för sändning!"_s, TMsgDlgType::Error, TMsgDlgBtn::OK,
+                TMsgDlgBtn::OK);
+    EXPECT_FALSE(send.SendToService(globals, dialog)); // no "pcinvit.txt" in the data folder
+    EXPECT_FALSE(TZunWS::NoConnectionTo(globals.URL)); // this machine is always reachable
+    EXPECT_FALSE(TZunWS::NoConnectionTo(u"http://localhost:8080/x"_s));
 }
