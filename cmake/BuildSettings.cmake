@@ -9,8 +9,16 @@ set(DRAVIK_DEFAULT_SERVICE_URL "https://dataservice.zun.se/dorvoservice.asmx" CA
     "Default address of the cow-recording data service")
 set(DRAVIK_FORMER_SERVICE_URL "http://www.zun.se/dorvoservice/dorvoservice.asmx" CACHE STRING
     "Former address of the data service; a settings file holding it is moved to the default")
+set(DRAVIK_SERVICE_NAMESPACE "http://dataservice.zun.se/dorvoservice" CACHE STRING
+    "XML namespace of the data service's operations (the SOAP action is this, \"/\" and the operation)")
 set(DRAVIK_DEFAULT_WEBAPI_URL "https://api.zun.se/testmilking/" CACHE STRING
     "Default base address of the test-milking web API")
+
+# The support contacts the send dialog names: the telephone number in the text that explains how
+# to undo an earlier send, the service operator's web site and the support mail address.
+set(DRAVIK_SUPPORT_PHONE "0771-10 10 10" CACHE STRING "Support telephone number named before a repeated send")
+set(DRAVIK_WEBSITE_URL "https://www.zun.se" CACHE STRING "Web site of the cow-recording service operator")
+set(DRAVIK_SUPPORT_MAIL "support@zun.se" CACHE STRING "Support mail address")
 
 # Key of the legacy credential scrambling (16 ASCII characters). Only needed to read settings
 # written by earlier versions; new values are stored with the per-user data protection.

@@ -12,8 +12,15 @@ QStringList TToolResult::OutLines() const
 
 TToolResult RunTool(const QStringList& arguments)
 {
+    return RunTool(arguments, QByteArray());
+}
+
+TToolResult RunTool(const QStringList& arguments, const QByteArray& input)
+{
     QProcess p;
     p.start(QStringLiteral(DRAVIK_TOOL_PATH), arguments);
+    p.write(input);
+    p.closeWriteChannel();
     TToolResult r;
     if (!p.waitForFinished(60000))
         return r;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -13,3 +14,5 @@ struct TToolResult
 };
 
 TToolResult RunTool(const QStringList& arguments);
+// The same with the bytes given on standard input.
+TToolResult RunTool(const QStringList& arguments, const QByteArray& input);

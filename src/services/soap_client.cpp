@@ -1,0 +1,136 @@
+#include "services/soap_client.h"
+
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kEnvelopeNs = u"http://schemas.xmlsoap.org/soap/envelope/"_s;
+
+// Moves the reader to the next start element named (ns, localName); false at the end of the
+// document or at an XML error.
+bool FindElement(QXmlStreamReader& xml, const QString& ns, const QString& localName)
+{
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.namespaceUri() == ns && xml.name() == localName)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+namespace Soap {
+
+QByteArray Envelope(const QString& serviceNamespace, const QString& operation, const QList<TParam>& params)
+{
+    QByteArray bytes;
+    QXmlStreamWriter xml(&bytes);
+    xml.writeStartDocument();
+    xml.writeNamespace(kEnvelopeNs, u"soap"_s);
+    xml.writeStartElement(kEnvelopeNs, u"Envelope"_s);
+    xml.writeStartElement(kEnvelopeNs, u"Body"_s);
+    xml.writeDefaultNamespace(serviceNamespace);
+    xml.writeStartElement(serviceNamespace, operation);
+    for (const TParam& param : params)
+        xml.writeTextElement(serviceNamespace, param.name, param.value);
+    xml.writeEndElement();
+    xml.writeEndElement();
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    return bytes;
+}
+
+QString Action(const QString& serviceNamespace, const QString& operation)
+{
+    return serviceNamespace + u'/' + operation;
+}
+
+bool ReadFault(const QByteArray& body, QString* faultString)
+{
+    QXmlStreamReader xml(body);
+    if (!FindElement(xml, kEnvelopeNs, u"Fault"_s))
+        return false;
+    // faultstring is unqualified in SOAP 1.1; some stacks qualify it anyway.
+    while (xml.readNextStartElement()) {
+        if (xml.name() == u"faultstring"_s) {
+            *faultString = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            return true;
+        }
+        xml.skipCurrentElement();
+    }
+    *faultString = QString();
+    return true;
+}
+
+QString ReadResult(const QByteArray& body, const QString& serviceNamespace, const QString& operation,
+                   const QString& host)
+{
+    QString fault;
+    if (ReadFault(body, &fault))
+        throw ESoapError(fault);
+    QXmlStreamReader xml(body);
+    if (!FindElement(xml, serviceNamespace, operation + u"Response"_s))
+        throw ESoapError(u"Ogiltigt svar från server '%1'"_s.arg(host));
+    while (xml.readNextStartElement()) {
+        if (xml.namespaceUri() == serviceNamespace && xml.name() == QString(operation + u"Result"_s))
+            return xml.readElementText(QXmlStreamReader::IncludeChildElements);
+        xml.skipCurrentElement();
+    }
+    if (xml.hasError())
+        throw ESoapError(u"Ogiltigt svar från server '%1'"_s.arg(host));
+    return QString(); // a null result
+}
+
+} // namespace Soap
+
+TSoapClient::TSoapClient(const QUrl& endpoint, const QString& serviceNamespace, const TSoapTimeouts& timeouts)
+    : m_endpoint(endpoint)
+    , m_namespace(serviceNamespace)
+    , m_timeouts(timeouts)
+{}
+
+QString TSoapClient::Call(const QString& operation, const QList<Soap::TParam>& params) const
+{
+    const QString host = m_endpoint.host();
+    QNetworkRequest request(m_endpoint);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, u"text/xml; charset=utf-8"_s);
+    request.setRawHeader("SOAPAction", '"' + Soap::Action(m_namespace, operation).toUtf8() + '"');
+    // Qt measures one time-out for a request without progress, whether it is connecting, sending
+    // or waiting for the answer; the longest of the three set ones bounds every phase.
+    const int timeout = std::max({m_timeouts.connection, m_timeouts.send, m_timeouts.receive});
+    if (timeout > 0)
+        request.setTransferTimeout(timeout);
+
+    QNetworkAccessManager manager;
+    QNetworkReply* reply = manager.post(request, Soap::Envelope(m_namespace, operation, params));
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (!reply->isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    const QByteArray body = reply->readAll();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QNetworkReply::NetworkError error = reply->error();
+    const QString cause = reply->errorString();
+    reply->deleteLater();
+
+    QString fault;
+    if (Soap::ReadFault(body, &fault))
+        throw ESoapError(fault);
+    if (status == 0 || error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError) {
+        const QString why = error == QNetworkReply::OperationCanceledError ? u"tidsgränsen överskreds"_s : cause;
+        throw ESoapError(u"Ingen förbindelse med server '%1': %2"_s.arg(host, why));
+    }
+    if (status != 200)
+        throw ESoapError(u"Server '%1' svarade med HTTP-status %2"_s.arg(host).arg(status));
+    return Soap::ReadResult(body, m_namespace, operation, host);
+}

@@ -1,0 +1,388 @@
+#include "services/zun_ws.h"
+
+#include "app/globals.h"
+#include "app/user_port.h"
+#include "app/utils.h"
+#include "build_config.h"
+#include "platform/clock.h"
+#include "platform/code_page.h"
+#include "platform/reachability.h"
+#include "platform/registry.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QSaveFile>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kReceiptFile = u"baweb.ret"_s;
+const QString kErrorFile = u"baweb.err"_s;
+const QString kServiceNamespace = QString::fromLatin1(DRAVIK_SERVICE_NAMESPACE);
+
+// The first occurrence of find, ignoring letter case, replaced.
+void ReplaceFirstNoCase(QString& text, const QString& find, const QString& replacement)
+{
+    const qsizetype at = text.indexOf(find, 0, Qt::CaseInsensitive);
+    if (at >= 0)
+        text.replace(at, find.size(), replacement);
+}
+
+// One line: the text in Windows-1252 followed by CR LF.
+void SaveServiceText(const QString& text, const QString& path)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(TCodePage::FromUnicode(text) + "\r\n") < 0 || !file.commit())
+        throw ESoapError(u"Kan inte skriva %1: %2"_s.arg(QDir::toNativeSeparators(path), file.errorString()));
+}
+
+QList<Soap::TParam> Credentials(const QString& userId, const QString& password)
+{
+    return {{u"UID"_s, userId}, {u"PWD"_s, password}};
+}
+
+QList<Soap::TParam> TransferParams(const QString& userId, const QString& password, const QString& inFileName,
+                                   const QString& outFileName, const QString& data, int function)
+{
+    QList<Soap::TParam> params = Credentials(userId, password);
+    params << Soap::TParam{u"strInFileName"_s, inFileName} << Soap::TParam{u"strOutFileName"_s, outFileName}
+           << Soap::TParam{u"strData"_s, data} << Soap::TParam{u"SCRNR"_s, QString::number(function)};
+    return params;
+}
+
+// The hourglass of one operation, ended before the first message and at the latest on return.
+class TOperationCursor
+{
+public:
+    TOperationCursor() { TUserPort::Current().SetBusy(true); }
+    ~TOperationCursor() { End(); }
+    TOperationCursor(const TOperationCursor&) = delete;
+    TOperationCursor& operator=(const TOperationCursor&) = delete;
+    void End()
+    {
+        if (m_busy)
+            TUserPort::Current().SetBusy(false);
+        m_busy = false;
+    }
+
+private:
+    bool m_busy = true;
+};
+
+TOperationCursor* g_cursor = nullptr; // the running operation's cursor
+
+} // namespace
+
+TZunWS::TZunWS(QObject* owner)
+    : Timeouts(ReadTimeouts())
+    , m_owner(owner)
+{
+    if (const TGlobals* globals = TGlobals::Instance())
+        BesNr = globals->BesNr;
+}
+
+TSoapTimeouts TZunWS::ReadTimeouts()
+{
+    TSoapTimeouts timeouts;
+    const auto read = [](const QString& name, int* value) {
+        QString text;
+        bool ok = false;
+        if (TRegistry::ReadString(u"HKEY_LOCAL_MACHINE"_s, u"Software\\Zun\\WebService"_s, name, &text)) {
+            const int number = text.trimmed().toInt(&ok);
+            if (ok)
+                *value = number;
+        }
+    };
+    read(u"ConnectionTimeout"_s, &timeouts.connection);
+    read(u"SendTimeout"_s, &timeouts.send);
+    read(u"ReceiveTimeout"_s, &timeouts.receive);
+    return timeouts;
+}
+
+QString TZunWS::MapServiceError(const QString& text)
+{
+    const QString checkSettings = u"Kontrollera inställningar och försök igen!"_s;
+    const QString badCredentials = u"Ogiltigt användarnamn eller felaktigt lösenord för"_s;
+    QString s = text;
+    if (s.contains(u"A string literal was expected, but no opening quote character was found"_s, Qt::CaseInsensitive))
+        s = checkSettings;
+    else
+        ReplaceFirstNoCase(s, u"Error - baweb.err Not found"_s, QString());
+    ReplaceFirstNoCase(s, u"Error - baweb.err saknas."_s, QString());
+    ReplaceFirstNoCase(s, u"Server was unable to process request."_s, QString());
+    ReplaceFirstNoCase(s, u"Error - DB: Felaktiga användaruppgifter angivna för"_s, badCredentials);
+    ReplaceFirstNoCase(s, u"Error - DB: Invalid user credentials for"_s, badCredentials);
+    ReplaceFirstNoCase(s, u"XML document must have a top level element."_s, checkSettings);
+    ReplaceFirstNoCase(s, u"line"_s, u"rad"_s);
+    ReplaceFirstNoCase(s, u"-->"_s, QString());
+    ReplaceFirstNoCase(s, u"Fel Dubbettfil"_s, u"Filen har sänts tidigare!"_s);
+    ReplaceFirstNoCase(s, u"Error - Filäsning:"_s, u"Error - Filläsning:"_s);
+    ReplaceFirstNoCase(s, u"Error:"_s, QString());
+    return s;
+}
+
+bool TZunWS::IsErrorReport(const QString& report)
+{
+    QString s = report;
+    ReplaceFirstNoCase(s, u"Error - baweb.err Not found"_s, QString());
+    ReplaceFirstNoCase(s, u"Error - baweb.err saknas."_s, QString());
+    return !s.trimmed().isEmpty();
+}
+
+bool TZunWS::ReceiptValid(const QString& receipt, int besNr, const QString& userId, const QDate& today)
+{
+    return receipt.mid(9, 6).trimmed() == QString::number(besNr) && receipt.mid(27, 8).trimmed() == userId
+        && receipt.mid(49, 8) == today.toString(u"yyyyMMdd"_s);
+}
+
+bool TZunWS::ReadyToCall(const QString& url, const QString& userId, const QString& password, int function,
+                         const TServiceDialog& dialog)
+{
+    if (IsBlank(url) || IsBlank(userId) || IsBlank(password) || function <= 0) {
+        ShowMessageDialog(u"Inställningar saknas!"_s, TMsgDlgType::Confirmation, TMsgDlgBtn::OK);
+        if (dialog.openSettings)
+            dialog.openSettings();
+        return false;
+    }
+    if (NoConnectionTo(url)) {
+        ShowMessageDialog(u"Ingen anslutning till Internet"_s, TMsgDlgType::Information, TMsgDlgBtn::OK);
+        return false;
+    }
+    return true;
+}
+
+bool TZunWS::NoConnectionTo(const QString& url)
+{
+    const QString host = QUrl(url).host();
+    if (host.compare(u"localhost"_s, Qt::CaseInsensitive) == 0 || QHostAddress(host).isLoopback())
+        return false;
+    return !TReachability::IsOnline();
+}
+
+QString TZunWS::ElapsedText(qint64 milliseconds)
+{
+    const qint64 minutes = milliseconds / 60000;
+    const qint64 seconds = milliseconds / 1000 % 60;
+    return u"%1:%2:%3"_s.arg(minutes, 2, 10, QChar(u'0'))
+        .arg(seconds, 2, 10, QChar(u'0'))
+        .arg(milliseconds % 1000, 3, 10, QChar(u'0'));
+}
+
+bool TZunWS::SendFile(const QString& url, const QString& userId, const QString& password, const QString& sendFilePath,
+                      const QString& receiptPath, const QString& fileText, int function, const THidePanel& hidePanel,
+                      bool showReceipt)
+{
+    Q_UNUSED(sendFilePath); // only the ".NET" component reads the file itself
+    m_hidePanel = hidePanel;
+    switch (SendMethod) {
+    case 0: return SoapSend(url, userId, password, receiptPath, fileText, function, showReceipt);
+    case 1: return DotNetUnavailable();
+    default: return false;
+    }
+}
+
+bool TZunWS::FetchFile(const QString& url, const QString& userId, const QString& password,
+                       const QString& requestFileName, const QString& resultFileName, const QString& directory,
+                       const QString& requestText, int function, const THidePanel& hidePanel, bool showReceipt,
+                       bool getReceipt)
+{
+    m_hidePanel = hidePanel;
+    switch (FetchMethod) {
+    case 0:
+        return SoapFetch(url, userId, password, requestFileName, resultFileName, directory, requestText, function,
+                         showReceipt, getReceipt);
+    case 1: return DotNetUnavailable();
+    default: return false;
+    }
+}
+
+bool TZunWS::DotNetUnavailable()
+{
+    // The ".NET" component is not part of this version: its creation fails as an absent one would.
+    ShowError(u"Komponenten för metoden .NET finns inte installerad."_s);
+    return false;
+}
+
+void TZunWS::ShowError(const QString& text)
+{
+    if (m_hidePanel)
+        m_hidePanel();
+    if (g_cursor)
+        g_cursor->End();
+    TUserPort::Current().ProcessEvents();
+    ShowMessageDialog(text, TMsgDlgType::Error, TMsgDlgBtn::OK);
+}
+
+void TZunWS::ShowReceiptFile(const QString& directory)
+{
+    if (m_hidePanel)
+        m_hidePanel();
+    if (g_cursor)
+        g_cursor->End();
+    const QString path = QDir(directory).filePath(kReceiptFile);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ShowError(QDir::toNativeSeparators(path) + u" saknas!"_s);
+        return;
+    }
+    QString text = TCodePage::ToUnicode(file.readAll());
+    if (text.endsWith(u"\r\n"_s))
+        text.chop(2);
+    TListWindowContent content;
+    content.caption = u"Meddelande"_s;
+    content.lines = text.split(u"\r\n"_s);
+    content.fontFamily = u"Courier New"_s;
+    content.fontPointSize = 8;
+    content.width = 823;
+    content.height = 495;
+    content.bothScrollBars = true;
+    TUserPort::Current().ShowListWindow(content);
+}
+
+bool TZunWS::Reachable(const QString& host)
+{
+    if (TReachability::ResolveHost(host))
+        return true;
+    ShowError(u"Server '"_s + host + u"' svarar inte. Kontakta kundsupport!"_s);
+    return false;
+}
+
+bool TZunWS::DeleteWorkFiles(const QString& directory, const QString& resultFileName)
+{
+    QStringList names{kReceiptFile, kErrorFile};
+    if (!resultFileName.isEmpty())
+        names << resultFileName;
+    for (const QString& name : names) {
+        const QString path = QDir(directory).filePath(name);
+        QFile::remove(path);
+        if (QFileInfo::exists(path)) {
+            ShowError(QDir::toNativeSeparators(path) + u" är låst!"_s);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TZunWS::ErrorReported(const TSoapClient& client, const QList<Soap::TParam>& credentials, const QString& directory)
+{
+    QString report;
+    try {
+        report = client.Call(u"GetBawebErr"_s, credentials);
+    } catch (const ESoapError&) {
+        report.clear(); // no report to be had counts as no error
+    }
+    if (!IsErrorReport(report))
+        return false;
+    ErrorText = report;
+    if (!IsBlank(report))
+        SaveServiceText(report, QDir(directory).filePath(kErrorFile));
+    ShowError(MapServiceError(report));
+    return true;
+}
+
+bool TZunWS::ReceiptReceived(const TSoapClient& client, const QList<Soap::TParam>& credentials,
+                             const QString& directory)
+{
+    try {
+        ReceiptText = client.Call(u"GetBawebRet"_s, credentials);
+    } catch (const ESoapError& e) {
+        ErrorText = e.Message();
+        ShowError(MapServiceError(e.Message()));
+        return false;
+    }
+    if (!IsBlank(ReceiptText))
+        SaveServiceText(ReceiptText, QDir(directory).filePath(kReceiptFile));
+    if (ReceiptText.contains(u"Error"_s)) {
+        ShowError(MapServiceError(ReceiptText));
+        return false;
+    }
+    return true;
+}
+
+bool TZunWS::SoapSend(const QString& url, const QString& userId, const QString& password, const QString& receiptPath,
+                      const QString& fileText, int function, bool showReceipt)
+{
+    ReceiptText.clear();
+    ErrorText.clear();
+    TOperationCursor cursor;
+    g_cursor = &cursor;
+    const auto done = qScopeGuard([] { g_cursor = nullptr; });
+    const QString host = QUrl(url).host();
+    const QString directory = QFileInfo(receiptPath).absolutePath();
+    if (!Reachable(host) || !DeleteWorkFiles(directory, QString()))
+        return false;
+    Timeouts = ReadTimeouts();
+    const TSoapClient client(QUrl(url), kServiceNamespace, Timeouts);
+    const QList<Soap::TParam> credentials = Credentials(userId, password);
+    try {
+        client.Call(u"badbwebstp004"_s,
+                    TransferParams(userId, password, u"pcinvit.dat"_s, receiptPath, fileText,
+                                   function)); // its result tells nothing
+        if (ErrorReported(client, credentials, directory) || !ReceiptReceived(client, credentials, directory))
+            return false;
+    } catch (const ESoapError& e) {
+        ErrorText = e.Message();
+        ShowError(MapServiceError(e.Message()));
+        return false;
+    }
+    const bool valid = ReceiptValid(ReceiptText, BesNr, userId, TClock::Today());
+    if (!valid && showReceipt)
+        ShowError(u"Felaktigt kvitto mottaget. Kontakta kundsupport!"_s);
+    if (showReceipt)
+        ShowReceiptFile(directory);
+    return valid;
+}
+
+bool TZunWS::SoapFetch(const QString& url, const QString& userId, const QString& password,
+                       const QString& requestFileName, const QString& resultFileName, const QString& directory,
+                       const QString& requestText, int function, bool showReceipt, bool getReceipt)
+{
+    ReceiptText.clear();
+    ErrorText.clear();
+    TOperationCursor cursor;
+    g_cursor = &cursor;
+    const auto done = qScopeGuard([] { g_cursor = nullptr; });
+    const QString host = QUrl(url).host();
+    if (!Reachable(host) || !DeleteWorkFiles(directory, resultFileName))
+        return false;
+    Timeouts = ReadTimeouts();
+    const TSoapClient client(QUrl(url), kServiceNamespace, Timeouts);
+    const QList<Soap::TParam> credentials = Credentials(userId, password);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    try {
+        QString result;
+        try {
+            result = client.Call(
+                u"badbwebstp004"_s,
+                TransferParams(userId, password, requestFileName, resultFileName, requestText, function));
+        } catch (const ESoapError& e) {
+            ErrorText = e.Message();
+            ShowError(MapServiceError(e.Message()));
+            return false;
+        }
+        if (result.contains(u"Error -"_s)) {
+            ShowError(u"Fel vid kommunikation med server '"_s + host + u"'. Kontakta kundsupport!"_s);
+            return false;
+        }
+        if (!IsBlank(result))
+            SaveServiceText(result, QDir(directory).filePath(resultFileName));
+        if (ErrorReported(client, credentials, directory))
+            return false;
+        if (getReceipt && !ReceiptReceived(client, credentials, directory))
+            return false;
+    } catch (const ESoapError& e) {
+        ErrorText = e.Message();
+        ShowError(MapServiceError(e.Message()) + u"\r\rDetta fel kan bero på att åtgärden tog för lång tid ("_s
+                  + ElapsedText(elapsed.elapsed()) + u")"_s);
+        return false;
+    }
+    if (getReceipt && showReceipt)
+        ShowReceiptFile(directory);
+    return true;
+}

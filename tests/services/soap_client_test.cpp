@@ -1,0 +1,131 @@
+#include "fake_http_server.h"
+#include "services/soap_client.h"
+#include "support/qt_print.h"
+
+#include <QXmlStreamReader>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kNs = u"http://example.test/dorvoservice"_s;
+const QString kEnv = u"http://schemas.xmlsoap.org/soap/envelope/"_s;
+
+// The body element's (namespace, name) and its children's (namespace, name, text), read back.
+struct TReadBack
+{
+    QString bodyNs, bodyName;
+    QStringList children; // "ns|name=text"
+};
+
+TReadBack ReadBack(const QByteArray& envelope)
+{
+    TReadBack r;
+    QXmlStreamReader xml(envelope);
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.namespaceUri() == kEnv && xml.name() == u"Body"_s)
+            break;
+    }
+    if (xml.readNextStartElement()) {
+        r.bodyNs = xml.namespaceUri().toString();
+        r.bodyName = xml.name().toString();
+        while (xml.readNextStartElement()) {
+            const QString head = xml.namespaceUri().toString() + u'|' + xml.name().toString();
+            r.children << head + u'=' + xml.readElementText();
+        }
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    return r;
+}
+
+} // namespace
+
+TEST(SoapClient, PostsTheOperationWithItsParametersInOrderAndReadsTheResultByNamespace)
+{
+    TFakeHttpServer server([](const TFakeHttpServer::TRequest&) {
+        return TFakeHttpServer::TResponse{200, SoapResponse(kNs, u"badbwebstp004"_s, u"rad 1 <å>\r\nrad 2"_s)};
+    });
+    const TSoapClient client(QUrl(server.Url()), kNs, {});
+    const QString result = client.Call(
+        u"badbwebstp004"_s,
+        {{u"UID"_s, u"anna"_s}, {u"PWD"_s, u"hemligt"_s}, {u"strData"_s, u"A&B <ö>\n"_s}, {u"SCRNR"_s, u"730"_s}});
+    EXPECT_EQ(result, u"rad 1 <å>\nrad 2"_s); // XML turns CR LF into LF
+    ASSERT_EQ(server.Requests().size(), 1);
+    const TFakeHttpServer::TRequest& request = server.Requests().first();
+    EXPECT_EQ(request.soapAction, "\"http://example.test/dorvoservice/badbwebstp004\"");
+    EXPECT_EQ(request.contentType, "text/xml; charset=utf-8");
+    EXPECT_TRUE(request.head.startsWith("POST /dorvoservice.asmx HTTP/1.1"));
+    const TReadBack back = ReadBack(request.body);
+    EXPECT_EQ(back.bodyNs, kNs);
+    EXPECT_EQ(back.bodyName, u"badbwebstp004"_s);
+    EXPECT_EQ(back.children,
+              QStringList({kNs + u"|UID=anna"_s, kNs + u"|PWD=hemligt"_s, kNs + u"|strData=A&B <ö>\n"_s,
+                           kNs + u"|SCRNR=730"_s}));
+}
+
+TEST(SoapClient, AFaultBecomesTheErrorTextAndATransportErrorNamesTheHost)
+{
+    TFakeHttpServer server([](const TFakeHttpServer::TRequest&) {
+        return TFakeHttpServer::TResponse{500, SoapFault(u"Error - DB: Invalid user credentials for anna"_s)};
+    });
+    try {
+        TSoapClient(QUrl(server.Url()), kNs, {}).Call(u"GetBawebRet"_s, {{u"UID"_s, u"anna"_s}, {u"PWD"_s, u"x1"_s}});
+        ADD_FAILURE() << "no error raised";
+    } catch (const ESoapError& e) {
+        EXPECT_EQ(e.Message(), u"Error - DB: Invalid user credentials for anna"_s);
+    }
+
+    QString closedUrl;
+    {
+        TFakeHttpServer gone([](const TFakeHttpServer::TRequest&) { return TFakeHttpServer::TResponse{}; });
+        closedUrl = gone.Url(); // nobody listens there once it is gone
+    }
+    try {
+        TSoapClient(QUrl(closedUrl), kNs, {1000, 1000, 1000})
+            .Call(u"GetBawebRet"_s, {{u"UID"_s, u"anna"_s}, {u"PWD"_s, u"hemligt"_s}});
+        ADD_FAILURE() << "no error raised";
+    } catch (const ESoapError& e) {
+        EXPECT_TRUE(e.Message().contains(u"'127.0.0.1'"_s)) << e.Message().toStdString();
+        EXPECT_FALSE(e.Message().contains(u"hemligt"_s));
+    }
+}
+
+TEST(SoapClient, ReadsResponsesWhateverPrefixTheyUse)
+{
+    struct TCase
+    {
+        const char* body;
+        const char* result; // nullptr: an error
+    };
+    const TCase cases[] = {
+        {"<s:Envelope xmlns:s='http://schemas.xmlsoap.org/soap/envelope/'><s:Body>"
+         "<GetBawebErrResponse xmlns='http://example.test/dorvoservice'>"
+         "<GetBawebErrResult>Fel Dubbettfil</GetBawebErrResult></GetBawebErrResponse></s:Body></s:Envelope>",
+         "Fel Dubbettfil"},
+        {"<e:Envelope xmlns:e='http://schemas.xmlsoap.org/soap/envelope/' xmlns:t='http://example.test/dorvoservice'>"
+         "<e:Body><t:GetBawebErrResponse><t:GetBawebErrResult>ok</t:GetBawebErrResult></t:GetBawebErrResponse>"
+         "</e:Body></e:Envelope>",
+         "ok"},
+        // a result element of another namespace is not the result
+        {"<e:Envelope xmlns:e='http://schemas.xmlsoap.org/soap/envelope/' xmlns:t='http://example.test/dorvoservice'>"
+         "<e:Body><t:GetBawebErrResponse><GetBawebErrResult>fel</GetBawebErrResult></t:GetBawebErrResponse>"
+         "</e:Body></e:Envelope>",
+         ""},
+        {"<e:Envelope xmlns:e='http://schemas.xmlsoap.org/soap/envelope/'><e:Body><x/></e:Body></e:Envelope>", nullptr},
+        {"not xml", nullptr},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.body);
+        try {
+            const QString result = Soap::ReadResult(c.body, kNs, u"GetBawebErr"_s, u"h"_s);
+            ASSERT_NE(c.result, nullptr) << "read " << result.toStdString();
+            EXPECT_EQ(result, QString::fromUtf8(c.result));
+        } catch (const ESoapError& e) {
+            EXPECT_EQ(c.result, nullptr) << e.Message().toStdString();
+            EXPECT_EQ(e.Message(), u"Ogiltigt svar från server 'h'"_s);
+        }
+    }
+}

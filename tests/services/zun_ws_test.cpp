@@ -1,0 +1,267 @@
+#include "app/globals.h"
+#include "build_config.h"
+#include "fake_http_server.h"
+#include "platform/clock.h"
+#include "register/test_milking.h"
+#include "services/zun_export.h"
+#include "services/zun_import.h"
+#include "services/zun_ws.h"
+#include "support/qt_print.h"
+#include "support/scripted_user_port.h"
+#include "support/test_env.h"
+
+#include <QDir>
+#include <QMap>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kNs = QString::fromLatin1(DRAVIK_SERVICE_NAMESPACE);
+
+// A receipt: the herd field (characters 10-15), the user (28-35) and the date (50-57).
+QString Receipt(const QString& herd, const QString& user, const QString& date)
+{
+    return u"KVITTO   "_s + herd.rightJustified(6) + u" MOTTAGET  "_s + u"AV "_s.left(1) + user.leftJustified(8)
+        + u" ANTAL 0012   "_s + date + u" SLUT"_s;
+}
+
+// A service whose operations answer from a table (operation -> result, or a fault when the text
+// starts with "FAULT:").
+TFakeHttpServer::THandler Answers(const QMap<QString, QString>& answers)
+{
+    return [answers](const TFakeHttpServer::TRequest& request) {
+        const QString action = QString::fromUtf8(request.soapAction).remove(u'"');
+        const QString operation = action.mid(action.lastIndexOf(u'/') + 1);
+        const QString answer = answers.value(operation);
+        if (answer.startsWith(u"FAULT:"_s))
+            return TFakeHttpServer::TResponse{500, SoapFault(answer.mid(6))};
+        return TFakeHttpServer::TResponse{200, SoapResponse(kNs, operation, answer)};
+    };
+}
+
+class ZunWS : public ::testing::Test
+{
+protected:
+    void SetUp() override { TClock::SetFixed(QDate(2024, 1, 31)); }
+    void TearDown() override { TClock::Reset(); }
+
+    QString DataPath(const QString& name) const { return QDir(env.DataFolder()).filePath(name); }
+    bool Send(const QString& url, int method = 0)
+    {
+        TZunWS ws(nullptr);
+        ws.SendMethod = method;
+        ws.BesNr = 12345;
+        return ws.SendFile(
+            url, u"anna"_s, u"hemligt"_s, DataPath(u"pcinvit.txt"_s), DataPath(u"baweb.ret"_s), u"111\nA811\n"_s, 730,
+            [this] { ++panelHidden; }, true);
+    }
+
+    TTestEnvironment env;
+    int panelHidden = 0;
+};
+
+} // namespace
+
+TEST(ZunWSRules, MapServiceErrorAppliesItsRulesInOrder)
+{
+    struct TCase
+    {
+        const char* text;
+        const char* shown;
+    };
+    const TCase cases[] = {
+        {"Error - DB: Invalid user credentials for anna", "Ogiltigt användarnamn eller felaktigt lösenord för anna"},
+        {"error - db: felaktiga användaruppgifter angivna för anna",
+         "Ogiltigt användarnamn eller felaktigt lösenord för anna"},
+        {"x A string literal was expected, but no opening quote character was found. line 1",
+         "Kontrollera inställningar och försök igen!"},
+        {"Error - baweb.err Not foundFel Dubbettfil", "Filen har sänts tidigare!"},
+        {"Error - baweb.err saknas.ok", "ok"},
+        {"Server was unable to process request. --> XML document must have a top level element.",
+         "  Kontrollera inställningar och försök igen!"},
+        {"Error at line 3, line 4", "Error at rad 3, line 4"},
+        {"Error - Filäsning: pcinvit.dat", "Error - Filläsning: pcinvit.dat"},
+        {"Error: Error: två", " Error: två"},
+        {"", ""},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(TZunWS::MapServiceError(QString::fromUtf8(c.text)), QString::fromUtf8(c.shown)) << c.text;
+}
+
+TEST(ZunWSRules, ErrorReportsAndReceiptFields)
+{
+    EXPECT_FALSE(TZunWS::IsErrorReport(u"Error - baweb.err Not found"_s));
+    EXPECT_FALSE(TZunWS::IsErrorReport(u" error - baweb.err saknas. "_s));
+    EXPECT_FALSE(TZunWS::IsErrorReport(QString()));
+    EXPECT_TRUE(TZunWS::IsErrorReport(u"Fel Dubbettfil"_s));
+
+    const QDate today(2024, 1, 31);
+    struct TCase
+    {
+        QString receipt;
+        bool valid;
+    };
+    const TCase cases[] = {
+        {Receipt(u" 12345"_s, u"anna"_s, u"20240131"_s), true},
+        {Receipt(u"12345 "_s, u"anna"_s, u"20240131"_s), true}, // blanks at both ends do not count
+        {Receipt(u"012345"_s, u"anna"_s, u"20240131"_s), false},
+        {Receipt(u" 12345"_s, u"anna"_s, u"20240130"_s), false}, // yesterday
+        {Receipt(u" 12345"_s, u"annb"_s, u"20240131"_s), false},
+        {Receipt(u" 12345"_s, u"anna"_s, u"20240131"_s).left(56), false}, // date cut short
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(TZunWS::ReceiptValid(c.receipt, 12345, u"anna"_s, today), c.valid) << c.receipt.toStdString();
+    EXPECT_EQ(TZunWS::ElapsedText(3 * 60000 + 7 * 1000 + 45), u"03:07:045"_s);
+}
+
+TEST_F(ZunWS, TimeoutsComeFromTheRegistryKey)
+{
+    env.WriteRegistry(u"[HKEY_LOCAL_MACHINE\\Software\\Zun\\WebService]\nConnectionTimeout=1500\nReceiveTimeout=0\n"_s);
+    const TSoapTimeouts t = TZunWS::ReadTimeouts();
+    EXPECT_EQ(t.connection, 1500);
+    EXPECT_EQ(t.send, 300000);
+    EXPECT_EQ(t.receive, 0);
+}
+
+TEST_F(ZunWS, AValidReceiptIsSavedAndShown)
+{
+    const QString receipt = Receipt(u" 12345"_s, u"anna"_s, u"20240131"_s) + u" Överfört"_s;
+    TFakeHttpServer server(Answers({{u"badbwebstp004"_s, u"1"_s},
+                                    {u"GetBawebErr"_s, u"Error - baweb.err Not found"_s},
+                                    {u"GetBawebRet"_s, receipt}}));
+    TScriptedUserPort port;
+    EXPECT_TRUE(Send(server.Url()));
+    ASSERT_EQ(server.Requests().size(), 3);
+    EXPECT_EQ(TTestEnvironment::ReadFile(DataPath(u"baweb.ret"_s)), receipt.toLatin1() + "\r\n"); // Windows-1252
+    ASSERT_EQ(port.ListWindows().size(), 1);
+    EXPECT_EQ(port.ListWindows().first().caption, u"Meddelande"_s);
+    EXPECT_EQ(port.ListWindows().first().lines, QStringList{receipt});
+    EXPECT_EQ(port.ListWindows().first().width, 823);
+    EXPECT_EQ(port.BusyDepth(), 0);
+    EXPECT_GT(panelHidden, 0);
+}
+
+TEST_F(ZunWS, ServiceFailuresAreShownMapped)
+{
+    struct TCase
+    {
+        QMap<QString, QString> answers;
+        QString shown;
+        bool receiptShown;
+        QByteArray errFile = {}; // "baweb.err" afterwards
+    };
+    const QString good = Receipt(u" 12345"_s, u"anna"_s, u"20240131"_s);
+    const TCase cases[] = {
+        {{{u"badbwebstp004"_s, u"FAULT:Error - DB: Invalid user credentials for anna"_s}},
+         u"Ogiltigt användarnamn eller felaktigt lösenord för anna"_s,
+         false},
+        {{{u"GetBawebErr"_s, u"Fel Dubbettfil"_s}}, u"Filen har sänts tidigare!"_s, false, "Fel Dubbettfil\r\n"},
+        {{{u"GetBawebErr"_s, u"FAULT:x"_s}, {u"GetBawebRet"_s, u"Error - Filäsning: x"_s}},
+         u"Error - Filläsning: x"_s,
+         false},
+        {{{u"GetBawebRet"_s, Receipt(u" 12345"_s, u"anna"_s, u"20240130"_s)}},
+         u"Felaktigt kvitto mottaget. Kontakta kundsupport!"_s,
+         true},
+        {{{u"GetBawebRet"_s, Receipt(u"012345"_s, u"anna"_s, u"20240131"_s)}},
+         u"Felaktigt kvitto mottaget. Kontakta kundsupport!"_s,
+         true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.shown.toStdString());
+        TFakeHttpServer server(Answers(c.answers));
+        TScriptedUserPort port;
+        port.Expect(c.shown, TMsgDlgType::Error, TMsgDlgBtn::OK, TMsgDlgBtn::OK);
+        EXPECT_FALSE(Send(server.Url()));
+        EXPECT_EQ(port.ListWindows().size(), c.receiptShown ? 1 : 0);
+        for (const auto& m : port.Messages())
+            EXPECT_FALSE(m.text.contains(u"hemligt"_s));
+        EXPECT_EQ(TTestEnvironment::ReadFile(DataPath(u"baweb.err"_s)), c.errFile);
+    }
+}
+
+TEST_F(ZunWS, ALockedWorkFileStopsBeforeAnyTrafficAndMethodTwoFailsSilently)
+{
+    TFakeHttpServer server(Answers({}));
+    // A folder in the file's place cannot be deleted as a file, like a file another program holds.
+    ASSERT_TRUE(QDir().mkpath(DataPath(u"baweb.ret/held"_s)));
+    {
+        TScriptedUserPort port;
+        port.Expect(QDir::toNativeSeparators(DataPath(u"baweb.ret"_s)) + u" är låst!"_s, TMsgDlgType::Error,
+                    TMsgDlgBtn::OK, TMsgDlgBtn::OK);
+        EXPECT_FALSE(Send(server.Url()));
+    }
+    EXPECT_TRUE(server.Requests().isEmpty());
+
+    TScriptedUserPort silent; // any message fails the test
+    EXPECT_FALSE(Send(server.Url(), 2));
+    EXPECT_TRUE(server.Requests().isEmpty());
+}
+
+TEST_F(ZunWS, FetchSavesTheResultAndTellsAServiceError)
+{
+    const QString data = u"012 header\r\n010 ko"_s;
+    {
+        TFakeHttpServer server(Answers({{u"badbwebstp004"_s, data},
+                                        {u"GetBawebErr"_s, u"Error - baweb.err Not found"_s},
+                                        {u"GetBawebRet"_s, u"Kvitto"_s}}));
+        TScriptedUserPort port;
+        TZunWS ws(nullptr);
+        ws.FetchMethod = 0;
+        EXPECT_TRUE(ws.FetchFile(server.Url(), u"anna"_s, u"hemligt"_s, u"b86001.dat"_s, u"b86ca2.dat"_s,
+                                 env.DataFolder(), u"request"_s, 17, {}, false, true));
+        EXPECT_EQ(TTestEnvironment::ReadFile(DataPath(u"b86ca2.dat"_s)), "012 header\n010 ko\r\n");
+        EXPECT_EQ(TTestEnvironment::ReadFile(DataPath(u"baweb.ret"_s)), "Kvitto\r\n");
+        EXPECT_TRUE(port.ListWindows().isEmpty());
+    }
+    TFakeHttpServer server(Answers({{u"badbwebstp004"_s, u"Error - no herd"_s}}));
+    TScriptedUserPort port;
+    port.Expect(u"Fel vid kommunikation med server '127.0.0.1'. Kontakta kundsupport!"_s, TMsgDlgType::Error,
+                TMsgDlgBtn::OK, TMsgDlgBtn::OK);
+    TZunWS ws(nullptr);
+    ws.FetchMethod = 0;
+    EXPECT_FALSE(ws.FetchFile(server.Url(), u"anna"_s, u"hemligt"_s, u"b86001.dat"_s, u"b86ca2.dat"_s, env.DataFolder(),
+                              u"request"_s, 17, {}, false, true));
+    EXPECT_FALSE(QFile::exists(DataPath(u"b86ca2.dat"_s))); // the earlier answer was deleted first
+}
+
+TEST_F(ZunWS, ABlankReceiptIsRejectedAndItsFileIsMissing)
+{
+    TFakeHttpServer server(Answers({{u"GetBawebErr"_s, u"Error - baweb.err Not found"_s}}));
+    TScriptedUserPort port;
+    port.Expect(u"Felaktigt kvitto mottaget. Kontakta kundsupport!"_s, TMsgDlgType::Error, TMsgDlgBtn::OK,
+                TMsgDlgBtn::OK);
+    port.Expect(QDir::toNativeSeparators(DataPath(u"baweb.ret"_s)) + u" saknas!"_s, TMsgDlgType::Error, TMsgDlgBtn::OK,
+                TMsgDlgBtn::OK);
+    EXPECT_FALSE(Send(server.Url()));
+    EXPECT_TRUE(port.ListWindows().isEmpty());
+}
+
+TEST_F(ZunWS, TheDialogsCallOnlyWithSettingsAndASendFile)
+{
+    TGlobals globals;
+    globals.URL = u"http://127.0.0.1:1/dorvoservice.asmx"_s;
+    globals.UserId = u"anna"_s;
+    globals.Password = u"hemligt"_s;
+    globals.SendFunction = 730;
+    globals.FetchFunction = 0;
+    int settingsOpened = 0;
+    TServiceDialog dialog;
+    dialog.openSettings = [&settingsOpened] { ++settingsOpened; };
+    TTestMilking milking;
+    TZunExport send(milking, env.DataFolder(), SendFile::THeader());
+    {
+        TScriptedUserPort port;
+        port.Expect(u"Inställningar saknas!"_s, TMsgDlgType::Confirmation, TMsgDlgBtn::OK, TMsgDlgBtn::OK);
+        EXPECT_FALSE(TZunImport::FetchFromService(globals, QDate(2024, 1, 31), dialog));
+        EXPECT_EQ(settingsOpened, 1);
+    }
+    TScriptedUserPort port;
+    port.Expect(u"Det går inte att ladda innehållet i filen för sändning!"_s, TMsgDlgType::Error, TMsgDlgBtn::OK,
+                TMsgDlgBtn::OK);
+    EXPECT_FALSE(send.SendToService(globals, dialog)); // no "pcinvit.txt" in the data folder
+    EXPECT_FALSE(TZunWS::NoConnectionTo(globals.URL)); // this machine is always reachable
+    EXPECT_FALSE(TZunWS::NoConnectionTo(u"http://localhost:8080/x"_s));
+}
