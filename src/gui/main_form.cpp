@@ -144,6 +144,15 @@ TMainForm::TMainForm(TGlobals& globals, bool testMode, QWidget* parent)
         ShowMessageDialog(message, TMsgDlgType::Error, TMsgDlgBtn::OK);
     });
     connect(m_listModel, &QAbstractItemModel::dataChanged, this, [this] { m_gridEditRefused = false; });
+    // "Markera inmatningsfält": every column but the input columns in the titles' colour, so
+    // that only the cells the farmer types into stay white.
+    m_listModel->SetCellColourHook([this](int, const TField& field, const TRecord&) {
+        TTableModel::TCellColours colours;
+        if (sbnHighlightEditColumns->isChecked() && !TListEditing::InputColumns().contains(field.Name()))
+            colours.background = dbgData->horizontalHeader()->palette().color(QPalette::Button);
+        return colours;
+    });
+    connect(sbnHighlightEditColumns, &QToolButton::toggled, m_listModel, &TTableModel::RepaintAll);
     // Only the input columns take input, and those by the kind of row.
     m_listModel->SetCellEditableHook(
         [](const TField& field, const TRecord& record) { return TListEditing::FieldEditable(field.Name(), record); });

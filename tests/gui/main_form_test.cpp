@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -800,4 +801,37 @@ TEST(MainForm, EnteringAnEmptyGridStartsARow)
     EXPECT_EQ(form.Controller().TestMilking().cdsData.State(), TDataSetState::Insert);
     EXPECT_EQ(grid->model()->rowCount(), 1);
     EXPECT_EQ(grid->currentIndex().row(), 0);
+}
+
+// "Markera inmatningsfält" paints every column but the input columns in the titles' colour.
+TEST(MainForm, HighlightingLeavesOnlyTheInputColumnsWhite)
+{
+    TFormFixture f;
+    SaveListWithRows(1);
+    TMainForm form(f.globals, false);
+    form.show();
+    Settle();
+    auto* grid = Find<QTableView>(form, "dbgData");
+    auto* toggle = Find<QToolButton>(form, "sbnHighlightEditColumns");
+    const QAbstractItemModel* model = grid->model();
+    const QColor title = grid->horizontalHeader()->palette().color(QPalette::Button);
+    const QStringList inputs{QStringLiteral("CowId"), QStringLiteral("AverageYield"), QStringLiteral("Code1"),
+                             QStringLiteral("Code1Date"), QStringLiteral("Code2")};
+    for (bool on : {false, true, false}) {
+        SCOPED_TRACE(on);
+        if (toggle->isChecked() != on)
+            toggle->click();
+        for (int c = 0; c < model->columnCount(); ++c) {
+            const QString field = model->headerData(c, Qt::Horizontal, TTableModel::FieldNameRole).toString();
+            const QVariant background = model->index(0, c).data(Qt::BackgroundRole);
+            SCOPED_TRACE(field.toStdString());
+            if (on && !inputs.contains(field)) {
+                EXPECT_EQ(background.value<QColor>(), title);
+            } else {
+                EXPECT_FALSE(background.isValid());
+            }
+        }
+    }
+    toggle->click();
+    EXPECT_TRUE(form.ReadHeader().highlightEditColumns);
 }
