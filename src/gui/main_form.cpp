@@ -159,6 +159,9 @@ TMainForm::TMainForm(TGlobals& globals, bool testMode, QWidget* parent)
     // The grid's current row and the list's current row follow each other. The list moves once
     // the grid has settled: a row the grid makes current while the list itself is changing (a
     // new row starting, a row going) must not move the list in the middle of that change.
+    // The view's own submit on every change of its current row is left out: the move below posts
+    // (once, reported once when refused), and the grid's way back to the open row posts nothing.
+    QObject::disconnect(dbgData->selectionModel(), nullptr, m_listModel, nullptr);
     connect(dbgData->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
         if (m_showingCursorRow || !current.isValid())
             return;

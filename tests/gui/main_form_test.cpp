@@ -835,3 +835,28 @@ TEST(MainForm, HighlightingLeavesOnlyTheInputColumnsWhite)
     toggle->click();
     EXPECT_TRUE(form.ReadHeader().highlightEditColumns);
 }
+
+// Leaving a new row the list cannot take is refused once, with one message, and the grid goes
+// back to the row.
+TEST(MainForm, LeavingARowThatCannotBePostedIsReportedOnce)
+{
+    TFormFixture f;
+    SaveListWithRows(2);
+    TMainForm form(f.globals, false);
+    form.show();
+    Settle();
+    auto* grid = Find<QTableView>(form, "dbgData");
+    TCursor& data = form.Controller().TestMilking().cdsData;
+    QTest::mouseClick(Find<QToolButton>(form, "sbnAddRow"), Qt::LeftButton);
+    Settle();
+    data.Field(QStringLiteral("AverageYield")).SetFloat(12.0);
+    f.port.Expect(FieldMessages::Required(data.Table().FieldByName(QStringLiteral("CowId"))), TMsgDlgType::Error,
+                  TMsgDlgBtn::OK, TMsgDlgBtn::OK);
+    grid->setCurrentIndex(grid->model()->index(0, 0));
+    Settle();
+    EXPECT_EQ(f.port.PendingExpectations(), 0);
+    EXPECT_EQ(data.State(), TDataSetState::Insert);
+    EXPECT_EQ(grid->currentIndex().row(), 2);
+    data.Cancel();
+    EXPECT_TRUE(form.close());
+}
