@@ -3,27 +3,29 @@
 #include "app/globals.h"
 #include "app/user_port.h"
 #include "app/utils.h"
-#include "build_config.h"
 #include "platform/clock.h"
 #include "platform/code_page.h"
 #include "platform/reachability.h"
 #include "platform/registry.h"
+#include "services/dotnet_component.h"
+#include "services/zun_service.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
-#include <QSaveFile>
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kReceiptFile = u"baweb.ret"_s;
-const QString kErrorFile = u"baweb.err"_s;
-const QString kServiceNamespace = QString::fromLatin1(DRAVIK_SERVICE_NAMESPACE);
+using ZunService::Credentials;
+using ZunService::kErrorFile;
+using ZunService::kReceiptFile;
+using ZunService::SaveServiceText;
+using ZunService::TransferParams;
 
 // The first occurrence of find, ignoring letter case, replaced.
 void ReplaceFirstNoCase(QString& text, const QString& find, const QString& replacement)
@@ -33,26 +35,22 @@ void ReplaceFirstNoCase(QString& text, const QString& find, const QString& repla
         text.replace(at, find.size(), replacement);
 }
 
-// One line: the text in Windows-1252 followed by CR LF.
-void SaveServiceText(const QString& text, const QString& path)
+// A fetch's failure that may have come from waiting too long.
+QString FetchFailureText(const QString& message, qint64 elapsedMilliseconds)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(TCodePage::FromUnicode(text) + "\r\n") < 0 || !file.commit())
-        throw ESoapError(u"Kan inte skriva %1: %2"_s.arg(QDir::toNativeSeparators(path), file.errorString()));
+    return TZunWS::MapServiceError(message) + u"\r\rDetta fel kan bero på att åtgärden tog för lång tid ("_s
+        + TZunWS::ElapsedText(elapsedMilliseconds) + u")"_s;
 }
 
-QList<Soap::TParam> Credentials(const QString& userId, const QString& password)
+// The UTF-8 copy beside the send file: the first "." of the name becomes "_utf8.".
+QString Utf8CopyPath(const QString& sendFilePath)
 {
-    return {{u"UID"_s, userId}, {u"PWD"_s, password}};
-}
-
-QList<Soap::TParam> TransferParams(const QString& userId, const QString& password, const QString& inFileName,
-                                   const QString& outFileName, const QString& data, int function)
-{
-    QList<Soap::TParam> params = Credentials(userId, password);
-    params << Soap::TParam{u"strInFileName"_s, inFileName} << Soap::TParam{u"strOutFileName"_s, outFileName}
-           << Soap::TParam{u"strData"_s, data} << Soap::TParam{u"SCRNR"_s, QString::number(function)};
-    return params;
+    const QFileInfo info(sendFilePath);
+    QString name = info.fileName();
+    const qsizetype dot = name.indexOf(u'.');
+    if (dot >= 0)
+        name.replace(dot, 1, u"_utf8."_s);
+    return info.dir().filePath(name);
 }
 
 // The hourglass of one operation, ended before the first message and at the latest on return.
@@ -80,6 +78,7 @@ TOperationCursor* g_cursor = nullptr; // the running operation's cursor
 
 TZunWS::TZunWS(QObject* owner)
     : Timeouts(ReadTimeouts())
+    , ComponentFactory(&TDotNetComponent::Create)
     , m_owner(owner)
 {
     if (const TGlobals* globals = TGlobals::Instance())
@@ -177,11 +176,10 @@ bool TZunWS::SendFile(const QString& url, const QString& userId, const QString& 
                       const QString& receiptPath, const QString& fileText, int function, const THidePanel& hidePanel,
                       bool showReceipt)
 {
-    Q_UNUSED(sendFilePath); // only the ".NET" component reads the file itself
     m_hidePanel = hidePanel;
     switch (SendMethod) {
     case 0: return SoapSend(url, userId, password, receiptPath, fileText, function, showReceipt);
-    case 1: return DotNetUnavailable();
+    case 1: return DotNetSend(url, userId, password, sendFilePath, receiptPath, function, showReceipt);
     default: return false;
     }
 }
@@ -196,16 +194,37 @@ bool TZunWS::FetchFile(const QString& url, const QString& userId, const QString&
     case 0:
         return SoapFetch(url, userId, password, requestFileName, resultFileName, directory, requestText, function,
                          showReceipt, getReceipt);
-    case 1: return DotNetUnavailable();
+    case 1:
+        return DotNetFetch(url, userId, password, requestFileName, resultFileName, directory, requestText, function,
+                           showReceipt, getReceipt);
     default: return false;
     }
 }
 
-bool TZunWS::DotNetUnavailable()
+std::unique_ptr<TDotNetComponent> TZunWS::CreateComponent(const QString& url) const
 {
-    // The ".NET" component is not part of this version: its creation fails as an absent one would.
-    ShowError(u"Komponenten för metoden .NET finns inte installerad."_s);
-    return false;
+    std::unique_ptr<TDotNetComponent> component = ComponentFactory ? ComponentFactory(url) : nullptr;
+    if (!component)
+        throw EDravikError(u"Komponenten för metoden .NET finns inte installerad."_s);
+    return component;
+}
+
+bool TZunWS::DotNetOutcome(const QString& directory, const QString& output, bool getReceipt)
+{
+    if (QFileInfo::exists(QDir(directory).filePath(kErrorFile))) {
+        ErrorText = output;
+        if (!IsBlank(output)) {
+            ShowError(MapServiceError(output));
+            return false;
+        }
+    } else if (getReceipt && QFileInfo::exists(QDir(directory).filePath(kReceiptFile))) {
+        ReceiptText = output;
+        if (output.contains(u"Error"_s)) {
+            ShowError(MapServiceError(output));
+            return false;
+        }
+    }
+    return true;
 }
 
 void TZunWS::ShowError(const QString& text)
@@ -317,7 +336,7 @@ bool TZunWS::SoapSend(const QString& url, const QString& userId, const QString& 
     if (!Reachable(host) || !DeleteWorkFiles(directory, QString()))
         return false;
     Timeouts = ReadTimeouts();
-    const TSoapClient client(QUrl(url), kServiceNamespace, Timeouts);
+    const TSoapClient client(QUrl(url), ZunService::Namespace(), Timeouts);
     const QList<Soap::TParam> credentials = Credentials(userId, password);
     try {
         client.Call(u"badbwebstp004"_s,
@@ -351,7 +370,7 @@ bool TZunWS::SoapFetch(const QString& url, const QString& userId, const QString&
     if (!Reachable(host) || !DeleteWorkFiles(directory, resultFileName))
         return false;
     Timeouts = ReadTimeouts();
-    const TSoapClient client(QUrl(url), kServiceNamespace, Timeouts);
+    const TSoapClient client(QUrl(url), ZunService::Namespace(), Timeouts);
     const QList<Soap::TParam> credentials = Credentials(userId, password);
     QElapsedTimer elapsed;
     elapsed.start();
@@ -378,10 +397,69 @@ bool TZunWS::SoapFetch(const QString& url, const QString& userId, const QString&
             return false;
     } catch (const ESoapError& e) {
         ErrorText = e.Message();
-        ShowError(MapServiceError(e.Message()) + u"\r\rDetta fel kan bero på att åtgärden tog för lång tid ("_s
-                  + ElapsedText(elapsed.elapsed()) + u")"_s);
+        ShowError(FetchFailureText(e.Message(), elapsed.elapsed()));
         return false;
     }
+    if (getReceipt && showReceipt)
+        ShowReceiptFile(directory);
+    return true;
+}
+
+bool TZunWS::DotNetSend(const QString& url, const QString& userId, const QString& password, const QString& sendFilePath,
+                        const QString& receiptPath, int function, bool showReceipt)
+{
+    ReceiptText.clear();
+    ErrorText.clear();
+    TOperationCursor cursor;
+    g_cursor = &cursor;
+    const auto done = qScopeGuard([] { g_cursor = nullptr; });
+    const QString directory = QFileInfo(receiptPath).absolutePath();
+    if (!DeleteWorkFiles(directory, QString()))
+        return false;
+    const std::unique_ptr<TDotNetComponent> component = CreateComponent(url);
+    const QString copy = Utf8CopyPath(sendFilePath);
+    const auto removeCopy = qScopeGuard([&copy] { QFile::remove(copy); });
+    QString output;
+    try {
+        ConvertFileToUtf8(sendFilePath, copy);
+        if (component->Send(userId, password, copy, receiptPath, function, &output) != TDotNetComponent::kOk)
+            throw EDravikError(component->ErrorDescription());
+    } catch (const EDravikError& e) {
+        ErrorText = e.Message();
+        ShowError(MapServiceError(e.Message()));
+        return false;
+    }
+    if (!DotNetOutcome(directory, output, true))
+        return false;
+    if (showReceipt)
+        ShowReceiptFile(directory);
+    return true;
+}
+
+bool TZunWS::DotNetFetch(const QString& url, const QString& userId, const QString& password,
+                         const QString& requestFileName, const QString& resultFileName, const QString& directory,
+                         const QString& requestText, int function, bool showReceipt, bool getReceipt)
+{
+    ReceiptText.clear();
+    ErrorText.clear();
+    TOperationCursor cursor;
+    g_cursor = &cursor;
+    const auto done = qScopeGuard([] { g_cursor = nullptr; });
+    if (!DeleteWorkFiles(directory, resultFileName))
+        return false;
+    const std::unique_ptr<TDotNetComponent> component = CreateComponent(url);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QString output;
+    if (component->Fetch(userId, password, requestText, requestFileName, resultFileName, function, getReceipt ? -1 : 0,
+                         QDir::toNativeSeparators(QDir(directory).absolutePath() + u'/'), &output)
+        != TDotNetComponent::kOk) {
+        ErrorText = component->ErrorDescription();
+        ShowError(FetchFailureText(ErrorText, elapsed.elapsed()));
+        return false;
+    }
+    if (!DotNetOutcome(directory, output, getReceipt))
+        return false;
     if (getReceipt && showReceipt)
         ShowReceiptFile(directory);
     return true;

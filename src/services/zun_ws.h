@@ -6,8 +6,10 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QObject;
+class TDotNetComponent;
 
 // What a dialog lends a service call: its information panel and its communication settings.
 struct TServiceDialog
@@ -18,8 +20,8 @@ struct TServiceDialog
 };
 
 // The client of the cow-recording data service that the send and fetch dialogs use for one
-// operation. Method 0 "SOAP" calls the service's SOAP endpoint itself; method 1 ".NET" would call
-// a locally registered component, which this version does not have. The work files "baweb.ret"
+// operation. Method 0 "SOAP" calls the service's SOAP endpoint itself; method 1 ".NET" calls the
+// component TDotNetComponent, which writes the work files itself. The work files "baweb.ret"
 // (receipt) and "baweb.err" (error report) are written in the data folder. Messages go through the
 // user port.
 class TZunWS
@@ -70,6 +72,9 @@ public:
     TSoapTimeouts Timeouts;
     QString ReceiptText;
     QString ErrorText;
+    // Creates the ".NET" component; when it gives none, the operation raises EDravikError
+    // "Komponenten för metoden .NET finns inte installerad." for the general error display.
+    std::function<std::unique_ptr<TDotNetComponent>(const QString& url)> ComponentFactory;
 
 private:
     bool SoapSend(const QString& url, const QString& userId, const QString& password, const QString& receiptPath,
@@ -77,7 +82,15 @@ private:
     bool SoapFetch(const QString& url, const QString& userId, const QString& password, const QString& requestFileName,
                    const QString& resultFileName, const QString& directory, const QString& requestText, int function,
                    bool showReceipt, bool getReceipt);
-    bool DotNetUnavailable();
+    bool DotNetSend(const QString& url, const QString& userId, const QString& password, const QString& sendFilePath,
+                    const QString& receiptPath, int function, bool showReceipt);
+    bool DotNetFetch(const QString& url, const QString& userId, const QString& password, const QString& requestFileName,
+                     const QString& resultFileName, const QString& directory, const QString& requestText, int function,
+                     bool showReceipt, bool getReceipt);
+    std::unique_ptr<TDotNetComponent> CreateComponent(const QString& url) const;
+    // The component's output as error report (when "baweb.err" exists) or receipt; false after
+    // showing a failure.
+    bool DotNetOutcome(const QString& directory, const QString& output, bool getReceipt);
     // Shows the text as an error (panel hidden, normal cursor).
     void ShowError(const QString& text);
     void ShowReceiptFile(const QString& directory);

@@ -1,8 +1,10 @@
 #include "app/globals.h"
+#include "app/utils.h"
 #include "build_config.h"
 #include "fake_http_server.h"
 #include "platform/clock.h"
 #include "register/test_milking.h"
+#include "services/dotnet_component.h"
 #include "services/zun_export.h"
 #include "services/zun_import.h"
 #include "services/zun_ws.h"
@@ -11,6 +13,8 @@
 #include "support/test_env.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QMap>
 
 #include <gtest/gtest.h>
@@ -59,9 +63,23 @@ protected:
             [this] { ++panelHidden; }, true);
     }
 
+    // Every file left in the data folder holds no password.
+    void ExpectNoPasswordInFiles() const
+    {
+        QDirIterator it(env.DataFolder(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            EXPECT_FALSE(TTestEnvironment::ReadFile(path).contains("hemligt")) << path.toStdString();
+        }
+    }
+
     TTestEnvironment env;
     int panelHidden = 0;
 };
+
+// A send file in Windows-1252 and the UTF-8 copy the ".NET" method makes of it.
+const QByteArray kSendFile1252 = "111Dravik\r\nA811 G\xF6ran\r\n";
+const QByteArray kSendFileUtf8 = "111Dravik\r\nA811 G\xC3\xB6ran\r\n";
 
 } // namespace
 
@@ -264,4 +282,134 @@ TEST_F(ZunWS, TheDialogsCallOnlyWithSettingsAndASendFile)
     EXPECT_FALSE(send.SendToService(globals, dialog)); // no "pcinvit.txt" in the data folder
     EXPECT_FALSE(TZunWS::NoConnectionTo(globals.URL)); // this machine is always reachable
     EXPECT_FALSE(TZunWS::NoConnectionTo(u"http://localhost:8080/x"_s));
+}
+
+TEST_F(ZunWS, DotNetSendGoesThroughAUtf8CopyAndLeavesTheReceipt)
+{
+    env.WriteFile(DataPath(u"pcinvit.txt"_s), kSendFile1252);
+    const QString receipt = Receipt(u" 12345"_s, u"anna"_s, u"20240131"_s);
+    const TFakeHttpServer::THandler answers = Answers({{u"badbwebstp004"_s, u"1"_s},
+                                                       {u"GetBawebErr"_s, u"Error - baweb.err Not found"_s},
+                                                       {u"GetBawebRet"_s, receipt}});
+    QByteArray copyDuringCall;
+    TFakeHttpServer server([&](const TFakeHttpServer::TRequest& request) {
+        if (request.soapAction.contains("badbwebstp004"))
+            copyDuringCall = TTestEnvironment::ReadFile(DataPath(u"pcinvit_utf8.txt"_s));
+        return answers(request);
+    });
+    TScriptedUserPort port;
+    EXPECT_TRUE(Send(server.Url(), 1));
+    EXPECT_EQ(copyDuringCall, kSendFileUtf8);
+    EXPECT_FALSE(QFile::exists(DataPath(u"pcinvit_utf8.txt"_s)));
+    ASSERT_EQ(server.Requests().size(), 3);
+    EXPECT_TRUE(server.Requests()[0].body.contains("<strData>111Dravik\nA811 G\xC3\xB6ran\n</strData>"))
+        << server.Requests()[0].body.toStdString();
+    EXPECT_TRUE(server.Requests()[0].body.contains("pcinvit.dat"));
+    EXPECT_EQ(TTestEnvironment::ReadFile(DataPath(u"baweb.ret"_s)), receipt.toLatin1() + "\r\n");
+    ASSERT_EQ(port.ListWindows().size(), 1);
+    EXPECT_EQ(port.ListWindows().first().lines, QStringList{receipt});
+    EXPECT_EQ(port.BusyDepth(), 0);
+    ExpectNoPasswordInFiles();
+}
+
+TEST_F(ZunWS, DotNetSendFailuresAreShownMappedAndNoReceiptFieldIsCompared)
+{
+    struct TCase
+    {
+        QMap<QString, QString> answers;
+        QString shown; // empty: the send succeeds and the receipt is shown
+        QByteArray errFile = {};
+    };
+    const TCase cases[] = {
+        {{{u"badbwebstp004"_s, u"FAULT:Error - DB: Invalid user credentials for anna"_s}},
+         u"Ogiltigt användarnamn eller felaktigt lösenord för anna"_s},
+        {{{u"GetBawebErr"_s, u"Fel Dubbettfil"_s}}, u"Filen har sänts tidigare!"_s, "Fel Dubbettfil\r\n"},
+        {{{u"GetBawebErr"_s, u"Error - baweb.err Not found"_s}, {u"GetBawebRet"_s, u"Error - Filäsning: x"_s}},
+         u"Error - Filläsning: x"_s},
+        {{{u"GetBawebErr"_s, u"Error - baweb.err Not found"_s},
+          {u"GetBawebRet"_s, Receipt(u" 12345"_s, u"anna"_s, u"20240130"_s)}},
+         QString()},
+    };
+    env.WriteFile(DataPath(u"pcinvit.txt"_s), kSendFile1252);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.shown.toStdString());
+        TFakeHttpServer server(Answers(c.answers));
+        TScriptedUserPort port;
+        if (!c.shown.isEmpty())
+            port.Expect(c.shown, TMsgDlgType::Error, TMsgDlgBtn::OK, TMsgDlgBtn::OK);
+        EXPECT_EQ(Send(server.Url(), 1), c.shown.isEmpty());
+        EXPECT_EQ(port.ListWindows().size(), c.shown.isEmpty() ? 1 : 0);
+        for (const auto& m : port.Messages())
+            EXPECT_FALSE(m.text.contains(u"hemligt"_s));
+        EXPECT_EQ(TTestEnvironment::ReadFile(DataPath(u"baweb.err"_s)), c.errFile);
+        EXPECT_FALSE(QFile::exists(DataPath(u"pcinvit_utf8.txt"_s)));
+        EXPECT_EQ(port.BusyDepth(), 0);
+        ExpectNoPasswordInFiles();
+    }
+}
+
+TEST_F(ZunWS, DotNetFetchLeavesTheResultAndTellsAnErrorReport)
+{
+    const auto fetch = [this](const QString& url, bool getReceipt) {
+        TZunWS ws(nullptr);
+        ws.FetchMethod = 1;
+        return ws.FetchFile(url, u"anna"_s, u"hemligt"_s, u"b86001.dat"_s, u"b86ca2.dat"_s, env.DataFolder(),
+                            u"request"_s, 17, {}, false, getReceipt);
+    };
+    {
+        TFakeHttpServer server(Answers({{u"badbwebstp004"_s, u"012 header\r\n010 ko"_s},
+                                        {u"GetBawebErr"_s, u"Error - baweb.err Not found"_s},
+                                        {u"GetBawebRet"_s, u"Kvitto"_s}}));
+        TScriptedUserPort port;
+        EXPECT_TRUE(fetch(server.Url(), true));
+        EXPECT_EQ(TTestEnvironment::ReadFile(DataPath(u"b86ca2.dat"_s)), "012 header\n010 ko\r\n");
+        EXPECT_EQ(TTestEnvironment::ReadFile(DataPath(u"baweb.ret"_s)), "Kvitto\r\n");
+        ASSERT_EQ(server.Requests().size(), 3);
+        EXPECT_TRUE(server.Requests()[0].body.contains("<strOutFileName>b86ca2.dat</strOutFileName>"));
+        EXPECT_TRUE(port.ListWindows().isEmpty());
+    }
+    {
+        TFakeHttpServer server(
+            Answers({{u"badbwebstp004"_s, u"x"_s}, {u"GetBawebErr"_s, u"Error - baweb.err Not found"_s}}));
+        TScriptedUserPort port;
+        EXPECT_TRUE(fetch(server.Url(), false));
+        EXPECT_EQ(server.Requests().size(), 2); // no receipt asked for
+        EXPECT_FALSE(QFile::exists(DataPath(u"baweb.ret"_s)));
+    }
+    TFakeHttpServer server(Answers(
+        {{u"badbwebstp004"_s, u"x"_s}, {u"GetBawebErr"_s, u"Error - DB: Invalid user credentials for anna"_s}}));
+    TScriptedUserPort port;
+    port.Expect(u"Ogiltigt användarnamn eller felaktigt lösenord för anna"_s, TMsgDlgType::Error, TMsgDlgBtn::OK,
+                TMsgDlgBtn::OK);
+    EXPECT_FALSE(fetch(server.Url(), true));
+    EXPECT_EQ(TTestEnvironment::ReadFile(DataPath(u"baweb.err"_s)),
+              "Error - DB: Invalid user credentials for anna\r\n");
+    ExpectNoPasswordInFiles();
+}
+
+TEST_F(ZunWS, AComponentThatCannotBeCreatedRaisesForTheGeneralErrorDisplay)
+{
+    env.WriteFile(DataPath(u"pcinvit.txt"_s), kSendFile1252);
+    TFakeHttpServer server(Answers({}));
+    TScriptedUserPort port; // the error is not shown here
+    TZunWS ws(nullptr);
+    ws.SendMethod = 1;
+    ws.FetchMethod = 1;
+    ws.ComponentFactory = [](const QString&) { return std::unique_ptr<TDotNetComponent>(); };
+    for (int fetch = 0; fetch < 2; ++fetch) {
+        try {
+            if (fetch)
+                ws.FetchFile(server.Url(), u"anna"_s, u"hemligt"_s, u"b86001.dat"_s, u"b86ca2.dat"_s, env.DataFolder(),
+                             u"request"_s, 17, {}, false, true);
+            else
+                ws.SendFile(server.Url(), u"anna"_s, u"hemligt"_s, DataPath(u"pcinvit.txt"_s), DataPath(u"baweb.ret"_s),
+                            u"111\n"_s, 730, {}, true);
+            ADD_FAILURE() << "no error raised";
+        } catch (const EDravikError& e) {
+            EXPECT_EQ(e.Message(), u"Komponenten för metoden .NET finns inte installerad."_s);
+        }
+        EXPECT_EQ(port.BusyDepth(), 0);
+    }
+    EXPECT_TRUE(server.Requests().isEmpty());
+    EXPECT_FALSE(QFile::exists(DataPath(u"pcinvit_utf8.txt"_s)));
 }

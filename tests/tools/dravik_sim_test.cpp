@@ -3,6 +3,7 @@
 #include "tool_runner.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -46,12 +47,13 @@ const QByteArray kSendFile = "111Dravik 1.00\r\n"
 class DravikSim : public ::testing::Test
 {
 protected:
-    void UseService(const QString& url) const
+    void UseService(const QString& url, int method = 0) const
     {
+        const QByteArray m = QByteArray::number(method);
         env.WriteFile(DataPath(u"Dravik.ini"_s),
                       "[Settings]\r\nForNr=7\r\nBesNr=12345\r\n[Managementsystem]\r\nId=2\r\nSystemNo=1\r\n"
                       "[WebService]\r\nURL="
-                          + url.toUtf8() + "\r\nSendMethod=0\r\nFetchMethod=0\r\n");
+                          + url.toUtf8() + "\r\nSendMethod=" + m + "\r\nFetchMethod=" + m + "\r\n");
     }
     void StoreCredentials(const QByteArray& password) const
     {
@@ -137,4 +139,43 @@ TEST_F(DravikSim, FetchWritesTheDemoHerdWithACowOfEveryCategory)
                            u"Antal övriga lakterande kor: 1"_s, u"Antal sinlagda kor: 1"_s,
                            u"Antal sinlagda kor som saknar sindatum: 1"_s, u"Antal kor som inte får provmjölkas: 1"_s,
                            u"Antal amkor: 1"_s}));
+}
+
+TEST_F(DravikSim, TheDotNetMethodSendsAndFetchesThroughItsComponent)
+{
+    TSimulator sim({u"--user"_s, u"anna:"_s + QString::fromLatin1(kPassword)});
+    ASSERT_TRUE(sim.Url().startsWith(u"http://127.0.0.1:"_s)) << sim.Url().toStdString();
+    UseService(sim.Url(), 1);
+    StoreCredentials(kPassword);
+    env.WriteFile(DataPath(u"pcinvit.txt"_s), kSendFile);
+
+    TToolResult r = RunTool({u"send"_s});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QString receipt = r.OutLines().value(0);
+    EXPECT_EQ(receipt.mid(9, 6), u" 12345"_s);
+    EXPECT_EQ(receipt.mid(27, 8), u"anna    "_s);
+    EXPECT_EQ(TTestEnvironment::ReadFile(DataPath(u"baweb.ret"_s)), receipt.toLatin1() + "\r\n");
+    EXPECT_FALSE(QFile::exists(DataPath(u"pcinvit_utf8.txt"_s)));
+    ExpectNoPassword(r);
+
+    r = RunTool({u"send"_s});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err.trimmed(), u"Filen har sänts tidigare!"_s);
+    EXPECT_EQ(TTestEnvironment::ReadFile(DataPath(u"baweb.err"_s)), "Fel Dubbettfil\r\n");
+    ExpectNoPassword(r);
+
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    r = RunTool({u"fetch"_s, u"--today"_s, today});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.OutLines(), QStringList{QDir::toNativeSeparators(DataPath(u"b86ca2.dat"_s))});
+    EXPECT_TRUE(TTestEnvironment::ReadFile(DataPath(u"b86ca2.dat"_s)).startsWith("01207012345"));
+    EXPECT_TRUE(TTestEnvironment::ReadFile(DataPath(u"baweb.ret"_s)).startsWith("KVITTO   012345"));
+    ExpectNoPassword(r);
+
+    StoreCredentials("Fel-losen");
+    r = RunTool({u"send"_s});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err.trimmed(), u"Ogiltigt användarnamn eller felaktigt lösenord för anna"_s);
+    for (const QString& name : QDir(env.DataFolder()).entryList(QDir::Files))
+        EXPECT_FALSE(TTestEnvironment::ReadFile(DataPath(name)).contains(kPassword)) << name.toStdString();
 }
