@@ -2,6 +2,7 @@
 #include "app/globals.h"
 #include "app/start_up.h"
 #include "app/utils.h"
+#include "gui/application.h"
 #include "gui/main_form.h"
 #include "gui/qt_user_port.h"
 #include "platform/single_instance.h"
@@ -10,7 +11,7 @@
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Dravik"));
     DisableWindowGhosting();
 

@@ -1,6 +1,7 @@
 // main() of the widget test program: one QApplication per process, on the offscreen platform
-// unless the environment names another, and the Swedish locale formats.
-#include <QApplication>
+// unless the environment names another, and the Swedish locale formats. It is the program's own
+// application object, so that what it does with an error escaping an event handler is tested too.
+#include "gui/application.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,6 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("DRAVIK_LOCALE", "swedish");
     ::testing::InitGoogleTest(&argc, argv);
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }
