@@ -53,12 +53,23 @@ QString Utf8CopyPath(const QString& sendFilePath)
     return info.dir().filePath(name);
 }
 
+class TOperationCursor;
+TOperationCursor* g_cursor = nullptr; // the running operation's cursor
+
 // The hourglass of one operation, ended before the first message and at the latest on return.
 class TOperationCursor
 {
 public:
-    TOperationCursor() { TUserPort::Current().SetBusy(true); }
-    ~TOperationCursor() { End(); }
+    TOperationCursor()
+    {
+        TUserPort::Current().SetBusy(true);
+        g_cursor = this;
+    }
+    ~TOperationCursor()
+    {
+        g_cursor = nullptr;
+        End();
+    }
     TOperationCursor(const TOperationCursor&) = delete;
     TOperationCursor& operator=(const TOperationCursor&) = delete;
     void End()
@@ -71,8 +82,6 @@ public:
 private:
     bool m_busy = true;
 };
-
-TOperationCursor* g_cursor = nullptr; // the running operation's cursor
 
 } // namespace
 
@@ -328,9 +337,7 @@ bool TZunWS::SoapSend(const QString& url, const QString& userId, const QString& 
 {
     ReceiptText.clear();
     ErrorText.clear();
-    TOperationCursor cursor;
-    g_cursor = &cursor;
-    const auto done = qScopeGuard([] { g_cursor = nullptr; });
+    const TOperationCursor cursor;
     const QString host = QUrl(url).host();
     const QString directory = QFileInfo(receiptPath).absolutePath();
     if (!Reachable(host) || !DeleteWorkFiles(directory, QString()))
@@ -363,9 +370,7 @@ bool TZunWS::SoapFetch(const QString& url, const QString& userId, const QString&
 {
     ReceiptText.clear();
     ErrorText.clear();
-    TOperationCursor cursor;
-    g_cursor = &cursor;
-    const auto done = qScopeGuard([] { g_cursor = nullptr; });
+    const TOperationCursor cursor;
     const QString host = QUrl(url).host();
     if (!Reachable(host) || !DeleteWorkFiles(directory, resultFileName))
         return false;
@@ -410,9 +415,7 @@ bool TZunWS::DotNetSend(const QString& url, const QString& userId, const QString
 {
     ReceiptText.clear();
     ErrorText.clear();
-    TOperationCursor cursor;
-    g_cursor = &cursor;
-    const auto done = qScopeGuard([] { g_cursor = nullptr; });
+    const TOperationCursor cursor;
     const QString directory = QFileInfo(receiptPath).absolutePath();
     if (!DeleteWorkFiles(directory, QString()))
         return false;
@@ -442,9 +445,7 @@ bool TZunWS::DotNetFetch(const QString& url, const QString& userId, const QStrin
 {
     ReceiptText.clear();
     ErrorText.clear();
-    TOperationCursor cursor;
-    g_cursor = &cursor;
-    const auto done = qScopeGuard([] { g_cursor = nullptr; });
+    const TOperationCursor cursor;
     if (!DeleteWorkFiles(directory, resultFileName))
         return false;
     const std::unique_ptr<TDotNetComponent> component = CreateComponent(url);
