@@ -10,7 +10,7 @@ TFindLogic::TFindLogic(TCursor& cursor, TFindSettings settings)
     , m_bookmark(cursor.Bookmark())
 {
     if (!m_settings.fieldMode)
-        m_savedIndex = cursor.IndexName();
+        m_savedOrder = TCursorOrder::Of(cursor);
 }
 
 void TFindLogic::Open()
@@ -80,7 +80,7 @@ void TFindLogic::Close()
     if (m_bookmark != 0)
         m_cursor.GotoBookmark(m_bookmark);
     if (!m_settings.fieldMode)
-        m_cursor.SetIndexName(m_savedIndex);
+        m_savedOrder.RestoreTo(m_cursor);
     if (m_controlsDisabled) {
         m_controlsDisabled = false;
         m_cursor.EnableControls();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dataset/cursor.h"
+#include "workflow/cursor_order.h"
 
 #include <QChar>
 #include <QString>
@@ -56,7 +57,7 @@ private:
     TCursor& m_cursor;
     TFindSettings m_settings;
     TCursor::TBookmark m_bookmark = 0;
-    QString m_savedIndex;
+    TCursorOrder m_savedOrder;
     int m_choice = -1;
     QString m_key;
     int m_maxLength = 0;

@@ -7,14 +7,15 @@ TSortLogic::TSortLogic(TCursor& cursor, QStringList choices, QStringList indexNa
     , m_choices(std::move(choices))
     , m_indexNames(std::move(indexNames))
     , m_bookmark(cursor.Bookmark())
-    , m_savedIndex(cursor.IndexName())
+    , m_savedOrder(TCursorOrder::Of(cursor))
 {}
 
 void TSortLogic::Open()
 {
     m_choice = -1;
     for (int i = 0; i < m_indexNames.size(); ++i) {
-        if (!m_savedIndex.isEmpty() && m_indexNames.at(i).compare(m_savedIndex, Qt::CaseInsensitive) == 0) {
+        if (!m_savedOrder.indexName.isEmpty()
+            && m_indexNames.at(i).compare(m_savedOrder.indexName, Qt::CaseInsensitive) == 0) {
             m_choice = i;
             break;
         }
@@ -34,5 +35,5 @@ void TSortLogic::Close(bool accepted)
     if (m_bookmark != 0)
         m_cursor.GotoBookmark(m_bookmark);
     if (!accepted)
-        m_cursor.SetIndexName(m_savedIndex);
+        m_savedOrder.RestoreTo(m_cursor);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dataset/cursor.h"
+#include "workflow/cursor_order.h"
 
 #include <QString>
 #include <QStringList>
@@ -25,6 +26,6 @@ private:
     QStringList m_choices;
     QStringList m_indexNames;
     TCursor::TBookmark m_bookmark = 0;
-    QString m_savedIndex;
+    TCursorOrder m_savedOrder;
     int m_choice = -1;
 };

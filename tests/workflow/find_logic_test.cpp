@@ -179,3 +179,24 @@ TEST(FindLogic, FieldModeSearchesTheFieldAndLeavesTheIndexAlone)
 }
 
 } // namespace
+
+namespace {
+
+// A list ordered by a field list rather than a named index gets that order back.
+TEST(FindLogic, AFieldListOrderComesBack)
+{
+    TScriptedUserPort port;
+    TSmallList list;
+    list.cursor.SetIndexFieldNames(u"LastId"_s);
+    TFindLogic find(list.cursor, MainWindowFind());
+    find.Open();
+    find.SetKey(u"8"_s);
+    ASSERT_TRUE(find.Ok());
+    find.Close();
+    EXPECT_EQ(list.cursor.IndexName(), QString());
+    EXPECT_EQ(list.cursor.IndexFieldNames(), u"LastId"_s);
+    EXPECT_EQ(list.Order(), (QList<int>{30, 5, 17, 8}));
+    EXPECT_EQ(list.CurrentCow(), 8);
+}
+
+} // namespace

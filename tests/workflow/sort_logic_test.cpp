@@ -49,3 +49,20 @@ TEST(SortLogic, AChoiceReordersAtOnceCancelRestoresOkKeeps)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SortLogic, CancelPutsAFieldListOrderBack)
+{
+    TSmallList list;
+    list.cursor.SetIndexFieldNames(u"BarCode"_s);
+    TSortLogic sort = MainWindowSort(list.cursor);
+    sort.Open();
+    EXPECT_EQ(sort.Choice(), -1);
+    sort.SetChoice(1);
+    sort.Close(false);
+    EXPECT_EQ(list.cursor.IndexFieldNames(), u"BarCode"_s);
+    EXPECT_EQ(list.Order(), (QList<int>{30, 5, 17, 8}));
+}
+
+} // namespace
