@@ -5,8 +5,10 @@
 #include "app/utils.h"
 #include "dataset/table_model.h"
 #include "gui/date_edit.h"
+#include "gui/find_dlg.h"
 #include "gui/list_grid_delegate.h"
 #include "gui/rack_view.h"
+#include "gui/sort_dlg.h"
 #include "workflow/main_controller.h"
 
 #include <QApplication>
@@ -265,6 +267,8 @@ void TMainForm::ConnectControls()
         m_controller->BackClick();
     });
     connect(btnHelp, &QPushButton::clicked, this, [this] { m_controller->HelpClick(); });
+    connect(sbnFind, &QToolButton::clicked, this, &TMainForm::FindClick);
+    connect(sbnSort, &QToolButton::clicked, this, &TMainForm::SortClick);
     connect(sbnAddRow, &QToolButton::clicked, this, &TMainForm::AddRowClick);
     connect(sbnDeleteRow, &QToolButton::clicked, this, &TMainForm::DeleteRowClick);
     connect(daeTestDate, &TDateEdit::OnDateChange, this, [this] {
@@ -688,6 +692,25 @@ void TMainForm::AddRowClick()
     if (!FinishGridEdit() || !m_controller->ListEditing().AppendRow())
         return;
     ShowNewRow();
+}
+
+void TMainForm::FindClick()
+{
+    if (!m_controller->PostOpenEdit())
+        return;
+    TFindDlg dialog(m_controller->TestMilking().cdsData, TMainController::ListFindSettings(), this);
+    dialog.exec();
+    ShowCursorRow();
+}
+
+void TMainForm::SortClick()
+{
+    if (!m_controller->PostOpenEdit())
+        return;
+    TSortDlg dialog(m_controller->TestMilking().cdsData, TMainController::ListSortChoices(),
+                    TMainController::ListSortIndexNames(), this);
+    dialog.exec();
+    ShowCursorRow();
 }
 
 void TMainForm::DeleteRowClick()

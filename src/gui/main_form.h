@@ -95,6 +95,9 @@ private:
     // A new row is entered from its CowId.
     void ShowNewRow();
     void DeleteRowClick();
+    // "Sök" and "Sortera" on the list, after its open edit was posted.
+    void FindClick();
+    void SortClick();
 
     // The controls, named as in the test-milking rules; tests and tools find them by these object names.
     QLineEdit* edtIdFor = nullptr;

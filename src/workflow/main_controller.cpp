@@ -175,6 +175,28 @@ bool TMainController::PostOpenEdit()
     return m_view.FinishGridEdit() && m_listEditing.PostOpenRow();
 }
 
+TFindSettings TMainController::ListFindSettings()
+{
+    TFindSettings settings;
+    settings.choices = {QStringLiteral("Löpnummer"), QStringLiteral("Streckkod")};
+    settings.indexNames = {QStringLiteral("CowId"), QStringLiteral("BarCode")};
+    settings.keyLengths = {QStringLiteral("4"), QStringLiteral("8")};
+    settings.fieldMode = false;
+    settings.firstChoice = 0;
+    settings.incremental = false;
+    return settings;
+}
+
+QStringList TMainController::ListSortChoices()
+{
+    return {QStringLiteral("Standard"), QStringLiteral("Löpnummer")};
+}
+
+QStringList TMainController::ListSortIndexNames()
+{
+    return {QStringLiteral("Primary"), QStringLiteral("CowId")};
+}
+
 TListEditing::TFollowUp TMainController::GridFieldEdited(const QString& field)
 {
     m_listEditing.SetOrdinaryTest(OrdinaryTest());

@@ -3,6 +3,7 @@
 #include "app/wizard_state_machine.h"
 #include "register/list_editing.h"
 #include "register/test_milking.h"
+#include "workflow/find_logic.h"
 #include "workflow/main_view.h"
 
 #include <QString>
@@ -61,6 +62,11 @@ public:
     // The follow-up of a field the farmer changed in the grid, for the kind of test in the header.
     TListEditing::TFollowUp GridFieldEdited(const QString& field);
     TListEditing::TBarcodeButtons BarcodeButtons(bool detailsViewOn);
+    // The list's find and sort choices: find by cow number or vial barcode (their indexes, four and
+    // eight digits), sort in the standard order or by cow number.
+    static TFindSettings ListFindSettings();
+    static QStringList ListSortChoices();
+    static QStringList ListSortIndexNames();
     // Opens the manual with the desktop's handler when it exists; nothing otherwise.
     void HelpClick();
 
