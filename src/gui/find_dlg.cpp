@@ -1,5 +1,7 @@
 #include "gui/find_dlg.h"
 
+#include "gui/dialog_buttons.h"
+
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -27,20 +29,12 @@ TFindDlg::TFindDlg(TCursor& cursor, TFindSettings settings, QWidget* parent)
     ListBox1->setGeometry(10, 52, 133, 99);
     ListBox1->addItems(m_logic.Settings().choices);
 
-    OKBtn = new QPushButton(QStringLiteral("OK"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setGeometry(172, 13, 77, 25);
-    OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("Avbryt"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    CancelBtn->setGeometry(172, 44, 77, 25);
-    HelpBtn = new QPushButton(QStringLiteral("&Hjälp"), this);
-    HelpBtn->setObjectName(QStringLiteral("HelpBtn"));
-    HelpBtn->setGeometry(172, 75, 77, 25);
-    HelpBtn->setEnabled(false);
+    const TDialogButtons buttons = TDialogButtons::AddTo(this);
+    OKBtn = buttons.ok;
+    CancelBtn = buttons.cancel;
+    HelpBtn = buttons.help;
 
     connect(OKBtn, &QPushButton::clicked, this, &TFindDlg::OkClicked);
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(Edit1, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (!m_rendering)
             m_logic.SetKey(text);

@@ -1,5 +1,7 @@
 #include "gui/sort_dlg.h"
 
+#include "gui/dialog_buttons.h"
+
 #include <QGroupBox>
 #include <QListWidget>
 #include <QPushButton>
@@ -21,20 +23,12 @@ TSortDlg::TSortDlg(TCursor& cursor, QStringList choices, QStringList indexNames,
     ListBox1->setGeometry(10, 22, 133, 129);
     ListBox1->addItems(m_logic.Choices());
 
-    OKBtn = new QPushButton(QStringLiteral("OK"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setGeometry(172, 13, 77, 25);
-    OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("Avbryt"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    CancelBtn->setGeometry(172, 44, 77, 25);
-    HelpBtn = new QPushButton(QStringLiteral("&Hjälp"), this);
-    HelpBtn->setObjectName(QStringLiteral("HelpBtn"));
-    HelpBtn->setGeometry(172, 75, 77, 25);
-    HelpBtn->setEnabled(false);
+    const TDialogButtons buttons = TDialogButtons::AddTo(this);
+    OKBtn = buttons.ok;
+    CancelBtn = buttons.cancel;
+    HelpBtn = buttons.help;
 
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(ListBox1, &QListWidget::currentRowChanged, this, [this](int row) {
         if (!m_rendering)
             m_logic.SetChoice(row);
