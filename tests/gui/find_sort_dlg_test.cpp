@@ -6,6 +6,7 @@
 #include "register/test_milking.h"
 #include "support/scripted_user_port.h"
 #include "support/test_env.h"
+#include "widget_helpers.h"
 #include "workflow/main_controller.h"
 
 #include <QApplication>
@@ -24,15 +25,6 @@
 #include <string>
 
 namespace {
-
-template <class T>
-T* Find(const QWidget& window, const char* name)
-{
-    T* control = window.findChild<T*>(QLatin1String(name));
-    if (!control)
-        throw std::logic_error(std::string("no control ") + name);
-    return control;
-}
 
 // Clicks a toolbar button that opens a modal dialog and runs work inside the dialog's loop; the
 // work must close the dialog. Fails when no dialog of that class came up.
@@ -154,28 +146,6 @@ TEST(SortDlg, CancelRestoresTheOrderAndOkKeepsTheNewOne)
         const int firstCow = static_cast<int>(f.Data().RecordAt(0).Value(QStringLiteral("CowId")).AsInteger());
         EXPECT_EQ(firstCow, ok ? 10 : 30);
     }
-}
-
-// Opens the grid's editor on a cell of the list and types into it without leaving it.
-void TypeIntoCell(QTableView* grid, int row, const QString& title, const QString& text)
-{
-    const QAbstractItemModel* model = grid->model();
-    int column = -1;
-    for (int c = 0; c < model->columnCount(); ++c) {
-        if (model->headerData(c, Qt::Horizontal).toString() == title)
-            column = c;
-    }
-    ASSERT_GE(column, 0) << title.toStdString();
-    const QModelIndex index = model->index(row, column);
-    grid->setFocus();
-    grid->setCurrentIndex(index);
-    grid->edit(index);
-    QApplication::processEvents();
-    QWidget* editor = grid->indexWidget(index);
-    ASSERT_NE(editor, nullptr);
-    editor->setFocus();
-    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(editor, text);
 }
 
 // A value still in the grid's editor reaches the list before either dialog opens.

@@ -9,6 +9,7 @@
 #include "support/qt_print.h"
 #include "support/scripted_user_port.h"
 #include "support/test_env.h"
+#include "widget_helpers.h"
 #include "workflow/main_controller.h"
 
 #include <QApplication>
@@ -34,12 +35,6 @@
 
 namespace {
 
-void Settle()
-{
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
-}
-
 void SaveListWithRows(int rows)
 {
     TTestMilking tm;
@@ -49,16 +44,6 @@ void SaveListWithRows(int rows)
         tm.cdsData.Post();
     }
     ASSERT_TRUE(tm.SaveMilkingList());
-}
-
-// A control of a window, found by its object name; a missing one fails the test.
-template <class T>
-T* Find(const QWidget& window, const char* name)
-{
-    T* control = window.findChild<T*>(QLatin1String(name));
-    if (!control)
-        throw std::logic_error(std::string("no control ") + name);
-    return control;
 }
 
 QString DataFile(const TTestEnvironment& env, const char* name)
@@ -418,31 +403,6 @@ TEST(MainForm, NoAnalysesCaptionWrapsWithoutAHardBreak)
 
 namespace {
 
-// Opens the grid's editor on a cell of the list and types into it, as the farmer does.
-QWidget* TypeIntoCell(QTableView* grid, int row, const char* field, const QString& text)
-{
-    const QAbstractItemModel* model = grid->model();
-    int column = -1;
-    for (int c = 0; c < model->columnCount(); ++c) {
-        if (model->headerData(c, Qt::Horizontal).toString() == QString::fromUtf8(field))
-            column = c;
-    }
-    if (column < 0)
-        throw std::logic_error(std::string("no column ") + field);
-    const QModelIndex index = model->index(row, column);
-    grid->setFocus();
-    grid->setCurrentIndex(index);
-    grid->edit(index);
-    Settle();
-    QWidget* editor = grid->indexWidget(index);
-    if (!editor)
-        throw std::logic_error("no editor");
-    editor->setFocus();
-    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(editor, text);
-    return editor;
-}
-
 TValue SavedAverageYield(int row)
 {
     TTestMilking tm;
@@ -467,7 +427,7 @@ TEST(MainForm, ATypedValueIsSavedOnClosing)
             form.show();
             Settle();
             ASSERT_EQ(form.WorkPanel(), TWorkPanel::Grid);
-            TypeIntoCell(Find<QTableView>(form, "dbgData"), 1, "Avk 24 t", QStringLiteral("12,5"));
+            TypeIntoCell(Find<QTableView>(form, "dbgData"), 1, QStringLiteral("Avk 24 t"), QStringLiteral("12,5"));
             if (click)
                 QTest::mouseClick(Find<QPushButton>(form, "btnClose"), Qt::LeftButton);
             else
@@ -502,7 +462,7 @@ TEST(MainForm, ARefusedValueKeepsTheWindowOpen)
         form.show();
         Settle();
         auto* grid = Find<QTableView>(form, "dbgData");
-        TypeIntoCell(grid, 0, "Avk 24 t", QStringLiteral("150"));
+        TypeIntoCell(grid, 0, QStringLiteral("Avk 24 t"), QStringLiteral("150"));
         f.port.Expect(outOfRange, TMsgDlgType::Error, TMsgDlgBtn::OK, TMsgDlgBtn::OK);
         if (click)
             QTest::mouseClick(Find<QPushButton>(form, "btnClose"), Qt::LeftButton);
@@ -512,7 +472,7 @@ TEST(MainForm, ARefusedValueKeepsTheWindowOpen)
         EXPECT_EQ(f.port.PendingExpectations(), 0);
         EXPECT_TRUE(form.isVisible());
         // Corrected, the next close saves it.
-        TypeIntoCell(grid, 0, "Avk 24 t", QStringLiteral("15"));
+        TypeIntoCell(grid, 0, QStringLiteral("Avk 24 t"), QStringLiteral("15"));
         EXPECT_TRUE(form.close());
         EXPECT_EQ(SavedAverageYield(0), TValue::FromFloat(15.0));
     }
@@ -591,7 +551,7 @@ TEST(MainForm, TheGridEditsByTheListRules)
     EXPECT_FALSE(editable(1, QStringLiteral("CowId")));
     EXPECT_TRUE(editable(1, QStringLiteral("Code1")));
 
-    QWidget* editor = TypeIntoCell(grid, 0, "Avk 24 t", QStringLiteral("20,0"));
+    QWidget* editor = TypeIntoCell(grid, 0, QStringLiteral("Avk 24 t"), QStringLiteral("20,0"));
     QTest::keyClick(editor, Qt::Key_Return);
     Settle();
     TCursor& data = form.Controller().TestMilking().cdsData;
@@ -734,7 +694,8 @@ TEST(MainForm, Code1DateTakesACompactDate)
     TMainForm form(f.globals, false);
     form.show();
     Settle();
-    QWidget* editor = TypeIntoCell(Find<QTableView>(form, "dbgData"), 0, "Datum", QStringLiteral("240115"));
+    QWidget* editor = TypeIntoCell(Find<QTableView>(form, "dbgData"), 0, QStringLiteral("Datum"),
+                                   QStringLiteral("240115"));
     QTest::keyClick(editor, Qt::Key_Return);
     Settle();
     EXPECT_EQ(form.Controller().TestMilking().cdsData.Value(QStringLiteral("Code1Date")),
@@ -770,7 +731,7 @@ TEST(MainForm, NewRowsFromTheKeyboard)
         EXPECT_EQ(grid->currentIndex().row(), 1);
         EXPECT_EQ(model->headerData(grid->currentIndex().column(), Qt::Horizontal, TTableModel::FieldNameRole),
                   QVariant(QStringLiteral("CowId")));
-        QWidget* editor = TypeIntoCell(grid, 1, "Löpnr", QStringLiteral("55"));
+        QWidget* editor = TypeIntoCell(grid, 1, QStringLiteral("Löpnr"), QStringLiteral("55"));
         QTest::keyClick(editor, Qt::Key_Return);
         Settle();
         EXPECT_EQ(data.Value(QStringLiteral("CowId")), TValue::FromInteger(55));
