@@ -209,6 +209,20 @@ TListEditing::TBarcodeButtons TMainController::BarcodeButtons(bool detailsViewOn
     return m_listEditing.BarcodeButtons(detailsViewOn);
 }
 
+TMainController::TGridToolbar TMainController::GridToolbar(bool detailsViewOn)
+{
+    TGridToolbar toolbar;
+    toolbar.find = true;
+    toolbar.sort = true;
+    toolbar.addRow = !detailsViewOn;
+    toolbar.deleteRow = m_listEditing.DeleteEnabled(detailsViewOn);
+    toolbar.tankSample = OrdinaryTest() && !detailsViewOn;
+    toolbar.importKk = !detailsViewOn;
+    toolbar.highlight = !detailsViewOn;
+    toolbar.barcodes = BarcodeButtons(detailsViewOn);
+    return toolbar;
+}
+
 bool TMainController::FormCloseQuery()
 {
     if (!PostOpenEdit())

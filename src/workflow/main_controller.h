@@ -62,6 +62,23 @@ public:
     // The follow-up of a field the farmer changed in the grid, for the kind of test in the header.
     TListEditing::TFollowUp GridFieldEdited(const QString& field);
     TListEditing::TBarcodeButtons BarcodeButtons(bool detailsViewOn);
+    // The grid toolbar's buttons that depend on the details view "Underlag avk 24 t", the kind of
+    // test and the current row.
+    struct TGridToolbar
+    {
+        bool find = false;                      // "Sök"
+        bool sort = false;                      // "Sortera"
+        bool addRow = false;                    // "Lägg till rad"
+        bool deleteRow = false;                 // "Ta bort rad"
+        bool tankSample = false;                // "Tankprov"
+        bool importKk = false;                  // "Kontrollera mot kokontrollen"
+        bool highlight = false;                 // "Markera inmatningsfält"
+        TListEditing::TBarcodeButtons barcodes; // "Läs streckkoder", "Ta bort streckkod"
+    };
+    // The general toolbar refresh: at first activation, when barcode reading into the grid ends and
+    // when the details view is switched. With the details view on only finding, sorting and (for a
+    // cow with several vials) deleting remain.
+    TGridToolbar GridToolbar(bool detailsViewOn);
     // The list's find and sort choices: find by cow number or vial barcode (their indexes, four and
     // eight digits), sort in the standard order or by cow number.
     static TFindSettings ListFindSettings();

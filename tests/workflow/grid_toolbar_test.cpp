@@ -1,0 +1,168 @@
+#include "app/globals.h"
+#include "dataset/cursor.h"
+#include "dataset/table.h"
+#include "support/scripted_user_port.h"
+#include "support/test_env.h"
+#include "workflow/list_cell_hint.h"
+#include "workflow/main_controller.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A window that only holds its header (the kind of test milking).
+class THeaderOnlyView : public TMainView
+{
+public:
+    void SetCaption(const QString&) override {}
+    void SetVersionText(const QString&) override {}
+    void SetInstruction(const QString&) override {}
+    void ShowPanels(const TPanelState&) override {}
+    void ShowHeader(const THeaderValues& header) override { header_ = header; }
+    THeaderValues ReadHeader() const override { return header_; }
+    void ShowSummary(bool, const QList<QPair<QString, int>>&) override {}
+    void SetHomeConsumptionEnabled(bool, bool) override {}
+    void Close() override {}
+
+    THeaderValues header_;
+};
+
+// The list's only row.
+struct TListRow
+{
+    bool lastId;
+    int milkings; // 0: empty
+    bool barcode;
+    bool yield; // with a yield and without a barcode the row waits for its vial
+};
+
+// Buttons besides "Sök" and "Sortera", which are always enabled.
+struct TButtons
+{
+    bool addRow;
+    bool deleteRow;
+    bool tankSample;
+    bool importKk;
+    bool highlight;
+    bool readBarcodes;
+    bool eraseBarcode;
+};
+
+struct TCase
+{
+    const char* name;
+    bool ordinary;
+    bool details;
+    TListRow row;
+    TButtons expected;
+};
+
+struct TControllerFixture
+{
+    TTestEnvironment env;
+    TScriptedUserPort port;
+    TGlobals globals;
+    THeaderOnlyView view;
+    TMainController controller{globals, view, false};
+
+    void SetRow(const TListRow& row)
+    {
+        TCursor& data = controller.TestMilking().cdsData;
+        data.Append();
+        data.Field(u"CowId"_s).SetInteger(123);
+        if (!row.lastId)
+            data.Field(u"LastId"_s).ForceValue(TValue());
+        if (row.milkings > 0)
+            data.Field(u"Milkings"_s).SetInteger(row.milkings);
+        if (row.barcode)
+            data.Field(u"BarCode"_s).SetInteger(12345678);
+        if (row.yield)
+            data.Field(u"AverageYield"_s).SetFloat(25.0);
+        data.Post();
+        data.First();
+        controller.TestMilking().PendingBarcodeView.First();
+    }
+};
+
+} // namespace
+
+TEST(GridToolbar, FollowsTheDetailsViewTheKindOfTestAndTheCurrentRow)
+{
+    const TListRow plain{true, 0, false, false};
+    const TListRow waiting{true, 1, false, true};
+    const TListRow read{true, 1, true, true};
+    const TListRow vialOfThree{false, 3, true, true};
+    const TCase cases[] = {
+        {"ordinary, list shown", true, false, plain, {true, true, true, true, true, false, false}},
+        {"a row waiting for its vial", true, false, waiting, {true, true, true, true, true, true, false}},
+        {"a row with its vial read", true, false, read, {true, true, true, true, true, false, true}},
+        {"without analysis: no tank samples, no barcodes",
+         false,
+         false,
+         read,
+         {true, true, false, true, true, false, false}},
+        {"details view", true, true, waiting, {false, false, false, false, false, false, false}},
+        {"details view on a cow with several vials",
+         true,
+         true,
+         vialOfThree,
+         {false, true, false, false, false, false, false}},
+        {"a row without LastId, one vial",
+         true,
+         false,
+         {false, 1, false, false},
+         {true, false, true, true, true, false, false}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TControllerFixture f;
+        f.view.header_.testMilkingMode = c.ordinary ? 0 : 1;
+        f.SetRow(c.row);
+        const TMainController::TGridToolbar toolbar = f.controller.GridToolbar(c.details);
+        EXPECT_TRUE(toolbar.find);
+        EXPECT_TRUE(toolbar.sort);
+        EXPECT_EQ(toolbar.addRow, c.expected.addRow);
+        EXPECT_EQ(toolbar.deleteRow, c.expected.deleteRow);
+        EXPECT_EQ(toolbar.tankSample, c.expected.tankSample);
+        EXPECT_EQ(toolbar.importKk, c.expected.importKk);
+        EXPECT_EQ(toolbar.highlight, c.expected.highlight);
+        EXPECT_EQ(toolbar.barcodes.readEnabled, c.expected.readBarcodes);
+        EXPECT_EQ(toolbar.barcodes.eraseEnabled, c.expected.eraseBarcode);
+    }
+}
+
+// The hint of a cell comes from the row under the mouse; the yield's formula only while the
+// setting asks for it.
+TEST(ListCellHint, ByColumnFromTheRow)
+{
+    TControllerFixture f;
+    TCursor& data = f.controller.TestMilking().cdsData;
+    data.Append();
+    data.Field(u"CowId"_s).SetInteger(123);
+    data.Field(u"Notes"_s).SetString(u"+ Saknar sindatum"_s);
+    data.Field(u"Info"_s).SetString(u"(12,3+10,1)/(10,5+11,2)*24=24,8"_s);
+    data.Post();
+    const TRecord record = data.Record();
+    struct THintCase
+    {
+        const char* field;
+        bool showFormula;
+        QString hint;
+    };
+    const THintCase cases[] = {
+        {"CowId", true, u"+ Saknar sindatum"_s},
+        {"AverageYield", true, u"(12,3+10,1)/(10,5+11,2)*24=24,8"_s},
+        {"AverageYield", false, QString()},
+        {"MilkingStatus", false, u"Antal ofullständiga mjölkningar de senaste 4 dagarna"_s},
+        {"Milkings", false, u"Antal mjölkningar med prov"_s},
+        {"Code1Date", false, u"Datum för diversekod 1"_s},
+        {"Yield", true, QString()},
+        {"Notes", true, QString()},
+    };
+    for (const THintCase& c : cases) {
+        SCOPED_TRACE(c.field);
+        EXPECT_EQ(ListCellHint(QString::fromLatin1(c.field), record, c.showFormula), c.hint);
+    }
+}
