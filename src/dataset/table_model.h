@@ -58,6 +58,8 @@ public:
     // Moves the cursor to the row a view made current; an open row is posted first (a new row
     // nothing was assigned to is dropped). False when the post was refused (EditRefused).
     bool SetCurrentRow(int row);
+    // The values of a model row (the edit buffer of the new row while inserting); invalid outside.
+    TRecord RecordOfRow(int row) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -92,7 +94,6 @@ private:
 
     void ComputeColumns();
     int RowOfRank(int rank) const;
-    TRecord RecordOfRow(int row) const;
     void RowDataChanged(int row);
     // The cursor on a row that is not the pending new row; raises what a refused post raises.
     bool MoveToRow(int row);

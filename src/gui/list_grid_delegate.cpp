@@ -59,7 +59,10 @@ void TListGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
     const std::optional<TListEditing::TCodeColumn> column = m_hooks.codeColumn(index.column());
     auto* box = qobject_cast<QComboBox*>(editor);
     if (!column || !box) {
-        QStyledItemDelegate::setModelData(editor, model, index);
+        // The editor is always shown: one left as it was changes nothing (a new row stays untouched).
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        if (!line || line->text() != index.data(Qt::EditRole).toString())
+            QStyledItemDelegate::setModelData(editor, model, index);
         return;
     }
     const QString text = box->currentText();

@@ -6,9 +6,11 @@
 #include "dataset/table_model.h"
 #include "gui/date_edit.h"
 #include "gui/find_dlg.h"
+#include "gui/list_grid.h"
 #include "gui/list_grid_delegate.h"
 #include "gui/rack_view.h"
 #include "gui/sort_dlg.h"
+#include "workflow/list_cell_hint.h"
 #include "workflow/main_controller.h"
 
 #include <QApplication>
@@ -29,7 +31,9 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -146,14 +150,8 @@ TMainForm::TMainForm(TGlobals& globals, bool testMode, QWidget* parent)
         ShowMessageDialog(message, TMsgDlgType::Error, TMsgDlgBtn::OK);
     });
     connect(m_listModel, &QAbstractItemModel::dataChanged, this, [this] { m_gridEditRefused = false; });
-    // "Markera inmatningsfält": every column but the input columns in the titles' colour, so
-    // that only the cells the farmer types into stay white.
-    m_listModel->SetCellColourHook([this](int, const TField& field, const TRecord&) {
-        TTableModel::TCellColours colours;
-        if (sbnHighlightEditColumns->isChecked() && !TListEditing::InputColumns().contains(field.Name()))
-            colours.background = dbgData->horizontalHeader()->palette().color(QPalette::Button);
-        return colours;
-    });
+    m_listModel->SetCellColourHook(
+        [this](int row, const TField& field, const TRecord&) { return GridCellColours(row, field.Name()); });
     connect(sbnHighlightEditColumns, &QToolButton::toggled, m_listModel, &TTableModel::RepaintAll);
     // Only the input columns take input, and those by the kind of row.
     m_listModel->SetCellEditableHook(
@@ -174,10 +172,17 @@ TMainForm::TMainForm(TGlobals& globals, bool testMode, QWidget* parent)
                 ShowCursorRow(); // refused (reported): back to the row that stays open
         });
     });
+    connect(dbgData->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { QTimer::singleShot(0, this, &TMainForm::ShowGridEditor); });
     connect(m_listModel, &TTableModel::CurrentRowChanged, this, [this] {
         ShowCursorRow();
         UpdateRowButtons();
+        ShowDetailCalculation();
     });
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(m_listModel, signal, this, &TMainForm::ScheduleSummary);
+    connect(m_listModel, &QAbstractItemModel::dataChanged, this, &TMainForm::ScheduleSummary);
+    connect(m_listModel, &QAbstractItemModel::modelReset, this, &TMainForm::ScheduleSummary);
     connect(m_listModel, &QAbstractItemModel::modelReset, this, [this] { UpdateRowButtons(); });
     // The code columns are edited with the pick lists dbcCode1 and dbcCode2.
     TListGridDelegate::THooks hooks;
@@ -271,6 +276,11 @@ void TMainForm::ConnectControls()
     connect(sbnSort, &QToolButton::clicked, this, &TMainForm::SortClick);
     connect(sbnAddRow, &QToolButton::clicked, this, &TMainForm::AddRowClick);
     connect(sbnDeleteRow, &QToolButton::clicked, this, &TMainForm::DeleteRowClick);
+    connect(nvgFirst, &QToolButton::clicked, this, [this] { MoveGridRow(0); });
+    connect(nvgPrior, &QToolButton::clicked, this, [this] { MoveGridRow(m_listModel->CurrentRow() - 1); });
+    connect(nvgNext, &QToolButton::clicked, this, [this] { MoveGridRow(m_listModel->CurrentRow() + 1); });
+    connect(nvgLast, &QToolButton::clicked, this, [this] { MoveGridRow(m_listModel->rowCount() - 1); });
+    connect(sbnCalculationDetails, &QToolButton::toggled, this, &TMainForm::CalculationDetailsToggled);
     connect(daeTestDate, &TDateEdit::OnDateChange, this, [this] {
         if (!m_showingHeader)
             m_controller->UpdateHomeConsumption();
@@ -319,7 +329,8 @@ void TMainForm::ShowPanels(const TPanelState& state)
         if (auto* b = pnlScan->findChild<QToolButton*>(QLatin1String(name)))
             b->setVisible(state.rackButtonsVisible);
     }
-    ShowSummaryBar(state.withoutAnalysisSummary ? TSummaryBar::NoScan : TSummaryBar::Scan);
+    m_withoutAnalysisSummary = state.withoutAnalysisSummary;
+    ShowGridBottomBar();
 }
 
 void TMainForm::ShowHeader(const THeaderValues& h)
@@ -532,13 +543,19 @@ void TMainForm::BuildGridPanel(QFrame* grid)
         x += w + ((b == sbnSort || b == nvgLast || b == sbnDeleteRow) ? 5 : 0);
     }
 
-    dbgData = new QTableView(grid);
+    dbgData = new TListGrid(grid);
     dbgData->setObjectName(QStringLiteral("dbgData"));
     dbgData->verticalHeader()->setDefaultSectionSize(20);
     dbgData->setSelectionBehavior(QAbstractItemView::SelectItems);
+    // No selection colour: the current cell is shown by its editor and its own colours.
+    dbgData->setSelectionMode(QAbstractItemView::NoSelection);
+    // The hints follow the mouse over the cells and the titles.
+    dbgData->viewport()->setMouseTracking(true);
+    dbgData->horizontalHeader()->viewport()->setMouseTracking(true);
     dbgMilkings = new QTableView(grid);
     dbgMilkings->setObjectName(QStringLiteral("dbgMilkings"));
     dbgMilkings->verticalHeader()->setDefaultSectionSize(20);
+    dbgMilkings->setEditTriggers(QAbstractItemView::NoEditTriggers);
     dbgMilkings->hide();
 
     // The summary bars share the bottom of the panel; one at a time is shown.
@@ -552,7 +569,10 @@ void TMainForm::BuildGridPanel(QFrame* grid)
     pnlGridScanSummary = makeBar(QStringLiteral("pnlGridScanSummary"));
     pnlGridNoScanSummary = makeBar(QStringLiteral("pnlGridNoScanSummary"));
     pnlGridDetailCalculation = makeBar(QStringLiteral("pnlGridDetailCalculation"));
-    lblDetailCalculation = Label(QString(), pnlGridDetailCalculation, QRect(6, 4, width - 12, 18));
+    const int formulaLeft =
+        FittingLabel(QStringLiteral("Avk 24 t:"), pnlGridDetailCalculation, QPoint(6, 5))->geometry().right() + 6;
+    lblDetailCalculation = Label(QString(), pnlGridDetailCalculation,
+                                 QRect(formulaLeft, 4, width - 6 - formulaLeft, 18));
     lblDetailCalculation->setObjectName(QStringLiteral("lblDetailCalculation"));
 
     // Hidden helpers of the grid: the barcode box sits left of the visible area.
@@ -722,6 +742,156 @@ void TMainForm::DeleteRowClick()
     }
 }
 
+void TMainForm::MoveGridRow(int row)
+{
+    const int rows = m_listModel->rowCount();
+    if (rows == 0 || !FinishGridEdit())
+        return;
+    m_listModel->SetCurrentRow(std::clamp(row, 0, rows - 1));
+}
+
+bool TMainForm::GridRowKey(QKeyEvent* key)
+{
+    if (key->key() == Qt::Key_Insert && key->modifiers() == Qt::NoModifier && sbnAddRow->isEnabled()) {
+        AddRowClick();
+        return true;
+    }
+    if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::ControlModifier) {
+        DeleteRowClick();
+        return true;
+    }
+    return false;
+}
+
+void TMainForm::ShowGridEditor()
+{
+    const QModelIndex current = dbgData->currentIndex();
+    if (!dbgData->hasFocus() || !current.isValid() || dbgData->indexWidget(current))
+        return;
+    if (m_listModel->flags(current) & Qt::ItemIsEditable)
+        dbgData->edit(current);
+}
+
+TTableModel::TCellColours TMainForm::GridCellColours(int row, const QString& field) const
+{
+    // "Markera inmatningsfält": every column but the input columns in the titles' colour, so that
+    // only the cells the farmer types into stay white. The current cell is never painted as
+    // selected: it keeps the grid's colour in an input column and the titles' colour in the others.
+    const QModelIndex current = dbgData->currentIndex();
+    const bool currentCell = current.isValid() && current.row() == row
+        && m_listModel->headerData(current.column(), Qt::Horizontal, TTableModel::FieldNameRole).toString() == field;
+    TTableModel::TCellColours colours;
+    if (TListEditing::InputColumns().contains(field))
+        return colours;
+    if (currentCell || sbnHighlightEditColumns->isChecked())
+        colours.background = dbgData->horizontalHeader()->palette().color(QPalette::Button);
+    return colours;
+}
+
+TGridCells TMainForm::GridCells() const
+{
+    // In the grid's coordinates: the row titles (indicator) and the shown columns from the left, the
+    // column titles and the shown rows from the top.
+    TGridCells cells;
+    const QRect viewport = dbgData->viewport()->geometry();
+    const QHeaderView* titles = dbgData->horizontalHeader();
+    const QHeaderView* indicator = dbgData->verticalHeader();
+    cells.indicator = indicator->isVisible();
+    if (cells.indicator)
+        cells.columnEdges.append(indicator->geometry().left());
+    cells.columnEdges.append(viewport.left());
+    for (int c = std::max(dbgData->columnAt(0), 0); c >= 0 && c < m_listModel->columnCount(); ++c) {
+        const int right = viewport.left() + dbgData->columnViewportPosition(c) + dbgData->columnWidth(c);
+        cells.columnEdges.append(std::min(right, viewport.right() + 1));
+        if (right > viewport.right())
+            break;
+    }
+    cells.rowEdges = {titles->geometry().top(), viewport.top()};
+    for (int r = std::max(dbgData->rowAt(0), 0); r >= 0 && r < m_listModel->rowCount(); ++r) {
+        const int bottom = viewport.top() + dbgData->rowViewportPosition(r) + dbgData->rowHeight(r);
+        cells.rowEdges.append(std::min(bottom, viewport.bottom() + 1));
+        if (bottom > viewport.bottom())
+            break;
+    }
+    return cells;
+}
+
+void TMainForm::GridMouseMove(const QPoint& pos)
+{
+    int row = -1;
+    int column = -1;
+    switch (m_hintCell.Hit(GridCells(), pos, &row, &column)) {
+    case TGridHintCell::DataCell: {
+        // The hint of the row under the mouse, which need not be the current row.
+        row += std::max(dbgData->rowAt(0), 0);
+        column += std::max(dbgData->columnAt(0), 0);
+        const QString field = m_listModel->headerData(column, Qt::Horizontal, TTableModel::FieldNameRole).toString();
+        QToolTip::hideText();
+        dbgData->viewport()->setToolTip(
+            ListCellHint(field, m_listModel->RecordOfRow(row), m_controller->Globals().ShowAvgYieldCalcHint));
+        break;
+    }
+    case TGridHintCell::NoCell:
+        QToolTip::hideText();
+        dbgData->viewport()->setToolTip(QString());
+        break;
+    default: break;
+    }
+}
+
+void TMainForm::CalculationDetailsToggled(bool on)
+{
+    if (on && !m_controller->PostOpenEdit()) {
+        const QSignalBlocker block(sbnCalculationDetails);
+        sbnCalculationDetails->setChecked(false);
+        return;
+    }
+    dbgData->setVisible(!on);
+    dbgMilkings->setVisible(on);
+    ShowDetailCalculation();
+    ShowGridBottomBar();
+    RefreshGridToolbar();
+}
+
+void TMainForm::ShowDetailCalculation()
+{
+    const TCursor& data = *m_listModel->Cursor();
+    lblDetailCalculation->setText(data.IsEmpty() ? QString() : data.Value(QStringLiteral("Info")).AsText());
+}
+
+void TMainForm::ShowGridBottomBar()
+{
+    if (sbnCalculationDetails->isChecked())
+        ShowSummaryBar(TSummaryBar::DetailCalculation);
+    else
+        ShowSummaryBar(m_withoutAnalysisSummary ? TSummaryBar::NoScan : TSummaryBar::Scan);
+}
+
+void TMainForm::ScheduleSummary()
+{
+    if (std::exchange(m_summaryPending, true))
+        return;
+    QTimer::singleShot(0, this, [this] {
+        m_summaryPending = false;
+        if (m_workPanel == TWorkPanel::Grid)
+            m_controller->UpdateSummary();
+    });
+}
+
+void TMainForm::RefreshGridToolbar()
+{
+    const TMainController::TGridToolbar toolbar = m_controller->GridToolbar(sbnCalculationDetails->isChecked());
+    sbnFind->setEnabled(toolbar.find);
+    sbnSort->setEnabled(toolbar.sort);
+    sbnAddRow->setEnabled(toolbar.addRow);
+    sbnDeleteRow->setEnabled(toolbar.deleteRow);
+    sbnAddTankSample->setEnabled(toolbar.tankSample);
+    sbnImportKk->setEnabled(toolbar.importKk);
+    sbnHighlightEditColumns->setEnabled(toolbar.highlight);
+    sbnReadBarCode->setEnabled(toolbar.barcodes.readEnabled);
+    sbnEraseBarCode->setEnabled(toolbar.barcodes.eraseEnabled);
+}
+
 bool TMainForm::FinishGridEdit()
 {
     // Refused while the editor lost the focus (to the button that asks now): already reported.
@@ -772,6 +942,20 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
         if (m_controller->ListEditing().EnterGrid(field))
             QTimer::singleShot(0, this, [this] { ShowNewRow(); });
     }
+    if (event->type() == QEvent::MouseMove
+        && (watched == dbgData->viewport() || watched == dbgData->horizontalHeader()->viewport())) {
+        const auto* move = static_cast<QMouseEvent*>(event);
+        GridMouseMove(static_cast<QWidget*>(watched)->mapTo(dbgData, move->position().toPoint()));
+    }
+    // The grid's hint is the one set for the cell under the mouse.
+    if (watched == dbgData->viewport() && event->type() == QEvent::ToolTip) {
+        const QString hint = dbgData->viewport()->toolTip();
+        if (hint.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), hint, dbgData->viewport());
+        return true;
+    }
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         auto* widget = qobject_cast<QWidget*>(watched);
@@ -802,6 +986,8 @@ bool TMainForm::GridKey(QWidget* widget, QKeyEvent* key)
     // The grid itself or its open editor (a pick list's own drop-down is a window of its own).
     if (widget != dbgData && !dbgData->viewport()->isAncestorOf(widget))
         return false;
+    if (GridRowKey(key))
+        return true;
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
     if ((key->key() != Qt::Key_Tab && !enter) || key->modifiers() & ~Qt::KeypadModifier)
         return false;
@@ -865,6 +1051,9 @@ void TMainForm::showEvent(QShowEvent* event)
     if (!m_activated) {
         m_activated = true;
         // After the window is on screen: the news and the resumption may show windows of their own.
-        QTimer::singleShot(0, this, [this] { m_controller->FormActivate(TGlobals::GetProductVersion()); });
+        QTimer::singleShot(0, this, [this] {
+            m_controller->FormActivate(TGlobals::GetProductVersion());
+            RefreshGridToolbar();
+        });
     }
 }

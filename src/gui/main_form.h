@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dataset/table_model.h"
+#include "widget_logic/grid_hint_cell.h"
 #include "workflow/main_view.h"
 
 #include <QList>
@@ -23,7 +25,6 @@ class TDateEdit;
 class TGlobals;
 class TMainController;
 class TRackView;
-class TTableModel;
 
 // The main window: the header of the test milking, the work area (rack view, grid panel or the logo
 // alone) and the button bar. It renders what the test-milking logic tells it and forwards the
@@ -98,6 +99,26 @@ private:
     // "Sök" and "Sortera" on the list, after its open edit was posted.
     void FindClick();
     void SortClick();
+    // Insert appends a row, Ctrl+Delete deletes the current one. True when the key was taken.
+    bool GridRowKey(QKeyEvent* key);
+    // The navigator: the list's row, after the open edit was posted.
+    void MoveGridRow(int row);
+    // The grid always shows its editor on an input cell while it has the focus.
+    void ShowGridEditor();
+    // The grid's cell colours: the highlighted input columns and the current cell.
+    TTableModel::TCellColours GridCellColours(int row, const QString& field) const;
+    // Hints for the row under the mouse.
+    TGridCells GridCells() const;
+    void GridMouseMove(const QPoint& pos);
+    // "Underlag avk 24 t": the milkings of the current row's cow and its formula instead of the list.
+    void CalculationDetailsToggled(bool on);
+    void ShowDetailCalculation();
+    // The summary bar of the kind of test, or the formula bar while the details view is on.
+    void ShowGridBottomBar();
+    // Whenever the list changes the summary is counted again (once the change has settled).
+    void ScheduleSummary();
+    // The general toolbar refresh.
+    void RefreshGridToolbar();
 
     // The controls, named as in the test-milking rules; tests and tools find them by these object names.
     QLineEdit* edtIdFor = nullptr;
@@ -160,4 +181,7 @@ private:
     bool m_gridEditRefused = false;
     bool m_showingCursorRow = false; // the grid's row is set from the list, not by the user
     TTableModel* m_milkingsModel = nullptr;
+    TGridHintCell m_hintCell;
+    bool m_withoutAnalysisSummary = false;
+    bool m_summaryPending = false;
 };

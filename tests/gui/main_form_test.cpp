@@ -723,7 +723,9 @@ TEST(MainForm, NewRowsFromTheKeyboard)
         grid->setFocus();
         grid->setCurrentIndex(model->index(0, code2));
         Settle();
-        QTest::keyClick(grid, Qt::Key_Tab);
+        // The grid shows its editor at once: the key goes to the pick list.
+        ASSERT_NE(grid->indexWidget(model->index(0, code2)), nullptr);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         Settle();
         TCursor& data = form.Controller().TestMilking().cdsData;
         EXPECT_EQ(data.State(), TDataSetState::Insert);
