@@ -255,6 +255,8 @@ TMainForm::TMainForm(TGlobals& globals, bool testMode, QWidget* parent)
 TMainForm::~TMainForm()
 {
     qApp->removeEventFilter(this);
+    // The grid's editor lets go of the focus (and so of its model) while the models are still there.
+    hide();
     // The models watch cursors of the controller's tables: they go first.
     delete m_listModel;
     delete m_milkingsModel;
