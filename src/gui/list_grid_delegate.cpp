@@ -1,7 +1,9 @@
 #include "gui/list_grid_delegate.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QScrollBar>
 
 namespace {
 
@@ -30,6 +32,9 @@ QWidget* TListGridDelegate::createEditor(QWidget* parent, const QStyleOptionView
     box->setCompleter(nullptr);
     box->setMaxVisibleItems(20);
     box->addItems(offer);
+    // The drop-down shows the items' whole texts, even where the column is narrower.
+    box->view()->setMinimumWidth(box->view()->sizeHintForColumn(0)
+                                 + box->view()->verticalScrollBar()->sizeHint().width());
     box->setProperty(kOfferProperty, offer);
     return box;
 }

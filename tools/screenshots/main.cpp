@@ -1,22 +1,31 @@
 // Renders the program's windows to PNG files for review (offscreen platform, QWidget::grab):
 // the main window at a fresh start, the rack view, the main window resumed with a small saved list,
-// the calendar popup and the text window with the start-up news.
+// the grid with its input columns highlighted and with an open code pick list, the find and sort
+// dialogs, the calendar popup and the text window with the start-up news.
 // Usage: dravik-screenshots OUTPUT_FOLDER
 #include "app/globals.h"
 #include "app/start_news.h"
 #include "dataset/cursor.h"
 #include "gui/date_edit.h"
 #include "gui/error_form.h"
+#include "gui/find_dlg.h"
 #include "gui/frm_cal_pop.h"
 #include "gui/main_form.h"
 #include "gui/rack_view.h"
+#include "gui/sort_dlg.h"
 #include "platform/clock.h"
 #include "register/test_milking.h"
+#include "workflow/main_controller.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QPainter>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 
 #include <iostream>
 
@@ -29,6 +38,41 @@ bool Save(QWidget& widget, const QString& folder, const QString& name)
         QApplication::processEvents();
     const QString path = folder + QLatin1Char('/') + name;
     const bool ok = widget.grab().save(path);
+    std::cout << (ok ? "wrote " : "FAILED ") << path.toStdString() << std::endl;
+    return ok;
+}
+
+// The main window with the grid's code pick list dropped down: the list is a window of its own,
+// drawn over the window's picture where it lies.
+bool SavePickList(QWidget& form, const QString& folder, const QString& name)
+{
+    auto* grid = form.findChild<QTableView*>(QStringLiteral("dbgData"));
+    const QAbstractItemModel* model = grid->model();
+    int code1 = 0;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        if (model->headerData(c, Qt::Horizontal).toString() == QStringLiteral("Div kod 1"))
+            code1 = c;
+    }
+    grid->setFocus();
+    grid->setCurrentIndex(model->index(3, code1));
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    auto* box = grid->findChild<QComboBox*>(QStringLiteral("dbcCode1"));
+    if (!box) {
+        std::cout << "FAILED no pick list" << std::endl;
+        return false;
+    }
+    box->showPopup();
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    QPixmap shot = form.grab();
+    QWidget* popup = box->view()->window();
+    QPainter painter(&shot);
+    painter.drawPixmap(popup->mapToGlobal(QPoint(0, 0)) - form.mapToGlobal(QPoint(0, 0)), popup->grab());
+    painter.end();
+    box->hidePopup();
+    const QString path = folder + QLatin1Char('/') + name;
+    const bool ok = shot.save(path);
     std::cout << (ok ? "wrote " : "FAILED ") << path.toStdString() << std::endl;
     return ok;
 }
@@ -127,6 +171,20 @@ int main(int argc, char** argv)
         WriteSmallList();
         TMainForm form(globals, false);
         ok &= Save(form, out, QStringLiteral("main_resumed.png"));
+        form.findChild<QToolButton*>(QStringLiteral("sbnHighlightEditColumns"))->setChecked(true);
+        ok &= Save(form, out, QStringLiteral("main_grid_highlighted.png"));
+        ok &= SavePickList(form, out, QStringLiteral("main_grid_pick_list.png"));
+        {
+            TFindDlg find(form.Controller().TestMilking().cdsData, TMainController::ListFindSettings(), &form);
+            ok &= Save(find, out, QStringLiteral("find_dialog.png"));
+            find.reject();
+        }
+        {
+            TSortDlg sort(form.Controller().TestMilking().cdsData, TMainController::ListSortChoices(),
+                          TMainController::ListSortIndexNames(), &form);
+            ok &= Save(sort, out, QStringLiteral("sort_dialog.png"));
+            sort.reject();
+        }
 
         TfrmCalPop calendar(form.findChild<TDateEdit*>(QStringLiteral("daeTestDate")));
         ok &= Save(calendar, out, QStringLiteral("calendar.png"));
