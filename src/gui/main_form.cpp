@@ -703,9 +703,9 @@ void TMainForm::UpdateBarcodeButtons()
 
 void TMainForm::UpdateRowButtons()
 {
-    const bool detailsView = sbnCalculationDetails->isChecked();
-    sbnAddRow->setEnabled(!detailsView);
-    sbnDeleteRow->setEnabled(m_controller->ListEditing().DeleteEnabled(detailsView));
+    const TMainController::TGridToolbar toolbar = m_controller->GridToolbar(sbnCalculationDetails->isChecked());
+    sbnAddRow->setEnabled(toolbar.addRow);
+    sbnDeleteRow->setEnabled(toolbar.deleteRow);
 }
 
 void TMainForm::AddRowClick()
