@@ -179,6 +179,7 @@ TMainForm::TMainForm(TGlobals& globals, bool testMode, QWidget* parent)
         UpdateRowButtons();
         ShowDetailCalculation();
     });
+    connect(qApp, &QApplication::focusChanged, this, &TMainForm::GridFocusChanged);
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(m_listModel, signal, this, &TMainForm::ScheduleSummary);
     connect(m_listModel, &QAbstractItemModel::dataChanged, this, &TMainForm::ScheduleSummary);
@@ -763,6 +764,18 @@ bool TMainForm::GridRowKey(QKeyEvent* key)
         return true;
     }
     return false;
+}
+
+void TMainForm::GridFocusChanged(QWidget* old, QWidget* now)
+{
+    const auto inGrid = [this](const QWidget* w) { return w && (w == dbgData || dbgData->isAncestorOf(w)); };
+    // Focus taken by another window (a message, a dialog, a pick list's drop-down) is no leaving.
+    if (!inGrid(old) || inGrid(now) || !now || now->window() != this)
+        return;
+    // The editor has put its text into the row as it lost the focus. A refusal there or here is
+    // reported once; the button that asks next stays where it is without asking again.
+    if (!m_gridEditRefused && !m_controller->ListEditing().PostOpenRow())
+        m_gridEditRefused = true;
 }
 
 void TMainForm::ShowGridEditor()

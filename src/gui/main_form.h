@@ -103,6 +103,8 @@ private:
     bool GridRowKey(QKeyEvent* key);
     // The navigator: the list's row, after the open edit was posted.
     void MoveGridRow(int row);
+    // Leaving the grid for another control of this window posts its open row.
+    void GridFocusChanged(QWidget* old, QWidget* now);
     // The grid always shows its editor on an input cell while it has the focus.
     void ShowGridEditor();
     // The grid's cell colours: the highlighted input columns and the current cell.

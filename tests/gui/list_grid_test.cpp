@@ -1,5 +1,6 @@
 #include "app/globals.h"
 #include "dataset/cursor.h"
+#include "dataset/table.h"
 #include "dataset/table_model.h"
 #include "gui/main_form.h"
 #include "register/test_milking.h"
@@ -12,7 +13,9 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -274,5 +277,36 @@ TEST(ListGrid, RowsFromTheKeyboard)
     EXPECT_EQ(f.Data().State(), TDataSetState::Insert);
     EXPECT_EQ(f.grid->model()->rowCount(), 2);
     EXPECT_EQ(f.grid->currentIndex(), f.grid->model()->index(1, f.Column("CowId")));
+    f.Data().Cancel();
+}
+
+// Leaving the grid for another control posts the open row; a row that cannot be posted is
+// reported once, and "&Nästa >" then stays without asking again.
+TEST(ListGrid, LeavingTheGridPostsTheOpenRow)
+{
+    TGridFixture f({{12, 31.2, "", ""}, {27, 0, "", ""}});
+    auto* herd = Find<QLineEdit>(*f.form, "edtIdBes");
+    TypeIntoCell(f.grid, 1, QStringLiteral("Avk 24 t"), QStringLiteral("20,0"));
+    herd->setFocus();
+    Settle();
+    EXPECT_EQ(f.Data().State(), TDataSetState::Browse);
+    ASSERT_TRUE(f.Data().Locate(QStringLiteral("CowId"), {TValue::FromInteger(27)}));
+    EXPECT_EQ(f.Data().Value(QStringLiteral("AverageYield")), TValue::FromFloat(20.0));
+
+    QTest::mouseClick(Find<QToolButton>(*f.form, "sbnAddRow"), Qt::LeftButton);
+    Settle();
+    ASSERT_EQ(f.Data().State(), TDataSetState::Insert);
+    f.Data().Field(QStringLiteral("AverageYield")).SetFloat(12.0);
+    f.port.Expect(FieldMessages::Required(f.Data().Table().FieldByName(QStringLiteral("CowId"))), TMsgDlgType::Error,
+                  TMsgDlgBtn::OK, TMsgDlgBtn::OK);
+    herd->setFocus();
+    Settle();
+    EXPECT_EQ(f.port.PendingExpectations(), 0);
+    EXPECT_EQ(f.Data().State(), TDataSetState::Insert);
+    const std::uint8_t step = f.form->Controller().Wizard().State();
+    QTest::mouseClick(Find<QPushButton>(*f.form, "btnNext"), Qt::LeftButton);
+    Settle();
+    EXPECT_EQ(f.form->Controller().Wizard().State(), step);
+    EXPECT_EQ(f.Data().State(), TDataSetState::Insert);
     f.Data().Cancel();
 }
