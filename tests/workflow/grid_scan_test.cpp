@@ -179,3 +179,17 @@ TEST(GridScan, AtMostTwoTankSamples)
     EXPECT_EQ(f.tm.cdsData.RecordCount(), 7);
     EXPECT_EQ(f.tm.cdsData.State(), TDataSetState::Browse);
 }
+
+TEST(GridScan, BarcodesAreWrittenPastTheFieldsWriteProtection)
+{
+    TGridFixture f;
+    f.tm.cdsData.Field(u"BarCode"_s).Def().SetReadOnly(true);
+    ASSERT_TRUE(f.scan.Start());
+    f.Scan(Ean8(2000001));
+    f.GoToLastId(1);
+    f.port.Expect(u"Ta bort streckkoden?\r\rKom ihåg att ta provkoppen ur kassetten!"_s, TMsgDlgType::Confirmation,
+                  TMsgDlgBtn::Yes | TMsgDlgBtn::No, TMsgDlgBtn::Yes);
+    EXPECT_TRUE(f.scan.EraseBarcode());
+    EXPECT_EQ(f.Barcodes(), (std::vector<qint64>{-1, 2000001, -1, -1, -1}));
+    EXPECT_TRUE(f.tm.cdsData.Field(u"BarCode"_s).Def().ReadOnly()) << "the protection stays for the user";
+}
