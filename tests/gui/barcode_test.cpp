@@ -210,3 +210,30 @@ TEST(RackViewForm, TheKeyPreviewSeesEachKeyOnce)
         }
     }
 }
+
+TEST(RackViewForm, ATankSampleWaitsForItsCode)
+{
+    TTestEnvironment env;
+    TScriptedUserPort port;
+    TGlobals globals;
+    globals.Create();
+    globals.WriteStartInfoVersion(TGlobals::GetProductVersion());
+    TMainForm form(globals, false);
+    form.show();
+    form.activateWindow();
+    Settle();
+    form.ShowWorkPanel(TWorkPanel::Grid);
+    auto* tank = Find<QToolButton>(form, "sbnAddTankSample");
+    auto* grid = Find<QTableView>(form, "dbgData");
+    TCursor& data = form.Controller().TestMilking().cdsData;
+    for (qint64 id : {TTestMilking::TankSample1, TTestMilking::TankSample2}) {
+        tank->click();
+        Settle();
+        EXPECT_EQ(data.Value(u"CowId"_s).AsInteger(), id);
+        EXPECT_EQ(grid->model()->headerData(grid->currentIndex().column(), Qt::Horizontal).toString(), u"Div kod 1"_s);
+    }
+    port.Expect(u"Det går bara att registrera 2 tankprov!"_s, TMsgDlgType::Information, TMsgDlgBtn::OK, TMsgDlgBtn::OK);
+    tank->click();
+    Settle();
+    EXPECT_EQ(data.RecordCount(), 2);
+}
