@@ -250,6 +250,7 @@ TMainForm::TMainForm(TGlobals& globals, bool testMode, QWidget* parent)
         fit();
     }
     ConnectControls();
+    ConnectBarcodeControls();
     m_controller->FormCreate();
 }
 
@@ -447,7 +448,6 @@ void TMainForm::BuildHeader(QWidget* header)
     lblNoAnalyzesLastMonth->setBuddy(chbNoAnalyzesLastMonth);
     const int captionLeft = chbNoAnalyzesLastMonth->geometry().right() + 3;
     lblNoAnalyzesLastMonth->setGeometry(captionLeft, 10, date->width() - 3 - captionLeft, date->height() - 12);
-    lblNoAnalyzesLastMonth->installEventFilter(this);
 
     // Home consumption: the first and the last month with their kilograms.
     QFrame* home = Group(header, QStringLiteral("gbxHomeConsumption"), QRect(666, 2, 272, 55));
@@ -483,10 +483,8 @@ void TMainForm::BuildHeader(QWidget* header)
                                              QStringLiteral("edtHfKg1"), 4);
     std::tie(cboHfMan2, edtHfKg2) = makePair(QStringLiteral("cboHfMan2"), QStringLiteral("Sista månad"),
                                              QStringLiteral("edtHfKg2"), 29);
-
-    // The herd and kilogram boxes take digits only.
-    for (QLineEdit* box : {edtIdFor, edtIdBes, edtHfKg1, edtHfKg2})
-        box->installEventFilter(this);
+    // The herd and kilogram boxes take digits only: the window's filter on the application sees
+    // their keys (a filter of their own as well would run the key preview twice per key).
 }
 
 void TMainForm::BuildWorkArea(QWidget* area)
@@ -796,6 +794,11 @@ TTableModel::TCellColours TMainForm::GridCellColours(int row, const QString& fie
     const bool currentCell = current.isValid() && current.row() == row
         && m_listModel->headerData(current.column(), Qt::Horizontal, TTableModel::FieldNameRole).toString() == field;
     TTableModel::TCellColours colours;
+    // The blink of the BarCode cell while barcodes are read into the grid.
+    if (BarcodeCellRed(row, field)) {
+        colours.background = Qt::red;
+        return colours;
+    }
     if (TListEditing::InputColumns().contains(field))
         return colours;
     if (currentCell || sbnHighlightEditColumns->isChecked())
@@ -971,12 +974,19 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
             QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), hint, dbgData->viewport());
         return true;
     }
+    // Leaving the hidden barcode box ends the reading into the grid (a message box over the
+    // window does not).
+    if (watched == edtBarCode && event->type() == QEvent::FocusOut) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            m_controller->GridScan().Stop();
+    }
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         auto* widget = qobject_cast<QWidget*>(watched);
         // Key preview: only keys on their way to a control of this window, once per key.
-        if (m_keyPreview && widget && widget->window() == this && widget == QApplication::focusWidget()) {
-            if (m_keyPreview(key))
+        if (widget && widget->window() == this && widget == QApplication::focusWidget()) {
+            if (BarcodeKey(widget, key) || (m_keyPreview && m_keyPreview(key)))
                 return true;
         }
         if (widget && widget == QApplication::focusWidget() && GridKey(widget, key))
@@ -1071,4 +1081,131 @@ void TMainForm::showEvent(QShowEvent* event)
             RefreshGridToolbar();
         });
     }
+}
+
+// --- Barcodes ---------------------------------------------------------------------------------------
+
+void TMainForm::ConnectBarcodeControls()
+{
+    TRackScanner& rack = m_controller->RackScanner();
+    rack.SetView(this);
+    connect(pnlScan, &TRackView::positionClicked, this, [&rack](int position) { rack.SquareClicked(position); });
+    connect(pnlScan, &TRackView::positionDoubleClicked, this,
+            [&rack](int position) { rack.SquareDoubleClicked(position); });
+    connect(pnlScan, &TRackView::prevRackClicked, this, [&rack] { rack.PrevRack(); });
+    connect(pnlScan, &TRackView::nextRackClicked, this, [&rack] { rack.NextRack(); });
+    connect(btnFake, &QPushButton::clicked, this, [&rack] { rack.Simulate(); });
+
+    m_controller->GridScan().SetView(this);
+    sbnReadBarCode->setToolTip(QStringLiteral("Starta streckkodsläsning"));
+    connect(sbnReadBarCode, &QToolButton::clicked, this, &TMainForm::ReadBarCodeClick);
+    connect(sbnEraseBarCode, &QToolButton::clicked, this, &TMainForm::EraseBarCodeClick);
+    connect(sbnAddTankSample, &QToolButton::clicked, this, &TMainForm::AddTankSampleClick);
+    // While reading, a move to another row (or a deleted row) puts the list back on the row
+    // waiting for a vial, once the move has settled.
+    connect(m_listModel, &TTableModel::CurrentRowChanged, this, [this] {
+        if (m_controller->GridScan().Reading())
+            QTimer::singleShot(0, this, [this] { m_controller->GridScan().KeepOnPendingRow(); });
+    });
+    m_gridBlink = new QTimer(this);
+    m_gridBlink->setObjectName(QStringLiteral("tmrGridBlink"));
+    m_gridBlink->setInterval(500);
+    connect(m_gridBlink, &QTimer::timeout, this, [this] {
+        m_gridBlinkRed = !m_gridBlinkRed;
+        m_listModel->RepaintAll();
+    });
+}
+
+bool TMainForm::BarcodeKey(QWidget* widget, QKeyEvent* key)
+{
+    const QString text = key->text();
+    if (text.size() != 1 || !text.front().isPrint() || key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+        return false;
+    if (m_workPanel == TWorkPanel::Scan)
+        return m_controller->RackScanner().KeyTyped(text.front());
+    if (widget == edtBarCode)
+        return m_controller->GridScan().KeyTyped(text.front());
+    return false;
+}
+
+void TMainForm::ShowRackState(const TRackScanState& state)
+{
+    pnlScan->ShowState(state);
+}
+
+bool TMainForm::BarcodeCellRed(int row, const QString& field) const
+{
+    return m_gridBlinkRed && row == m_listModel->CurrentRow() && field == QStringLiteral("BarCode");
+}
+
+void TMainForm::ReadBarCodeClick(bool down)
+{
+    if (!down) {
+        m_controller->GridScan().Stop();
+        return;
+    }
+    if (!FinishGridEdit() || !m_controller->PostOpenEdit() || !m_controller->GridScan().Start())
+        sbnReadBarCode->setChecked(false);
+}
+
+void TMainForm::GridScanStarted()
+{
+    for (QToolButton* b : {sbnFind, sbnSort, sbnAddRow, sbnDeleteRow, sbnAddTankSample})
+        b->setEnabled(false);
+    sbnReadBarCode->setChecked(true);
+    sbnReadBarCode->setToolTip(QStringLiteral("Avsluta streckkodsläsning"));
+    edtBarCode->clear();
+    edtBarCode->setFocus();
+    ShowCursorRow();
+    const int row = m_listModel->CurrentRow();
+    const int column = m_listModel->ColumnOfField(QStringLiteral("BarCode"));
+    if (row >= 0 && column >= 0) {
+        m_showingCursorRow = true;
+        dbgData->setCurrentIndex(m_listModel->index(row, column));
+        m_showingCursorRow = false;
+    }
+    m_gridBlinkRed = false;
+    m_gridBlink->start();
+}
+
+void TMainForm::GridScanStopped()
+{
+    m_gridBlink->stop();
+    m_gridBlinkRed = false;
+    edtBarCode->clear();
+    sbnReadBarCode->setChecked(false);
+    sbnReadBarCode->setToolTip(QStringLiteral("Starta streckkodsläsning"));
+    m_listModel->RepaintAll();
+    if (dbgData->isVisible())
+        dbgData->setFocus();
+    RefreshGridToolbar();
+}
+
+void TMainForm::ShowBarcodeText(const QString& text)
+{
+    edtBarCode->setText(text);
+}
+
+void TMainForm::EraseBarCodeClick()
+{
+    if (!FinishGridEdit() || !m_controller->PostOpenEdit())
+        return;
+    if (m_controller->GridScan().EraseBarcode()) {
+        UpdateBarcodeButtons();
+        m_controller->UpdateSummary();
+    }
+}
+
+void TMainForm::AddTankSampleClick()
+{
+    dbgData->setFocus();
+    if (!FinishGridEdit() || !m_controller->PostOpenEdit() || !m_controller->GridScan().AddTankSample())
+        return;
+    // The new tank sample waits for its analysis code.
+    const int row = m_listModel->CurrentRow();
+    const int column = m_listModel->ColumnOfField(QStringLiteral("Code1"));
+    if (row >= 0 && column >= 0)
+        dbgData->setCurrentIndex(m_listModel->index(row, column));
+    UpdateRowButtons();
+    m_controller->UpdateSummary();
 }

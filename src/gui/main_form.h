@@ -2,7 +2,9 @@
 
 #include "dataset/table_model.h"
 #include "widget_logic/grid_hint_cell.h"
+#include "workflow/grid_scan.h"
 #include "workflow/main_view.h"
+#include "workflow/rack_scanner.h"
 
 #include <QList>
 #include <QPair>
@@ -20,6 +22,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTableView;
+class QTimer;
 class QToolButton;
 class TDateEdit;
 class TGlobals;
@@ -29,7 +32,7 @@ class TRackView;
 // The main window: the header of the test milking, the work area (rack view, grid panel or the logo
 // alone) and the button bar. It renders what the test-milking logic tells it and forwards the
 // user's actions; it holds no test-milking rules itself.
-class TMainForm : public QWidget, public TMainView
+class TMainForm : public QWidget, public TMainView, public TRackScanView, public TGridScanView
 {
     Q_OBJECT
 public:
@@ -56,8 +59,18 @@ public:
     void ShowSummaryBar(TSummaryBar bar);
     // Label/count pairs of a summary bar, in its order.
     void SetSummary(TSummaryBar bar, const QList<QPair<QString, int>>& counts);
+    // TMainView and TRackScanView
     void SetInstruction(const QString& text) override;
     QString Instruction() const;
+
+    // TRackScanView
+    void ShowRackState(const TRackScanState& state) override;
+    // TGridScanView
+    void GridScanStarted() override;
+    void GridScanStopped() override;
+    void ShowBarcodeText(const QString& text) override;
+    // The current row's BarCode cell is red now (it blinks while barcodes are read into the grid).
+    bool BarcodeCellRed(int row, const QString& field) const;
     void SetListModel(QAbstractItemModel* model);
     void SetMilkingsModel(QAbstractItemModel* model);
 
@@ -121,6 +134,16 @@ private:
     void ScheduleSummary();
     // The general toolbar refresh.
     void RefreshGridToolbar();
+
+    // Barcodes: the rack view's squares and buttons, "Simulera", the grid's barcode buttons and
+    // the blink of its BarCode cell.
+    void ConnectBarcodeControls();
+    // The barcode scanner types into the window: its keys go to the reader that is active,
+    // whichever control has the focus. True when the key was taken.
+    bool BarcodeKey(QWidget* widget, QKeyEvent* key);
+    void ReadBarCodeClick(bool down);
+    void EraseBarCodeClick();
+    void AddTankSampleClick();
 
     // The controls, named as in the test-milking rules; tests and tools find them by these object names.
     QLineEdit* edtIdFor = nullptr;
@@ -186,4 +209,6 @@ private:
     TGridHintCell m_hintCell;
     bool m_withoutAnalysisSummary = false;
     bool m_summaryPending = false;
+    QTimer* m_gridBlink = nullptr;
+    bool m_gridBlinkRed = false;
 };

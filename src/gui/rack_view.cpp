@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -37,6 +38,7 @@ TRackView::TRackView(QWidget* parent)
         box->setReadOnly(true);
         box->setFocusPolicy(Qt::NoFocus);
         box->setGeometry(x, 22, width - 8, 22);
+        m_boxes.append(box);
         x += width + 6;
     }
 
@@ -100,14 +102,71 @@ TRackView::TRackView(QWidget* parent)
             m_squares.append(square);
         }
     }
-    auto* prev = new QToolButton(this);
-    prev->setObjectName(QStringLiteral("sbnPrevRack"));
-    prev->setText(QStringLiteral("<"));
-    prev->setGeometry(60, top + 175, 40, 69);
-    auto* next = new QToolButton(this);
-    next->setObjectName(QStringLiteral("sbnNextRack"));
-    next->setText(QStringLiteral(">"));
-    next->setGeometry(left + 10 * 70 + 20, top + 175, 40, 69);
+    m_prev = new QToolButton(this);
+    m_prev->setObjectName(QStringLiteral("sbnPrevRack"));
+    m_prev->setText(QStringLiteral("<"));
+    m_prev->setGeometry(60, top + 175, 40, 69);
+    m_next = new QToolButton(this);
+    m_next->setObjectName(QStringLiteral("sbnNextRack"));
+    m_next->setText(QStringLiteral(">"));
+    m_next->setGeometry(left + 10 * 70 + 20, top + 175, 40, 69);
+    connect(m_prev, &QToolButton::clicked, this, &TRackView::prevRackClicked);
+    connect(m_next, &QToolButton::clicked, this, &TRackView::nextRackClicked);
+
+    m_blink = new QTimer(this);
+    m_blink->setObjectName(QStringLiteral("tmrBlink"));
+    m_blink->setInterval(500);
+    connect(m_blink, &QTimer::timeout, this, &TRackView::BlinkStep);
+}
+
+QColor TRackView::ColourOf(TSquareColour colour)
+{
+    switch (colour) {
+    case TSquareColour::EmptyPlace: return EmptyPlaceColour();
+    case TSquareColour::NotRead: return NotReadColour();
+    case TSquareColour::MarkedEmpty: return MarkedEmptyColour();
+    case TSquareColour::Read: return ReadColour();
+    case TSquareColour::TooMany: return TooManyColour();
+    }
+    return EmptyPlaceColour();
+}
+
+void TRackView::ShowState(const TRackScanState& state)
+{
+    for (int position = 1; position <= PositionCount; ++position)
+        SetPositionColour(position, ColourOf(state.colours.at(position - 1)));
+    SetSevenDayMode(state.sevenDayMode);
+    SetRackCaption(state.milkingUnit, state.rack, state.position);
+    const QString texts[] = {state.cowNumber, state.date,    state.startTime,
+                             state.yield,     state.average, state.previousBarcode};
+    for (int i = 0; i < m_boxes.size(); ++i)
+        m_boxes.at(i)->setText(texts[i]);
+    m_prev->setEnabled(state.prevEnabled);
+    m_next->setEnabled(state.nextEnabled);
+    m_blinkPosition = state.blinking ? state.position : 0;
+    m_blinkRed = true;
+    if (m_blinkPosition > 0 && !m_blink->isActive())
+        m_blink->start();
+    else if (m_blinkPosition == 0)
+        m_blink->stop();
+}
+
+bool TRackView::Blinking() const
+{
+    return m_blink->isActive();
+}
+
+int TRackView::BlinkInterval() const
+{
+    return m_blink->interval();
+}
+
+void TRackView::BlinkStep()
+{
+    if (m_blinkPosition == 0)
+        return;
+    m_blinkRed = !m_blinkRed;
+    SetPositionColour(m_blinkPosition, m_blinkRed ? ReadColour() : NotReadColour());
 }
 
 void TRackView::NumberRackPositions()
@@ -162,9 +221,14 @@ void TRackView::SetRackCaption(int milkingUnit, int rack, int position)
 
 bool TRackView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonPress) {
+    const bool press = event->type() == QEvent::MouseButtonPress;
+    if (press || event->type() == QEvent::MouseButtonDblClick) {
         if (auto* square = qobject_cast<QLabel*>(watched); square && m_squares.contains(square)) {
-            emit positionClicked(square->property("position").toInt());
+            const int position = square->property("position").toInt();
+            if (press)
+                emit positionClicked(position);
+            else
+                emit positionDoubleClicked(position);
             return true;
         }
     }

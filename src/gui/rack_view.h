@@ -1,10 +1,15 @@
 #pragma once
 
+#include "workflow/rack_scanner.h"
+
 #include <QColor>
 #include <QFrame>
 #include <QList>
 
 class QLabel;
+class QLineEdit;
+class QTimer;
+class QToolButton;
 
 // The rack view: one rack of 60 sample positions at a time, with the current sample's details and
 // the legend. The squares are laid out 10 to a row; NumberRackPositions gives them their numbers.
@@ -26,6 +31,15 @@ public:
     void SetSevenDayMode(bool on);
     void SetRackCaption(int milkingUnit, int rack, int position);
 
+    // Shows what the rack scanner tells: the squares' colours, the numbers, the current sample's
+    // details, the rack buttons; the current square blinks while the state says so.
+    void ShowState(const TRackScanState& state);
+    static QColor ColourOf(TSquareColour colour);
+    // The blink of the current square: every 500 ms white and red in turn.
+    bool Blinking() const;
+    int BlinkInterval() const;
+    void BlinkStep();
+
     static QColor EmptyPlaceColour() { return Qt::black; }
     static QColor MarkedEmptyColour() { return QColor(0, 128, 128); } // teal
     static QColor ReadColour() { return Qt::red; }
@@ -34,6 +48,9 @@ public:
 
 signals:
     void positionClicked(int position);
+    void positionDoubleClicked(int position);
+    void prevRackClicked();
+    void nextRackClicked();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -44,4 +61,10 @@ private:
     QLabel* m_unit = nullptr;
     QLabel* m_rack = nullptr;
     QLabel* m_position = nullptr;
+    QList<QLineEdit*> m_boxes; // number, date, time, yield, average, previous barcode
+    QToolButton* m_prev = nullptr;
+    QToolButton* m_next = nullptr;
+    QTimer* m_blink = nullptr;
+    int m_blinkPosition = 0;
+    bool m_blinkRed = true;
 };

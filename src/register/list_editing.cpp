@@ -308,6 +308,19 @@ bool TListEditing::ClearCode1()
     }
 }
 
+bool TListEditing::ClearBarcode()
+{
+    try {
+        m_data.Edit();
+        m_data.Field(u"BarCode"_s).ForceValue(TValue());
+        m_data.Post();
+        return true;
+    } catch (const EDatabaseError& error) {
+        ReportDatabaseError(error);
+        return false;
+    }
+}
+
 bool TListEditing::PostOpenRow()
 {
     if (m_data.State() == TDataSetState::Browse)

@@ -76,6 +76,9 @@ public:
     TFollowUp AfterEdit(const QString& field);
     // Empties Code1 of the current row and posts it; false when that failed (reported).
     bool ClearCode1();
+    // Empties BarCode of the current row (the field's write protection lifted for this) and posts
+    // it; false when that failed (reported).
+    bool ClearBarcode();
 
     // Posts the row left open in the grid before the list is saved, searched, sorted or the step
     // changes. A new row nothing was typed into is dropped. False after the field check's message

@@ -4,7 +4,9 @@
 #include "register/list_editing.h"
 #include "register/test_milking.h"
 #include "workflow/find_logic.h"
+#include "workflow/grid_scan.h"
 #include "workflow/main_view.h"
+#include "workflow/rack_scanner.h"
 
 #include <QString>
 
@@ -84,6 +86,10 @@ public:
     static TFindSettings ListFindSettings();
     static QStringList ListSortChoices();
     static QStringList ListSortIndexNames();
+    // The rack view of steps 3 and 4 and the barcode reading into the grid.
+    TRackScanner& RackScanner() { return m_rackScanner; }
+    TGridScan& GridScan() { return m_gridScan; }
+
     // Opens the manual with the desktop's handler when it exists; nothing otherwise.
     void HelpClick();
 
@@ -115,6 +121,8 @@ private:
     TTestMilking m_testMilking;
     TListEditing m_listEditing{m_testMilking};
     TWizardStateMachine m_wizard;
+    TRackScanner m_rackScanner{m_testMilking, m_globals};
+    TGridScan m_gridScan{m_testMilking, m_listEditing};
     bool m_activated = false;
 
     // Work flags of a test milking.

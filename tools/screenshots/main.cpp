@@ -1,7 +1,7 @@
 // Renders the program's windows to PNG files for review (offscreen platform, QWidget::grab):
-// the main window at a fresh start, the rack view, the main window resumed with a small saved list,
-// the grid with its input columns highlighted and with an open code pick list, the find and sort
-// dialogs, the calendar popup and the text window with the start-up news.
+// the main window at a fresh start, the rack view in steps 3 and 4, the main window resumed with a
+// small saved list, the grid with its input columns highlighted and with an open code pick list,
+// the find and sort dialogs, the calendar popup and the text window with the start-up news.
 // Usage: dravik-screenshots OUTPUT_FOLDER
 #include "app/globals.h"
 #include "app/start_news.h"
@@ -121,6 +121,49 @@ void WriteSmallList()
     tm.SaveMilkingList();
 }
 
+// The rack view as the rack scanner shows it: step 3 with some vials marked empty, then step 4
+// with some vials read and the current one red.
+void ShowRackSteps(TMainForm& form, const QString& out, bool& ok)
+{
+    TTestMilking& tm = form.Controller().TestMilking();
+    TScanList& list = tm.NewScanList();
+    for (const auto& [rack, count] : {std::pair{101, 44}, std::pair{102, 20}}) {
+        for (int p = 1; p <= count; ++p) {
+            TScanSample s;
+            s.cowNumber = QString::number(rack * 3 + p * 7 % 400);
+            s.date = QStringLiteral("2026-12-13");
+            s.startTime = QStringLiteral("06:%1:00").arg(p, 2, 10, QLatin1Char('0'));
+            s.milkingUnit = 1;
+            s.rack = rack;
+            s.position = p;
+            s.yield = 8 + p % 7;
+            s.average = 25 + p % 11;
+            list.append(s);
+        }
+    }
+    tm.RackList() = BuildRackList(list);
+    TPanelState panels;
+    panels.workPanel = TWorkPanel::Scan;
+    panels.rackButtonsVisible = true;
+    panels.backEnabled = true;
+    TRackScanner& scanner = form.Controller().RackScanner();
+
+    form.ShowPanels(panels);
+    form.SetInstruction(TMainController::Instruction(TMainController::stMarkEmpty));
+    scanner.SetUpMarking(false);
+    for (int p : {9, 18, 27})
+        scanner.SquareClicked(p);
+    ok &= Save(form, out, QStringLiteral("main_rack_step3.png"));
+
+    panels.fakeVisible = true;
+    form.ShowPanels(panels);
+    form.SetInstruction(TMainController::Instruction(TMainController::stReadBarcodes));
+    scanner.StartScanning();
+    for (int i = 0; i < 11; ++i)
+        scanner.Simulate();
+    ok &= Save(form, out, QStringLiteral("main_rack_step4.png"));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -148,16 +191,7 @@ int main(int argc, char** argv)
         globals.Create();
         TMainForm form(globals, false);
         ok &= Save(form, out, QStringLiteral("main_fresh.png"));
-        form.ShowWorkPanel(TWorkPanel::Scan);
-        auto* rack = form.findChild<TRackView*>(QStringLiteral("pnlScan"));
-        rack->SetRackCaption(1, 101, 3);
-        for (int p = 1; p <= 60; ++p)
-            rack->SetPositionColour(p,
-                                    p <= 44 ? (p % 9 == 0  ? TRackView::MarkedEmptyColour()
-                                                   : p < 3 ? TRackView::ReadColour()
-                                                           : TRackView::NotReadColour())
-                                            : TRackView::EmptyPlaceColour());
-        ok &= Save(form, out, QStringLiteral("main_rack.png"));
+        ShowRackSteps(form, out, ok);
         form.hide();
     }
     {

@@ -1,0 +1,158 @@
+#include "workflow/grid_scan.h"
+
+#include "app/utils.h"
+#include "dataset/database_error.h"
+#include "register/list_editing.h"
+#include "register/test_milking.h"
+#include "workflow/rack_scanner.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kBarcodeLength = 8;
+
+int IntegerOf(const TValue& value)
+{
+    return value.IsNull() ? 0 : static_cast<int>(value.AsInteger());
+}
+
+void Report(const EDatabaseError& error)
+{
+    ShowMessageDialog(error.Message(), TMsgDlgType::Error, TMsgDlgBtn::OK);
+}
+
+} // namespace
+
+TGridScan::TGridScan(TTestMilking& testMilking, TListEditing& listEditing)
+    : m_tm(testMilking)
+    , m_listEditing(listEditing)
+{
+    m_byBarcode.CloneCursor(m_tm.cdsData, true);
+    m_byBarcode.SetIndexName(u"BarCode"_s);
+}
+
+bool TGridScan::GoToPendingRow()
+{
+    TCursor& pending = m_tm.PendingBarcodeView;
+    pending.First();
+    if (pending.IsEmpty())
+        return false;
+    // The row itself, by its identity: two typed rows of one cow share unit, rack and position.
+    if (m_tm.cdsData.Bookmark() != pending.Bookmark())
+        m_tm.cdsData.GotoBookmark(pending.Bookmark());
+    return true;
+}
+
+bool TGridScan::Start()
+{
+    if (!GoToPendingRow())
+        return false;
+    m_keyBuffer.clear();
+    m_reading = true;
+    if (m_view)
+        m_view->GridScanStarted();
+    return true;
+}
+
+void TGridScan::Stop()
+{
+    if (!m_reading)
+        return;
+    m_reading = false;
+    m_keyBuffer.clear();
+    ShowText(QString());
+    if (m_view)
+        m_view->GridScanStopped();
+}
+
+void TGridScan::ShowText(const QString& text)
+{
+    if (m_view)
+        m_view->ShowBarcodeText(text);
+}
+
+bool TGridScan::KeyTyped(QChar c)
+{
+    if (!m_reading)
+        return false;
+    m_keyBuffer.append(c);
+    // The box shows the digits so far; the eighth key is not shown, the barcode is read.
+    if (m_keyBuffer.size() < kBarcodeLength) {
+        ShowText(m_keyBuffer);
+        return true;
+    }
+    const QString text = m_keyBuffer;
+    m_keyBuffer.clear();
+    ReadBarcode(text);
+    ShowText(QString());
+    return true;
+}
+
+void TGridScan::ReadBarcode(const QString& text)
+{
+    if (!CheckBarcode(text)) {
+        ShowMessageDialog(u"Fel checksumma på streckkoden!"_s, TMsgDlgType::Error, TMsgDlgBtn::OK);
+        return;
+    }
+    const int number = BarcodeNumber(text);
+    if (BarcodeInUse(number))
+        return;
+    ShowText(QString::number(number));
+    TCursor& data = m_tm.cdsData;
+    try {
+        data.Edit();
+        data.Field(u"BarCode"_s).ForceValue(TValue::FromInteger(number));
+        data.Post();
+    } catch (const EDatabaseError& error) {
+        data.Cancel();
+        Report(error);
+        return;
+    }
+    if (!GoToPendingRow())
+        Stop();
+}
+
+void TGridScan::KeepOnPendingRow()
+{
+    if (m_reading && !GoToPendingRow())
+        Stop();
+}
+
+bool TGridScan::BarcodeInUse(int number)
+{
+    if (!m_byBarcode.FindKey({TValue::FromInteger(number)}))
+        return false;
+    ReportBarcodeInUse(IntegerOf(m_byBarcode.Value(u"MilkingUnit"_s)), IntegerOf(m_byBarcode.Value(u"Rack"_s)),
+                       IntegerOf(m_byBarcode.Value(u"Position"_s)));
+    return true;
+}
+
+bool TGridScan::EraseBarcode()
+{
+    const QString question = u"Ta bort streckkoden?\r\rKom ihåg att ta provkoppen ur kassetten!"_s;
+    if (ShowMessageDialog(question, TMsgDlgType::Confirmation, TMsgDlgBtn::Yes | TMsgDlgBtn::No) != TMsgDlgBtn::Yes)
+        return false;
+    return m_listEditing.ClearBarcode();
+}
+
+bool TGridScan::AddTankSample()
+{
+    const int id = m_tm.NextTankSampleId();
+    if (id < 0) {
+        ShowMessageDialog(u"Det går bara att registrera 2 tankprov!"_s, TMsgDlgType::Information, TMsgDlgBtn::OK);
+        return false;
+    }
+    TCursor& data = m_tm.cdsData;
+    try {
+        data.Append();
+        TTestMilking::AssignTankSampleCowId(data, id);
+        data.Post();
+        data.Edit();
+    } catch (const EDatabaseError& error) {
+        data.Cancel();
+        Report(error);
+        return false;
+    }
+    return true;
+}
