@@ -338,7 +338,10 @@ void TKommInst::StoreManSysChoice()
     const int item = m_view.ItemIndex(TKommControl::ManSys);
     const int method = m_view.ItemIndex(TKommControl::Method);
     ini.WriteInteger(kMainSection, u"Id"_s, item);
-    ini.WriteInteger(kMainSection, u"SystemNo"_s, m_view.ItemIndex(TKommControl::SystemNo));
+    // An empty system-number list ("Anslutet till TRVX", or a system without numbers) stores the
+    // first number: the send file's management-system code adds the stored index, and -1 would
+    // give the code of another system.
+    ini.WriteInteger(kMainSection, u"SystemNo"_s, std::max(m_view.ItemIndex(TKommControl::SystemNo), 0));
     ini.WriteInteger(kMainSection, u"Method"_s, method);
     // With no item selected there is no system section to write to.
     if (item < 0)

@@ -592,7 +592,7 @@ TEST(KommOk, ConnectedWritesIdZeroAndTheMethodIntoSectionZero)
     f.SelectSystem(0);
     ASSERT_TRUE(f.logic.Ok(TKommPage::ManSys));
     EXPECT_EQ(f.Read(u"Managementsystem"_s, u"Id"_s), u"0"_s);
-    EXPECT_EQ(f.Read(u"Managementsystem"_s, u"SystemNo"_s), u"-1"_s);
+    EXPECT_EQ(f.Read(u"Managementsystem"_s, u"SystemNo"_s), u"0"_s) << "no number list stores the first number";
     EXPECT_EQ(f.Read(u"Managementsystem0"_s, u"Method"_s), f.Read(u"Managementsystem"_s, u"Method"_s));
     EXPECT_EQ(f.Read(u"Managementsystem0"_s, u"Path"_s), u"-"_s) << "only the method goes to section 0";
 }
