@@ -1,19 +1,23 @@
 // Renders the program's windows to PNG files for review (offscreen platform, QWidget::grab):
 // the main window at a fresh start, the rack view in steps 3 and 4, the main window resumed with a
 // small saved list, the grid with its input columns highlighted and with an open code pick list,
-// the find and sort dialogs, the calendar popup and the text window with the start-up news.
+// the find and sort dialogs, the calendar popup, the text window with the start-up news, and the
+// communication settings on both pages with "Utökad funktionalitet".
 // Usage: dravik-screenshots OUTPUT_FOLDER
 #include "app/globals.h"
 #include "app/start_news.h"
 #include "dataset/cursor.h"
 #include "gui/date_edit.h"
 #include "gui/error_form.h"
+#include "gui/ext_func_dlg.h"
 #include "gui/find_dlg.h"
 #include "gui/frm_cal_pop.h"
+#include "gui/komm_inst_dlg.h"
 #include "gui/main_form.h"
 #include "gui/rack_view.h"
 #include "gui/sort_dlg.h"
 #include "platform/clock.h"
+#include "platform/ini_file.h"
 #include "register/test_milking.h"
 #include "workflow/main_controller.h"
 
@@ -164,6 +168,31 @@ void ShowRackSteps(TMainForm& form, const QString& out, bool& ok)
     ok &= Save(form, out, QStringLiteral("main_rack_step4.png"));
 }
 
+// "Kommunikation" with the first management system selected and stored credentials, on both
+// pages, and "Utökad funktionalitet" with its box ticked.
+bool SaveCommunicationDialogs(const QString& folder)
+{
+    TGlobals globals;
+    globals.Create();
+    TIniFile(globals.SettingsFileName()).WriteInteger(QStringLiteral("Managementsystem"), QStringLiteral("Id"), 1);
+    globals.UserId = QStringLiteral("anna");
+    globals.Password = QStringLiteral("hemligt");
+    globals.SaveCredentials();
+    bool ok = true;
+    {
+        TKommInstDlg komm(globals);
+        ok &= Save(komm, folder, QStringLiteral("komm_inst_mansys.png"));
+        komm.SelectPage(TKommPage::WebService);
+        ok &= Save(komm, folder, QStringLiteral("komm_inst_webservice.png"));
+        komm.reject();
+    }
+    TExtFuncDlg extFunc;
+    extFunc.SetFilterOnHerdId(true);
+    ok &= Save(extFunc, folder, QStringLiteral("ext_func_dialog.png"));
+    extFunc.reject();
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -234,5 +263,6 @@ int main(int argc, char** argv)
         news.SetContent(content);
         ok &= Save(news, out, QStringLiteral("text_window.png"));
     }
+    ok &= SaveCommunicationDialogs(out);
     return ok ? 0 : 1;
 }
