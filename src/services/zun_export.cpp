@@ -140,6 +140,19 @@ QString TZunExport::SupportMailUrl()
     return u"mailto:"_s + QString::fromUtf8(DRAVIK_SUPPORT_MAIL);
 }
 
+int TZunExport::StoredMethod(const QString& settingsFile)
+{
+    const TIniFile ini(settingsFile);
+    if (!ini.ReadString(u"Export"_s, u"Metod"_s, QString()).isEmpty())
+        return ini.ReadInteger(u"Export"_s, u"Metod"_s, MethodDirect);
+    return ini.ReadInteger(u"Export"_s, u"Method"_s, MethodDirect);
+}
+
+bool TZunExport::StoreMethod(const QString& settingsFile, int method)
+{
+    return TIniFile(settingsFile).WriteInteger(u"Export"_s, u"Metod"_s, method);
+}
+
 bool TZunExport::ConfirmRepeatSend(const QDate& today)
 {
     QString question;
