@@ -4,6 +4,7 @@
 #include "services/zun_export.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QEvent>
 #include <QFrame>
 #include <QGroupBox>
@@ -11,6 +12,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -70,6 +73,19 @@ QWidget* AddInfoPanel(const QString& text, QWidget* parent)
     layout->addWidget(label);
     panel->hide();
     return panel;
+}
+
+TServiceDialog ServiceDialog(QDialog* dialog, QWidget* panel, std::function<void()> openSettings)
+{
+    TServiceDialog service;
+    service.showPanel = [dialog, panel] {
+        panel->show();
+        dialog->layout()->activate();
+        dialog->repaint();
+    };
+    service.hidePanel = [panel] { panel->hide(); };
+    service.openSettings = std::move(openSettings);
+    return service;
 }
 
 QPushButton* AddButton(const QString& name, const QString& caption, const QString& hint, QWidget* parent)

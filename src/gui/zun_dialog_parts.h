@@ -1,6 +1,10 @@
 #pragma once
 
+#include "services/zun_ws.h"
+
 #include <QString>
+
+#include <functional>
 
 class QComboBox;
 class QDialog;
@@ -24,6 +28,9 @@ void SetLinkTargets(QLabel* website, QLabel* email);
 bool OpenClickedLink(QObject* watched, QEvent* event, QLabel* website, QLabel* email);
 // The hidden information panel `pnlInfo` shown while the service works.
 QWidget* AddInfoPanel(const QString& text, QWidget* parent);
+// What the service call shows: the dialog's information panel, laid out and painted at once, and
+// the settings the call opens when they are incomplete.
+TServiceDialog ServiceDialog(QDialog* dialog, QWidget* panel, std::function<void()> openSettings);
 // A button with caption and hint.
 QPushButton* AddButton(const QString& name, const QString& caption, const QString& hint, QWidget* parent);
 

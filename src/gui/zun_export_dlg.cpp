@@ -2,7 +2,6 @@
 
 #include "app/globals.h"
 #include "gui/zun_dialog_parts.h"
-#include "services/zun_ws.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -120,14 +119,7 @@ void TZunExportDlg::bbnExportClick()
 
 bool TZunExportDlg::SendToService()
 {
-    TServiceDialog dialog;
-    dialog.showPanel = [this] {
-        pnlInfo->show();
-        repaint();
-    };
-    dialog.hidePanel = [this] { pnlInfo->hide(); };
-    dialog.openSettings = [this] { bbnInstClick(); };
-    return m_export.SendToService(m_globals, dialog);
+    return m_export.SendToService(m_globals, ServiceDialog(this, pnlInfo, [this] { bbnInstClick(); }));
 }
 
 void TZunExportDlg::bbnInstClick()

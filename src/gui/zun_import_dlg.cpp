@@ -3,7 +3,6 @@
 #include "app/globals.h"
 #include "gui/zun_dialog_parts.h"
 #include "platform/clock.h"
-#include "services/zun_ws.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -82,14 +81,8 @@ void TZunImportDlg::bbnImportClick()
 
 bool TZunImportDlg::FetchFromService()
 {
-    TServiceDialog dialog;
-    dialog.showPanel = [this] {
-        pnlInfo->show();
-        repaint();
-    };
-    dialog.hidePanel = [this] { pnlInfo->hide(); };
-    dialog.openSettings = [this] { bbnInstClick(); };
-    return TZunImport::FetchFromService(m_globals, TClock::Today(), dialog);
+    return TZunImport::FetchFromService(m_globals, TClock::Today(),
+                                        ServiceDialog(this, pnlInfo, [this] { bbnInstClick(); }));
 }
 
 void TZunImportDlg::bbnInstClick()

@@ -60,6 +60,22 @@ private:
     QString m_url;
 };
 
+// Counts how often a widget was shown.
+class TShowCounter : public QObject
+{
+public:
+    explicit TShowCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int shows = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            ++shows;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 class ZunDialogs : public ::testing::Test
 {
 protected:
@@ -260,12 +276,14 @@ TEST_F(ZunDialogs, SendDialogSendsDirectlyToTheService)
         if (!c.confirmed)
             port.Expect(kMissingSettings, TMsgDlgType::Confirmation, TMsgDlgBtn::OK, TMsgDlgBtn::OK);
         const qsizetype receipts = port.ListWindows().size();
+        const TShowCounter panel(Find<QWidget>(dlg, "pnlInfo"));
         Find<QPushButton>(dlg, "bbnExport")->click();
         Settle();
         EXPECT_TRUE(dlg.FileBuilt());
         EXPECT_EQ(dlg.SendConfirmed(), c.confirmed);
         EXPECT_EQ(dlg.isVisible(), !c.confirmed);
         EXPECT_EQ(settingsOpened, c.confirmed ? 0 : 1);
+        EXPECT_EQ(panel.shows, c.confirmed ? 1 : 0); // "Skickar exportfil..." while the service works
         EXPECT_FALSE(Find<QWidget>(dlg, "pnlInfo")->isVisible());
         ASSERT_EQ(port.ListWindows().size(), receipts + (c.confirmed ? 1 : 0)); // the receipt
         if (c.confirmed) {
@@ -337,9 +355,11 @@ TEST_F(ZunDialogs, FetchDialogFetchesFromTheService)
             port.Expect(kMissingSettings, TMsgDlgType::Confirmation, TMsgDlgBtn::OK, TMsgDlgBtn::OK);
             port.Expect(kNoData, TMsgDlgType::Information, TMsgDlgBtn::OK, TMsgDlgBtn::OK);
         }
+        const TShowCounter panel(Find<QWidget>(dlg, "pnlInfo"));
         Find<QPushButton>(dlg, "bbnImport")->click();
         Settle();
         EXPECT_EQ(dlg.DataFetched(), !password.isEmpty());
+        EXPECT_EQ(panel.shows, password.isEmpty() ? 0 : 1); // "Hämtar data..." while the service works
         EXPECT_EQ(page, password.isEmpty() ? std::optional<bool>(true) : std::nullopt);
         EXPECT_FALSE(Find<QWidget>(dlg, "pnlInfo")->isVisible());
         const QString counts = Find<QPlainTextEdit>(dlg, "memInfo")->toPlainText();

@@ -180,6 +180,8 @@ void ShowZunDialogs(TGlobals& globals, TMainForm& form, const QString& out, bool
     {
         TZunImportDlg fetch(globals, tm, globals.TestDate, &form);
         ok &= Save(fetch, out, QStringLiteral("kk_fetch_dialog.png"));
+        fetch.findChild<QWidget*>(QStringLiteral("pnlInfo"))->show(); // while the service works
+        ok &= Save(fetch, out, QStringLiteral("kk_fetch_dialog_working.png"));
         fetch.reject();
     }
 }
