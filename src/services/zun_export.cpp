@@ -193,10 +193,12 @@ bool TZunExport::Start(int method, const std::function<bool()>& sendToService)
 void TZunExport::SaveToChosenPath()
 {
     const QString source = SendFileName();
-    const QString chosen = TUserPort::Current().ChooseSaveFile(QString(), source,
-                                                               u"Sändningsfil (pcinvit.txt);;Alla filer (*.*)"_s);
+    QString chosen = TUserPort::Current().ChooseSaveFile(QString(), source,
+                                                         u"Sändningsfil (pcinvit.txt);;Alla filer (*.*)"_s);
     if (chosen.isEmpty())
         return;
+    if (QFileInfo(chosen).suffix().isEmpty())
+        chosen += u".txt"_s; // the save dialog's default extension
     const QString target = QDir::toNativeSeparators(QFileInfo(chosen).absoluteFilePath());
     if (target.compare(QDir::toNativeSeparators(QFileInfo(source).absoluteFilePath()), Qt::CaseInsensitive) != 0) {
         if (QFileInfo::exists(target)

@@ -1,3 +1,4 @@
+#include "dataset/cursor.h"
 #include "platform/ini_file.h"
 #include "register/test_milking.h"
 #include "services/zun_export.h"
@@ -13,8 +14,8 @@
 
 using namespace Qt::StringLiterals;
 
-// What the send and fetch dialogs keep between showings, and the fetch dialog's start button on
-// answers that give nothing to read.
+// What the send and fetch dialogs keep between showings, the send dialog's save path without an
+// extension, and the fetch dialog's start button on answers that give nothing to read.
 
 namespace {
 
@@ -25,7 +26,7 @@ QString SettingsFile(const TTestEnvironment& env)
 
 } // namespace
 
-TEST(ZunDialogSettings, SendMethodPrefersMetodOverTheOlderMethod)
+TEST(ZunDialogMethods, SendMethodPrefersMetodOverTheOlderMethod)
 {
     struct TCase
     {
@@ -48,7 +49,7 @@ TEST(ZunDialogSettings, SendMethodPrefersMetodOverTheOlderMethod)
     }
 }
 
-TEST(ZunDialogSettings, MethodsAreStoredAndReadBack)
+TEST(ZunDialogMethods, MethodsAreStoredAndReadBack)
 {
     TTestEnvironment env;
     const QString file = SettingsFile(env);
@@ -64,7 +65,40 @@ TEST(ZunDialogSettings, MethodsAreStoredAndReadBack)
     EXPECT_EQ(TZunImport::StoredMethod(file), TZunImport::MethodDirect);
 }
 
-TEST(ZunDialogSettings, FetchWithNothingToReadShowsNoCounts)
+TEST(ZunDialogStart, SavePathWithoutExtensionTakesTxt)
+{
+    TTestEnvironment env;
+    TScriptedUserPort port;
+    TTestMilking tm;
+    tm.cdsData.Append();
+    tm.cdsData.Field(u"CowId"_s).SetInteger(5);
+    tm.cdsData.Post();
+    SendFile::THeader header;
+    header.herdNumber = u"07012345"_s;
+    QDir(env.Root()).mkdir(u"usb"_s);
+    struct TCase
+    {
+        const char* chosen;
+        const char* written;
+    };
+    const TCase cases[] = {{"usb/kopia", "usb/kopia.txt"}, {"usb/kopia.dat", "usb/kopia.dat"}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        port.AnswerSaveFile(QDir(env.Root()).filePath(QString::fromLatin1(c.chosen)));
+        port.Expect(u"Lyckades sändningen?"_s, TMsgDlgType::Confirmation, TMsgDlgBtn::Yes | TMsgDlgBtn::No,
+                    TMsgDlgBtn::No);
+        // The archive copies of the cases before are earlier sends of today.
+        for (const QString& old : QDir(env.DataFolder()).entryList({u"07012345_*.txt"_s}))
+            QFile::remove(QDir(env.DataFolder()).filePath(old));
+        TZunExport send(tm, env.DataFolder(), header);
+        EXPECT_FALSE(send.Start(TZunExport::MethodChoosePath, {}));
+        const QString written = QDir(env.Root()).filePath(QString::fromLatin1(c.written));
+        EXPECT_EQ(TTestEnvironment::ReadFile(written), TTestEnvironment::ReadFile(send.SendFileName()));
+    }
+    EXPECT_FALSE(QFile::exists(QDir(env.Root()).filePath(u"usb/kopia"_s)));
+}
+
+TEST(ZunDialogStart, FetchWithNothingToReadShowsNoCounts)
 {
     const QString noData = u"Det finns ingen data att hämta!"_s;
     struct TCase
