@@ -140,6 +140,19 @@ QString TZunExport::SupportMailUrl()
     return u"mailto:"_s + QString::fromUtf8(DRAVIK_SUPPORT_MAIL);
 }
 
+int TZunExport::StoredMethod(const QString& settingsFile)
+{
+    const TIniFile ini(settingsFile);
+    if (!ini.ReadString(u"Export"_s, u"Metod"_s, QString()).isEmpty())
+        return ini.ReadInteger(u"Export"_s, u"Metod"_s, MethodDirect);
+    return ini.ReadInteger(u"Export"_s, u"Method"_s, MethodDirect);
+}
+
+bool TZunExport::StoreMethod(const QString& settingsFile, int method)
+{
+    return TIniFile(settingsFile).WriteInteger(u"Export"_s, u"Metod"_s, method);
+}
+
 bool TZunExport::ConfirmRepeatSend(const QDate& today)
 {
     QString question;
@@ -180,10 +193,12 @@ bool TZunExport::Start(int method, const std::function<bool()>& sendToService)
 void TZunExport::SaveToChosenPath()
 {
     const QString source = SendFileName();
-    const QString chosen = TUserPort::Current().ChooseSaveFile(QString(), source,
-                                                               u"Sändningsfil (pcinvit.txt);;Alla filer (*.*)"_s);
+    QString chosen = TUserPort::Current().ChooseSaveFile(QString(), source,
+                                                         u"Sändningsfil (pcinvit.txt);;Alla filer (*.*)"_s);
     if (chosen.isEmpty())
         return;
+    if (QFileInfo(chosen).suffix().isEmpty())
+        chosen += u".txt"_s; // the save dialog's default extension
     const QString target = QDir::toNativeSeparators(QFileInfo(chosen).absoluteFilePath());
     if (target.compare(QDir::toNativeSeparators(QFileInfo(source).absoluteFilePath()), Qt::CaseInsensitive) != 0) {
         if (QFileInfo::exists(target)

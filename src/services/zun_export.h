@@ -75,6 +75,12 @@ public:
     static QString WebSiteUrl();
     static QString SupportMailUrl();
 
+    // The method box's item as the dialog stored it in the settings file: "Export" / "Metod" when
+    // that key has a value, else the key "Method" of earlier versions; 0 when neither is there.
+    static int StoredMethod(const QString& settingsFile);
+    // Stores the method box's item (its index, -1 for none) in "Export" / "Metod".
+    static bool StoreMethod(const QString& settingsFile, int method);
+
 private:
     bool ListIsEmpty() const;
     void SaveToChosenPath();

@@ -4,6 +4,7 @@
 #include "app/utils.h"
 #include "dataset/cursor.h"
 #include "platform/code_page.h"
+#include "platform/ini_file.h"
 #include "register/reconciliation.h"
 #include "register/test_milking.h"
 #include "services/zun_ws.h"
@@ -221,6 +222,7 @@ bool TZunImport::Start(int method, const QString& dataFolder, const std::functio
                        const QDate& testDate)
 {
     m_dataFetched = false;
+    m_countLines.clear();
     const QString answerInFolder = QDir::toNativeSeparators(QDir(dataFolder).filePath(AnswerFileName()));
     QString path;
     if (method == MethodDirect) {
@@ -241,6 +243,16 @@ bool TZunImport::Start(int method, const QString& dataFolder, const std::functio
     ReadAnswerFile(path);
     m_countLines = ImportCountLines(testDate);
     return m_dataFetched;
+}
+
+int TZunImport::StoredMethod(const QString& settingsFile)
+{
+    return TIniFile(settingsFile).ReadInteger(u"Import"_s, u"Metod"_s, MethodDirect);
+}
+
+bool TZunImport::StoreMethod(const QString& settingsFile, int method)
+{
+    return TIniFile(settingsFile).WriteInteger(u"Import"_s, u"Metod"_s, method);
 }
 
 bool TZunImport::FetchFromService(const TGlobals& globals, const QDate& today, const TServiceDialog& dialog)

@@ -51,7 +51,10 @@ public:
     // Fetches the herd's answer from the data service into "b86ca2.dat" in the data folder with the
     // settings' address, credentials, fetch function and method; the request is made for today.
     static bool FetchFromService(const TGlobals& globals, const QDate& today, const TServiceDialog& dialog);
-    // The counts memo `memInfo` after the last reading of Start.
+    // The method box's item as the dialog stored it ("Import" / "Metod"; 0 when it is not there).
+    static int StoredMethod(const QString& settingsFile);
+    static bool StoreMethod(const QString& settingsFile, int method);
+    // The counts memo `memInfo` after the last reading of Start; empty when Start read nothing.
     const QStringList& CountLines() const { return m_countLines; }
 
 private:

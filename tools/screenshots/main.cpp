@@ -1,8 +1,9 @@
 // Renders the program's windows to PNG files for review (offscreen platform, QWidget::grab):
 // the main window at a fresh start, the rack view in steps 3 and 4, the main window resumed with a
 // small saved list, the grid with its input columns highlighted and with an open code pick list,
-// the find and sort dialogs, the calendar popup, the text window with the start-up news, and the
-// communication settings on both pages with "Utökad funktionalitet".
+// the find and sort dialogs, the send and cow-recording fetch dialogs, the calendar popup, the text
+// window with the start-up news, and the communication settings on both pages with "Utökad
+// funktionalitet".
 // Usage: dravik-screenshots OUTPUT_FOLDER
 #include "app/globals.h"
 #include "app/start_news.h"
@@ -16,6 +17,8 @@
 #include "gui/main_form.h"
 #include "gui/rack_view.h"
 #include "gui/sort_dlg.h"
+#include "gui/zun_export_dlg.h"
+#include "gui/zun_import_dlg.h"
 #include "platform/clock.h"
 #include "platform/ini_file.h"
 #include "register/test_milking.h"
@@ -193,6 +196,25 @@ bool SaveCommunicationDialogs(const QString& folder)
     return ok;
 }
 
+// The send dialog with the summary of the list and the cow-recording fetch dialog.
+void ShowZunDialogs(TGlobals& globals, TMainForm& form, const QString& out, bool& ok)
+{
+    TTestMilking& tm = form.Controller().TestMilking();
+    {
+        TZunExportDlg send(globals, tm, &form);
+        send.SelectCurrentMaterial();
+        ok &= Save(send, out, QStringLiteral("send_dialog.png"));
+        send.reject();
+    }
+    {
+        TZunImportDlg fetch(globals, tm, globals.TestDate, &form);
+        ok &= Save(fetch, out, QStringLiteral("kk_fetch_dialog.png"));
+        fetch.findChild<QWidget*>(QStringLiteral("pnlInfo"))->show(); // while the service works
+        ok &= Save(fetch, out, QStringLiteral("kk_fetch_dialog_working.png"));
+        fetch.reject();
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -248,6 +270,8 @@ int main(int argc, char** argv)
             ok &= Save(sort, out, QStringLiteral("sort_dialog.png"));
             sort.reject();
         }
+
+        ShowZunDialogs(globals, form, out, ok);
 
         TfrmCalPop calendar(form.findChild<TDateEdit*>(QStringLiteral("daeTestDate")));
         ok &= Save(calendar, out, QStringLiteral("calendar.png"));

@@ -1,0 +1,100 @@
+#include "gui/zun_dialog_parts.h"
+
+#include "app/user_port.h"
+#include "services/zun_export.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QEvent>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace ZunDialogParts {
+
+QGroupBox* AddMethodBox(QWidget* parent, QComboBox** box)
+{
+    auto* group = new QGroupBox(u"Metod"_s, parent);
+    group->setObjectName(u"gbxMetod"_s);
+    *box = new QComboBox(group);
+    (*box)->setObjectName(u"cboMetod"_s);
+    (*box)->addItems({u"Direktkommunikation"_s, u"Ange sökväg"_s});
+    auto* layout = new QVBoxLayout(group);
+    layout->addWidget(*box);
+    return group;
+}
+
+QLabel* AddLinkLabel(const QString& name, const QString& caption, QObject* watcher, QWidget* parent)
+{
+    auto* label = new QLabel(caption, parent);
+    label->setObjectName(name);
+    label->setStyleSheet(u"color: blue; text-decoration: underline;"_s);
+    label->setCursor(Qt::PointingHandCursor);
+    label->installEventFilter(watcher);
+    return label;
+}
+
+void SetLinkTargets(QLabel* website, QLabel* email)
+{
+    website->setToolTip(TZunExport::WebSiteUrl());
+    email->setToolTip(TZunExport::SupportMailUrl());
+}
+
+bool OpenClickedLink(QObject* watched, QEvent* event, QLabel* website, QLabel* email)
+{
+    if (event->type() != QEvent::MouseButtonRelease || (watched != website && watched != email))
+        return false;
+    if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
+        return false;
+    TUserPort::Current().OpenWithDesktop(static_cast<QLabel*>(watched)->toolTip());
+    return true;
+}
+
+QWidget* AddInfoPanel(const QString& text, QWidget* parent)
+{
+    auto* panel = new QFrame(parent);
+    panel->setObjectName(u"pnlInfo"_s);
+    panel->setFrameShape(QFrame::Panel);
+    panel->setFrameShadow(QFrame::Raised);
+    auto* label = new QLabel(text, panel);
+    label->setObjectName(u"lblInfo"_s);
+    label->setAlignment(Qt::AlignCenter);
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    auto* layout = new QVBoxLayout(panel);
+    layout->addWidget(label);
+    panel->hide();
+    return panel;
+}
+
+TServiceDialog ServiceDialog(QDialog* dialog, QWidget* panel, std::function<void()> openSettings)
+{
+    TServiceDialog service;
+    service.showPanel = [dialog, panel] {
+        panel->show();
+        dialog->layout()->activate();
+        dialog->repaint();
+    };
+    service.hidePanel = [panel] { panel->hide(); };
+    service.openSettings = std::move(openSettings);
+    return service;
+}
+
+QPushButton* AddButton(const QString& name, const QString& caption, const QString& hint, QWidget* parent)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    button->setToolTip(hint);
+    button->setAutoDefault(false);
+    return button;
+}
+
+} // namespace ZunDialogParts

@@ -1,0 +1,97 @@
+#include "gui/zun_import_dlg.h"
+
+#include "app/globals.h"
+#include "gui/zun_dialog_parts.h"
+#include "platform/clock.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+using namespace ZunDialogParts;
+
+TZunImportDlg::TZunImportDlg(TGlobals& globals, TTestMilking& testMilking, const QDate& testDate, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , m_globals(globals)
+    , m_import(testMilking)
+    , m_testDate(testDate)
+{
+    setObjectName(u"ZunImportDlg"_s);
+    setWindowTitle(u"Hämta från kokontrollen"_s);
+    resize(430, 300);
+
+    pnlInfo = AddInfoPanel(u"Hämtar data..."_s, this);
+    memInfo = new QPlainTextEdit(this);
+    memInfo->setObjectName(u"memInfo"_s);
+    memInfo->setReadOnly(true);
+    QGroupBox* method = AddMethodBox(this, &cboMetod);
+    // The links exist but are not shown in this dialog.
+    lblWebsite = AddLinkLabel(u"lblWebsite"_s, u"Öppna websida"_s, this, this);
+    lblEmail = AddLinkLabel(u"lblEmail"_s, u"Skicka e-post"_s, this, this);
+    lblWebsite->hide();
+    lblEmail->hide();
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(pnlInfo);
+    left->addWidget(memInfo, 1);
+    left->addWidget(method);
+
+    bbnImport = AddButton(u"bbnImport"_s, u"St&arta"_s, u"Starta sändning"_s, this);
+    bbnInst = AddButton(u"bbnInst"_s, u"&Inställning..."_s, QString(), this);
+    bbnClose = AddButton(u"bbnClose"_s, u"&Stäng"_s, u"Stänger bilden"_s, this);
+    auto* right = new QVBoxLayout;
+    right->addWidget(bbnImport);
+    right->addWidget(bbnInst);
+    right->addStretch();
+    right->addWidget(bbnClose);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->addLayout(left, 1);
+    layout->addLayout(right);
+
+    connect(bbnImport, &QPushButton::clicked, this, &TZunImportDlg::bbnImportClick);
+    connect(bbnInst, &QPushButton::clicked, this, &TZunImportDlg::bbnInstClick);
+    connect(bbnClose, &QPushButton::clicked, this, &QDialog::reject);
+    connect(cboMetod, &QComboBox::currentIndexChanged, this, &TZunImportDlg::SetLinkTargets);
+
+    // FormCreate
+    cboMetod->setCurrentIndex(TZunImport::StoredMethod(globals.SettingsFileName()));
+    SetLinkTargets();
+    m_globals.LoadCredentials();
+}
+
+void TZunImportDlg::done(int result)
+{
+    TZunImport::StoreMethod(m_globals.SettingsFileName(), cboMetod->currentIndex()); // FormClose
+    QDialog::done(result);
+}
+
+void TZunImportDlg::bbnImportClick()
+{
+    m_import.Start(
+        cboMetod->currentIndex(), m_globals.DataFolder(), [this] { return FetchFromService(); }, m_testDate);
+    if (!m_import.CountLines().isEmpty()) // ShowImportCounts
+        memInfo->setPlainText(m_import.CountLines().join(u'\n'));
+}
+
+bool TZunImportDlg::FetchFromService()
+{
+    return TZunImport::FetchFromService(m_globals, TClock::Today(),
+                                        ServiceDialog(this, pnlInfo, [this] { bbnInstClick(); }));
+}
+
+void TZunImportDlg::bbnInstClick()
+{
+    if (m_openSettings)
+        m_openSettings(cboMetod->currentIndex() == TZunImport::MethodDirect);
+}
+
+void TZunImportDlg::SetLinkTargets()
+{
+    ZunDialogParts::SetLinkTargets(lblWebsite, lblEmail);
+}
