@@ -8,7 +8,7 @@ class TSilentUserPort final : public TUserPort
 public:
     TMsgDlgBtn ShowMessage(const QString&, TMsgDlgType, TMsgDlgButtons) override { return TMsgDlgBtn::Cancel; }
     QString ChooseOpenFile(const QString&, const QString&, const QString&) override { return {}; }
-    QString ChooseSaveFile(const QString&, const QString&, const QString&) override { return {}; }
+    QString ChooseSaveFile(const QString&, const QString&, const QString&, bool) override { return {}; }
     void ShowTextWindow(const TTextWindowContent&) override {}
     void ShowListWindow(const TListWindowContent&) override {}
     void SetBusy(bool) override {}

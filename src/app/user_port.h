@@ -49,7 +49,10 @@ public:
     virtual TMsgDlgBtn ShowMessage(const QString& text, TMsgDlgType kind, TMsgDlgButtons buttons) = 0;
     // A file to open or save; empty when the user cancelled. filter in Qt's notation.
     virtual QString ChooseOpenFile(const QString& title, const QString& folder, const QString& filter) = 0;
-    virtual QString ChooseSaveFile(const QString& title, const QString& proposedPath, const QString& filter) = 0;
+    // askOverwrite: the dialog itself asks before an existing file is chosen; callers that ask their
+    // own question pass false, so that the user is not asked twice.
+    virtual QString ChooseSaveFile(const QString& title, const QString& proposedPath, const QString& filter,
+                                   bool askOverwrite) = 0;
     // The text window and the list window, modal.
     virtual void ShowTextWindow(const TTextWindowContent& content) = 0;
     virtual void ShowListWindow(const TListWindowContent& content) = 0;

@@ -120,7 +120,7 @@ QStringList TErrorForm::VisibleLines() const
 bool TErrorForm::SaveButtonClick()
 {
     const QString chosen = TUserPort::Current().ChooseSaveFile(QStringLiteral("Spara som"), m_saveFileName,
-                                                               TErrorFormLogic::SaveFilter());
+                                                               TErrorFormLogic::SaveFilter(), true);
     if (chosen.isEmpty())
         return false;
     const QString path = TErrorFormLogic::WithDefaultExtension(chosen);

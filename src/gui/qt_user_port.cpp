@@ -76,9 +76,11 @@ QString TQtUserPort::ChooseOpenFile(const QString& title, const QString& folder,
     return QFileDialog::getOpenFileName(m_mainWindow.data(), title, folder, filter);
 }
 
-QString TQtUserPort::ChooseSaveFile(const QString& title, const QString& proposedPath, const QString& filter)
+QString TQtUserPort::ChooseSaveFile(const QString& title, const QString& proposedPath, const QString& filter,
+                                    bool askOverwrite)
 {
-    return QFileDialog::getSaveFileName(m_mainWindow.data(), title, proposedPath, filter);
+    const QFileDialog::Options options = askOverwrite ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite;
+    return QFileDialog::getSaveFileName(m_mainWindow.data(), title, proposedPath, filter, nullptr, options);
 }
 
 void TQtUserPort::ShowTextWindow(const TTextWindowContent& content)

@@ -14,7 +14,8 @@ public:
 
     TMsgDlgBtn ShowMessage(const QString& text, TMsgDlgType kind, TMsgDlgButtons buttons) override;
     QString ChooseOpenFile(const QString& title, const QString& folder, const QString& filter) override;
-    QString ChooseSaveFile(const QString& title, const QString& proposedPath, const QString& filter) override;
+    QString ChooseSaveFile(const QString& title, const QString& proposedPath, const QString& filter,
+                           bool askOverwrite) override;
     void ShowTextWindow(const TTextWindowContent& content) override;
     void ShowListWindow(const TListWindowContent& content) override;
     void SetBusy(bool busy) override;

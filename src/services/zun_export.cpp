@@ -194,7 +194,7 @@ void TZunExport::SaveToChosenPath()
 {
     const QString source = SendFileName();
     QString chosen = TUserPort::Current().ChooseSaveFile(QString(), source,
-                                                         u"Sändningsfil (pcinvit.txt);;Alla filer (*.*)"_s);
+                                                         u"Sändningsfil (pcinvit.txt);;Alla filer (*.*)"_s, false);
     if (chosen.isEmpty())
         return;
     if (QFileInfo(chosen).suffix().isEmpty())

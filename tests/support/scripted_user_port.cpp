@@ -69,7 +69,7 @@ QString TScriptedUserPort::ChooseOpenFile(const QString& title, const QString&, 
     return m_openAnswers.takeFirst();
 }
 
-QString TScriptedUserPort::ChooseSaveFile(const QString& title, const QString&, const QString&)
+QString TScriptedUserPort::ChooseSaveFile(const QString& title, const QString&, const QString&, bool)
 {
     if (m_saveAnswers.isEmpty()) {
         ADD_FAILURE() << "unexpected save-file choice: " << title.toStdString();

@@ -43,7 +43,7 @@ public:
         return m_console.ShowMessage(text, kind, buttons);
     }
     QString ChooseOpenFile(const QString&, const QString&, const QString&) override { return {}; }
-    QString ChooseSaveFile(const QString&, const QString&, const QString&) override { return {}; }
+    QString ChooseSaveFile(const QString&, const QString&, const QString&, bool) override { return {}; }
     void ShowTextWindow(const TTextWindowContent& content) override { m_windows.append(content); }
     void ShowListWindow(const TListWindowContent& content) override { m_console.ShowListWindow(content); }
     void SetBusy(bool) override {}

@@ -9,7 +9,7 @@ class TConsoleUserPort final : public TUserPort
 public:
     TMsgDlgBtn ShowMessage(const QString& text, TMsgDlgType kind, TMsgDlgButtons buttons) override;
     QString ChooseOpenFile(const QString&, const QString&, const QString&) override { return {}; }
-    QString ChooseSaveFile(const QString&, const QString&, const QString&) override { return {}; }
+    QString ChooseSaveFile(const QString&, const QString&, const QString&, bool) override { return {}; }
     void ShowTextWindow(const TTextWindowContent& content) override;
     void ShowListWindow(const TListWindowContent& content) override;
     void SetBusy(bool) override {}
