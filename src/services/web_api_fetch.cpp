@@ -161,8 +161,13 @@ QString TWebApiFetch::StatusMessage(int status, int forNr, int besNr, const QStr
     case 401: return u"Felaktig användaridentitet eller felaktigt lösenord!"_s;
     case 403: return u"Det saknas behörighet för besättning: %1-%2"_s.arg(forNr).arg(besNr);
     case 404: return u"Webb-service: %1 hittas inte!"_s.arg(u'\'' + address + u'\'');
-    default: return u"Webb-service returnerade status: %1"_s.arg(status);
+    default: return OtherStatusMessage(status);
     }
+}
+
+QString TWebApiFetch::OtherStatusMessage(int status)
+{
+    return u"Webb-service returnerade status: %1"_s.arg(status);
 }
 
 TWebApiFetchResult TWebApiFetch::FetchDirect(const TWebApiFetchRequest& request, TImportTableSet& tables)
@@ -185,9 +190,11 @@ TWebApiFetchResult TWebApiFetch::FetchDirect(const TWebApiFetchRequest& request,
             answered = Answered(result.status = m_client.GetMilkings(herd, firstMilking, request.testDate));
         if (answered)
             FillTables(tables, result);
-        else
+        else if (!Answered(result.status))
             result.message = StatusMessage(result.status, m_globals.ForNr, herd,
                                            CoApiProxyService::JoinAddress(m_client.BaseURI, m_client.Path));
+        else // an authentication answered 204: no token, nothing fetched
+            result.message = OtherStatusMessage(result.status);
     } catch (const EDravikError& e) {
         result.message = ShortMessage(e.Message());
     } catch (const EDatabaseError& e) {

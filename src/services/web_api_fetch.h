@@ -59,6 +59,9 @@ public:
     // The message for a status; empty for 200 and 204. address: the base address and the path of
     // the last request.
     static QString StatusMessage(int status, int forNr, int besNr, const QString& address);
+    // "Webb-service returnerade status: %u": any status without a text of its own, and an
+    // authentication answered with 204 (no token, so nothing was fetched).
+    static QString OtherStatusMessage(int status);
 
 private:
     // Fills the tables from the three documents; raises (before any table is touched) when a

@@ -47,7 +47,7 @@ void TFakeHttpServer::Serve(QTcpSocket* socket)
         return;
     TRequest request;
     request.head = data.left(end);
-    const QList<QByteArray> requestLine = request.head.left(request.head.indexOf('\r')).split(' ');
+    const QList<QByteArray> requestLine = request.head.split('\r').first().split(' ');
     request.method = requestLine.value(0);
     request.target = requestLine.value(1);
     qsizetype length = 0;
