@@ -2,7 +2,13 @@
 #include "services/api_proxy_service.h"
 #include "services/pyx_web_api.h"
 #include "support/qt_print.h"
+#include "support/test_env.h"
 
+#include <QFile>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpServer>
 
 #include <gtest/gtest.h>
@@ -114,6 +120,87 @@ TEST(ApiProxyService, TransportFailureNamesTheAddressAndTheCause)
         EXPECT_TRUE(e.Message().startsWith(u"Ingen förbindelse med webb-service '%1/v1/Authenticate': "_s.arg(base)))
             << e.what();
         EXPECT_FALSE(e.Message().contains(u"Hemligt"_s));
+    }
+}
+
+// An https server on loopback with a self-signed certificate for 127.0.0.1 (tests/data/tls), which
+// answers every request with 200 and an empty array.
+class TTlsServer
+{
+public:
+    TTlsServer()
+    {
+        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+        config.setLocalCertificate(Certificate());
+        QFile key(QStringLiteral(DRAVIK_TEST_DATA_DIR "/tls/loopback.key"));
+        if (key.open(QIODevice::ReadOnly))
+            config.setPrivateKey(QSslKey(&key, QSsl::Rsa));
+        m_server.setSslConfiguration(config);
+        m_server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_server, &QSslServer::pendingConnectionAvailable, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    if (!socket->readAll().contains("\r\n\r\n"))
+                        return;
+                    ++requests;
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\n[]");
+                    socket->disconnectFromHost();
+                });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    static QSslCertificate Certificate()
+    {
+        return QSslCertificate::fromPath(QStringLiteral(DRAVIK_TEST_DATA_DIR "/tls/loopback.crt")).value(0);
+    }
+    QString BaseUrl() const { return u"https://127.0.0.1:%1"_s.arg(m_server.serverPort()); }
+    int requests = 0;
+
+private:
+    QSslServer m_server;
+};
+
+TEST(ApiProxyService, VerifiesTheServersCertificate)
+{
+    if (!QSslSocket::supportsSsl())
+        GTEST_SKIP() << "no TLS backend";
+    TTlsServer server;
+    ASSERT_FALSE(TTlsServer::Certificate().isNull());
+    const CoApiProxyService proxy;
+    try {
+        proxy.Get(server.BaseUrl(), u"v1/Departure/1"_s, nullptr, nullptr);
+        ADD_FAILURE() << "an untrusted certificate was accepted";
+    } catch (const EApiProxyError& e) {
+        EXPECT_TRUE(
+            e.Message().startsWith(u"Ingen förbindelse med webb-service '%1/v1/Departure/1': "_s.arg(server.BaseUrl())))
+            << e.what();
+    }
+    EXPECT_EQ(server.requests, 0);
+
+    // Trusted, the same server answers: the refusal was the certificate's.
+    const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration trusting = before;
+    trusting.addCaCertificate(TTlsServer::Certificate());
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    EXPECT_EQ(proxy.Get(server.BaseUrl(), u"v1/Departure/1"_s, nullptr, nullptr), uR"({"httpStatus":200,"Body":[]})"_s);
+    QSslConfiguration::setDefaultConfiguration(before);
+    EXPECT_EQ(server.requests, 1);
+}
+
+TEST(ApiProxyService, TakesItsTimeOutFromTheDataServiceKey)
+{
+    TTestEnvironment env;
+    env.WriteRegistry(u"[HKEY_LOCAL_MACHINE\\Software\\Zun\\WebService]\nConnectionTimeout=200\nSendTimeout=300\n"
+                      "ReceiveTimeout=100\n"_s);
+    QTcpServer silent; // takes the connection and never answers
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    const QString base = u"http://127.0.0.1:%1"_s.arg(silent.serverPort());
+    try {
+        CoApiProxyService().Get(base, u"v1/x"_s, nullptr, nullptr);
+        ADD_FAILURE() << "no time-out";
+    } catch (const EApiProxyError& e) {
+        EXPECT_EQ(e.Message(), u"Ingen förbindelse med webb-service '%1/v1/x': tidsgränsen överskreds"_s.arg(base));
     }
 }
 
