@@ -122,11 +122,7 @@ QString TJsonBase::OwnerName() const
 
 QStringView TJsonBase::Trim(QStringView text)
 {
-    while (!text.isEmpty() && text.front().unicode() <= u' ')
-        text = text.mid(1);
-    while (!text.isEmpty() && text.back().unicode() <= u' ')
-        text.chop(1);
-    return text;
+    return JsonUtils::Trim(text);
 }
 
 bool TJsonBase::IsJsonArray(QStringView text)

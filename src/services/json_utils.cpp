@@ -19,15 +19,6 @@ bool IsDigit(QChar ch)
     return ch >= u'0' && ch <= u'9';
 }
 
-QStringView TrimBlanks(QStringView text)
-{
-    while (!text.isEmpty() && text.front().unicode() <= u' ')
-        text = text.mid(1);
-    while (!text.isEmpty() && text.back().unicode() <= u' ')
-        text.chop(1);
-    return text;
-}
-
 // Digits from position `at`; returns the position after them.
 qsizetype SkipDigits(QStringView text, qsizetype at)
 {
@@ -88,9 +79,18 @@ bool DigitsAt(QStringView text, qsizetype position, qsizetype length)
 
 namespace JsonUtils {
 
+QStringView Trim(QStringView text)
+{
+    while (!text.isEmpty() && text.front().unicode() <= u' ')
+        text = text.mid(1);
+    while (!text.isEmpty() && text.back().unicode() <= u' ')
+        text.chop(1);
+    return text;
+}
+
 bool TryTextToNumber(QStringView text, double* value)
 {
-    const std::string ascii = NumberCharacters(TrimBlanks(text));
+    const std::string ascii = NumberCharacters(Trim(text));
     if (ascii.empty())
         return false;
     double number = 0;

@@ -9,6 +9,9 @@
 
 namespace JsonUtils {
 
+// Blanks and control characters (codes up to 32) removed at both ends.
+QStringView Trim(QStringView text);
+
 // A number text: an optional sign, digits with an optional ".", an optional exponent ("E" or "e",
 // optional sign, digits); blanks around it are ignored. False when the text is no such number or
 // lies outside the range of a double.
