@@ -102,8 +102,14 @@ int TPyxWebApiTestMilking::Authenticate(const QString& userId, const QString& pa
     m_authenticate.RequestBody = request.WriteText();
     m_authenticate.FreeHeaders();
     m_authenticate.FreeParameters();
-    m_authenticate.DoPost();
-    m_authenticate.RequestBody.clear(); // the password is not kept
+    // The password is not kept, also when the call fails.
+    try {
+        m_authenticate.DoPost();
+    } catch (...) {
+        m_authenticate.RequestBody.clear();
+        throw;
+    }
+    m_authenticate.RequestBody.clear();
     TJson masked;
     masked.PutText(u"userId"_s, userId);
     masked.PutText(u"password"_s, u"********"_s);

@@ -297,6 +297,8 @@ TEST_F(PyxWebApi, QueryRaisesOnATransportFailure)
     api.BaseURI = u"http://127.0.0.1:1"_s; // a port nobody listens on
     EXPECT_THROW(api.GetDepartures(1, QDate(2024, 1, 1), QDate(2024, 1, 2)), EApiProxyError);
     EXPECT_FALSE(api.DepartureEvent().Headers().has_value());
+    EXPECT_THROW(api.Authenticate(u"anna"_s, u"Hemligt-1"_s), EApiProxyError);
+    EXPECT_EQ(api.AuthenticateEvent().RequestBody, QString());
 }
 
 } // namespace
