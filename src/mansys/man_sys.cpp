@@ -1,5 +1,6 @@
 #include "mansys/man_sys.h"
 
+#include "app/fetch_dates.h"
 #include "app/globals.h"
 #include "app/utils.h"
 #include "dataset/table.h"
@@ -131,17 +132,12 @@ int TManSys::DaysBackFromText(const QString& text)
 
 QDate TManSys::DaysBackStart() const
 {
-    return m_testDate.addDays(-m_daysBack);
+    return FetchDates::DaysBackStart(m_testDate, m_daysBack);
 }
 
 QDate TManSys::FirstMilkingDate() const
 {
-    int days = m_globals.MilkTestDays;
-    if (days < 0 || days > 15)
-        days = 5;
-    // Without the management system's 7-day averages the yields are computed from the milkings,
-    // which needs five more days of them.
-    return m_testDate.addDays(1 - days - (m_import7DaysAverage ? 0 : 5));
+    return FetchDates::FirstMilkingDate(m_testDate, m_globals.MilkTestDays, m_import7DaysAverage);
 }
 
 QDate TManSys::FirstBodyConditionDate() const

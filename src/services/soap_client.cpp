@@ -7,8 +7,6 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
-#include <algorithm>
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -105,9 +103,7 @@ QString TSoapClient::Call(const QString& operation, const QList<Soap::TParam>& p
     QNetworkRequest request(m_endpoint);
     request.setHeader(QNetworkRequest::ContentTypeHeader, u"text/xml; charset=utf-8"_s);
     request.setRawHeader("SOAPAction", '"' + Soap::Action(m_namespace, operation).toUtf8() + '"');
-    // Qt measures one time-out for a request without progress, whether it is connecting, sending
-    // or waiting for the answer; the longest of the three set ones bounds every phase.
-    const int timeout = std::max({m_timeouts.connection, m_timeouts.send, m_timeouts.receive});
+    const int timeout = m_timeouts.TransferTimeout();
     if (timeout > 0)
         request.setTransferTimeout(timeout);
 

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <algorithm>
 #include <stdexcept>
 
 // A failed service call: the SOAP fault's faultstring, or a transport error naming the host and the
@@ -52,6 +53,10 @@ struct TSoapTimeouts
     int connection = 300000;
     int send = 300000;
     int receive = 300000;
+
+    // Qt measures one time-out for a request without progress, whether it is connecting, sending
+    // or waiting for the answer; the longest of the three set ones bounds every phase (0: none).
+    int TransferTimeout() const { return std::max({connection, send, receive}); }
 };
 
 // Posts SOAP requests to one endpoint, synchronously through a local event loop. TLS certificates

@@ -22,6 +22,21 @@ QString TFakeHttpServer::Url() const
     return u"http://127.0.0.1:%1/dorvoservice.asmx"_s.arg(m_server.serverPort());
 }
 
+QString TFakeHttpServer::BaseUrl() const
+{
+    return u"http://127.0.0.1:%1"_s.arg(m_server.serverPort());
+}
+
+QByteArray TFakeHttpServer::TRequest::Header(const QByteArray& name) const
+{
+    for (const QByteArray& line : head.split('\n').mid(1)) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().toLower() == name.toLower())
+            return line.mid(colon + 1).trimmed();
+    }
+    return QByteArray();
+}
+
 void TFakeHttpServer::Serve(QTcpSocket* socket)
 {
     // Waits until the headers and Content-Length bytes of body have come.
@@ -32,6 +47,9 @@ void TFakeHttpServer::Serve(QTcpSocket* socket)
         return;
     TRequest request;
     request.head = data.left(end);
+    const QList<QByteArray> requestLine = request.head.split('\r').first().split(' ');
+    request.method = requestLine.value(0);
+    request.target = requestLine.value(1);
     qsizetype length = 0;
     for (const QByteArray& line : request.head.split('\n')) {
         const QByteArray l = line.trimmed();

@@ -14,9 +14,13 @@ public:
     struct TRequest
     {
         QByteArray head; // request line and headers
+        QByteArray method;
+        QByteArray target; // path and query as sent
         QByteArray soapAction;
         QByteArray contentType;
         QByteArray body;
+        // The value of a header (name without regard to letter case); null when absent.
+        QByteArray Header(const QByteArray& name) const;
     };
     struct TResponse
     {
@@ -26,7 +30,8 @@ public:
     using THandler = std::function<TResponse(const TRequest&)>;
 
     explicit TFakeHttpServer(THandler handler);
-    QString Url() const; // "http://127.0.0.1:port/dorvoservice.asmx"
+    QString Url() const;     // "http://127.0.0.1:port/dorvoservice.asmx"
+    QString BaseUrl() const; // "http://127.0.0.1:port"
     const QList<TRequest>& Requests() const { return m_requests; }
 
 private:

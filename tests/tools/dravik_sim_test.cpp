@@ -1,41 +1,16 @@
+#include "sim_process.h"
 #include "support/qt_print.h"
 #include "support/test_env.h"
 #include "tool_runner.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 
 #include <gtest/gtest.h>
-
-#include <memory>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// dravik-sim on loopback for one test: started with a free port, stopped when the object goes (and
-// ending by itself after two idle minutes should a test die first).
-class TSimulator
-{
-public:
-    explicit TSimulator(const QStringList& args)
-    {
-        m_process.start(QStringLiteral(DRAVIK_SIM_PATH), args + QStringList{u"--idle-exit"_s, u"120"_s});
-        if (m_process.waitForReadyRead(20000))
-            m_url = QString::fromUtf8(m_process.readLine()).trimmed();
-    }
-    ~TSimulator()
-    {
-        m_process.kill();
-        m_process.waitForFinished(10000);
-    }
-    const QString& Url() const { return m_url; }
-
-private:
-    QProcess m_process;
-    QString m_url;
-};
 
 const QByteArray kPassword = "Hemligt-730";
 

@@ -1,13 +1,17 @@
-// dravik-sim: the cow-recording data service on this machine, for tests and for trying the
-// program out. Listens on loopback only; the port is chosen free unless given, and printed as the
-// service address on the first line of standard output.
+// dravik-sim: the cow-recording data service and the test-milking web API on this machine, for
+// tests and for trying the program out. Listens on loopback only; the port is chosen free unless
+// given. The first line of standard output is the data service's address, the second the web
+// API's base address. Both serve the same demo herd, dated from today (or --today).
 #include "sim_service.h"
+#include "sim_web_api.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QUrl>
+#include <QUrlQuery>
 
 #include <iostream>
 
@@ -16,36 +20,67 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const char kUsage[] = "usage: dravik-sim --user ID:PASSWORD [--user ...] [--port N] [--answer FILE]\n"
-                      "                  [--receipt-date YYYY-MM-DD] [--idle-exit SECONDS]\n";
+                      "                  [--receipt-date YYYY-MM-DD] [--idle-exit SECONDS]\n"
+                      "                  [--herd N [--herd ...]] [--today YYYY-MM-DD]\n";
 
-// Answers one HTTP POST once its headers and body have come; the connection closes after it.
-void Serve(QTcpSocket* socket, TSimService& service)
+const char* ReasonPhrase(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 204: return "No Content";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    default: return "Internal Server Error";
+    }
+}
+
+// Answers one HTTP request once its headers and body have come; the connection closes after it.
+// Requests below "/webapi/" go to the web API, all others to the SOAP service.
+void Serve(QTcpSocket* socket, TSimService& service, TSimWebApi& webApi)
 {
     QByteArray data = socket->property("data").toByteArray() + socket->readAll();
     socket->setProperty("data", data);
     const qsizetype end = data.indexOf("\r\n\r\n");
     if (end < 0)
         return;
-    qsizetype length = 0;
-    QByteArray action;
-    for (const QByteArray& line : data.left(end).split('\n')) {
+    const QList<QByteArray> lines = data.left(end).split('\n');
+    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+    QHash<QByteArray, QByteArray> headers;
+    for (const QByteArray& line : lines.mid(1)) {
         const qsizetype colon = line.indexOf(':');
-        if (colon < 0)
-            continue;
-        const QByteArray name = line.left(colon).trimmed().toLower();
-        if (name == "content-length")
-            length = line.mid(colon + 1).trimmed().toLongLong();
-        else if (name == "soapaction")
-            action = line.mid(colon + 1).trimmed();
+        if (colon > 0)
+            headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
     }
+    const qsizetype length = headers.value("content-length").toLongLong();
     if (data.size() < end + 4 + length)
         return;
     socket->setProperty("data", QByteArray());
-    const TSimService::TReply reply = service.Handle(action, data.mid(end + 4, length));
-    socket->write("HTTP/1.1 " + QByteArray::number(reply.status)
-                  + (reply.status == 200 ? " OK" : " Internal Server Error")
-                  + "\r\nContent-Type: text/xml; charset=utf-8\r\nConnection: close\r\nContent-Length: "
-                  + QByteArray::number(reply.body.size()) + "\r\n\r\n" + reply.body);
+    const QByteArray body = data.mid(end + 4, length);
+
+    const QUrl url(QString::fromLatin1(requestLine.value(1)));
+    int status = 200;
+    QByteArray contentType = "text/xml; charset=utf-8";
+    QByteArray answer;
+    if (url.path().startsWith(u"/webapi/"_s)) {
+        QHash<QString, QString> query;
+        for (const auto& [name, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded))
+            query.insert(name, value);
+        const TSimWebApi::TReply reply = webApi.Handle(requestLine.value(0), url.path(), query,
+                                                       QString::fromUtf8(headers.value("pyxsectoken")), body);
+        status = reply.status;
+        contentType = reply.contentType;
+        answer = reply.body;
+    } else {
+        const TSimService::TReply reply = service.Handle(headers.value("soapaction"), body);
+        status = reply.status;
+        answer = reply.body;
+    }
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + ReasonPhrase(status) + "\r\n";
+    if (status != 204)
+        head += "Content-Type: " + contentType + "\r\nContent-Length: " + QByteArray::number(answer.size()) + "\r\n";
+    socket->write(head + "Connection: close\r\n\r\n" + answer);
     socket->disconnectFromHost();
 }
 
@@ -60,6 +95,8 @@ int main(int argc, char* argv[])
     QString answerFile; // empty: the demo herd
     QDate receiptDate;
     int idleExit = 0;
+    QSet<int> herds; // served by the web API; empty: every herd
+    QDate today = QDate::currentDate();
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString value = args.value(i + 1);
         const qsizetype colon = value.indexOf(u':');
@@ -73,6 +110,10 @@ int main(int argc, char* argv[])
             receiptDate = QDate::fromString(value, Qt::ISODate);
         else if (args[i] == u"--idle-exit"_s && value.toInt() > 0)
             idleExit = value.toInt();
+        else if (args[i] == u"--herd"_s && value.toInt() > 0)
+            herds.insert(value.toInt());
+        else if (args[i] == u"--today"_s && QDate::fromString(value, Qt::ISODate).isValid())
+            today = QDate::fromString(value, Qt::ISODate);
         else {
             std::cerr << kUsage;
             return 2;
@@ -94,6 +135,8 @@ int main(int argc, char* argv[])
     }
     TSimService service(users, answer);
     service.SetReceiptDate(receiptDate);
+    service.SetToday(today);
+    TSimWebApi webApi(users, herds, today);
 
     QTcpServer server;
     if (!server.listen(QHostAddress::LocalHost, port)) {
@@ -112,10 +155,13 @@ int main(int argc, char* argv[])
     QObject::connect(&server, &QTcpServer::newConnection, [&] {
         touch();
         while (QTcpSocket* socket = server.nextPendingConnection()) {
-            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, &service] { Serve(socket, service); });
+            QObject::connect(socket, &QTcpSocket::readyRead, socket,
+                             [socket, &service, &webApi] { Serve(socket, service, webApi); });
             QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         }
     });
-    std::cout << "http://127.0.0.1:" << server.serverPort() << "/dorvoservice.asmx" << std::endl;
+    // The SOAP service's address, then the web API's base address.
+    std::cout << "http://127.0.0.1:" << server.serverPort() << "/dorvoservice.asmx\n"
+              << "http://127.0.0.1:" << server.serverPort() << "/webapi" << std::endl;
     return QCoreApplication::exec();
 }

@@ -1,6 +1,7 @@
 #include "sim_service.h"
 
 #include "build_config.h"
+#include "sim_demo_herd.h"
 
 #include <QCryptographicHash>
 #include <QMap>
@@ -82,33 +83,6 @@ QString Record(const char* type, std::initializer_list<std::pair<int, QString>> 
         line.replace(position - 1, text.size(), text);
     return line.trimmed();
 }
-
-struct TDemoCow
-{
-    int cow;
-    int calvedDaysAgo;
-    int lactation;
-    const char* avkast; // KDAVKAST
-    int driedDaysAgo;   // 0: no drying-off date
-    const char* divmas; // KDDIVMAS
-    const char* div2;   // KDDIV2
-    int kdhkat;
-    int departedDaysAgo; // 0: still in the herd
-};
-
-// The demo herd, dated from today: one cow of each reconciliation category 2-8 on today's test
-// date, and two the check leaves out (a departed cow and one of a category not checked).
-const TDemoCow kDemoHerd[] = {
-    {1, 10, 1, "05", 0, "1", "  ", 1, 0},   // newly calved heifer
-    {2, 20, 3, "01", 80, "2", "1 ", 1, 0},  // newly calved cow
-    {3, 200, 2, "01", 0, "1", "  ", 1, 0},  // other lactating cow
-    {4, 300, 2, "01", 30, "1", "  ", 1, 0}, // dried off
-    {5, 250, 4, "03", 0, "2", "2 ", 1, 0},  // dried off without a drying-off date
-    {6, 1, 2, "01", 0, "1", "  ", 1, 0},    // calved too recently to be test-milked
-    {7, 400, 5, "01", 0, "4", "  ", 1, 0},  // nurse cow
-    {8, 150, 2, "01", 0, "1", "  ", 1, 20}, // departed
-    {9, 150, 2, "01", 0, "1", "  ", 2, 0},  // a category the check leaves out
-};
 
 QString DemoAnswer(const QString& herd, const QDate& today)
 {
@@ -236,8 +210,9 @@ QString TSimService::Answer(const QString& uid, const QString& request)
         state.err = u"Error - Filäsning: b86001.dat saknar begäran"_s;
         return QString();
     }
-    const QString answer = m_answerFile.isNull() ? DemoAnswer(request.mid(3, 8), QDate::currentDate())
-                                                 : QString::fromLatin1(m_answerFile);
+    const QString answer = m_answerFile.isNull()
+        ? DemoAnswer(request.mid(3, 8), m_today.isValid() ? m_today : QDate::currentDate())
+        : QString::fromLatin1(m_answerFile);
     state.ret = u"KVITTO   "_s + request.mid(5, 6) + u" KOKONTROLLDATA "_s
         + QDate::currentDate().toString(u"yyyyMMdd"_s);
     return answer;

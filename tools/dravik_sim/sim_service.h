@@ -22,6 +22,8 @@ public:
     TSimService(QHash<QString, QString> users, QByteArray answerFile);
     // The date written into receipts; invalid: today.
     void SetReceiptDate(const QDate& date) { m_receiptDate = date; }
+    // The day the demo herd is dated from; invalid: today.
+    void SetToday(const QDate& date) { m_today = date; }
 
     // One SOAP request: the SOAPAction header (with or without quotes) and the envelope.
     TReply Handle(const QByteArray& soapAction, const QByteArray& envelope);
@@ -39,6 +41,7 @@ private:
     QHash<QString, QString> m_users;
     QByteArray m_answerFile;
     QDate m_receiptDate;
+    QDate m_today;
     QHash<QString, TUserState> m_state;
     QSet<QByteArray> m_sentFiles; // hashes of the files taken in, per herd
 };
