@@ -10,6 +10,7 @@
 #include "gui/rack_view.h"
 #include "gui/sort_dlg.h"
 #include "workflow/main_controller.h"
+#include "workflow/test_milking_wizard.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -244,6 +245,7 @@ TMainForm::TMainForm(TGlobals& globals, bool testMode, QWidget* parent)
         fit();
     }
     ConnectControls();
+    ConnectStepActions();
     m_controller->FormCreate();
 }
 
@@ -320,6 +322,7 @@ void TMainForm::ShowPanels(const TPanelState& state)
             b->setVisible(state.rackButtonsVisible);
     }
     ShowSummaryBar(state.withoutAnalysisSummary ? TSummaryBar::NoScan : TSummaryBar::Scan);
+    sbnImportKk->setEnabled(state.importKkEnabled);
 }
 
 void TMainForm::ShowHeader(const THeaderValues& h)
@@ -867,4 +870,52 @@ void TMainForm::showEvent(QShowEvent* event)
         // After the window is on screen: the news and the resumption may show windows of their own.
         QTimer::singleShot(0, this, [this] { m_controller->FormActivate(TGlobals::GetProductVersion()); });
     }
+}
+
+void TMainForm::ConnectStepActions()
+{
+    connect(sbnImportKk, &QToolButton::clicked, this, &TMainForm::ImportKkClick);
+}
+
+void TMainForm::ImportKkClick()
+{
+    if (m_controller->PostOpenEdit())
+        m_controller->Steps().CheckAgainstKk();
+}
+
+void TMainForm::FocusHeaderBox(const QString& name)
+{
+    if (auto* box = findChild<QWidget*>(name))
+        box->setFocus();
+}
+
+void TMainForm::FocusGridCell(const QString& field)
+{
+    const int row = m_listModel->CurrentRow();
+    const int column = m_listModel->ColumnOfField(field);
+    dbgData->setFocus();
+    if (row >= 0 && column >= 0)
+        dbgData->setCurrentIndex(m_listModel->index(row, column));
+}
+
+void TMainForm::ShowToolbar(const TToolbarState& state)
+{
+    const std::pair<QToolButton*, bool> buttons[] = {
+        {sbnFind, state.find},
+        {sbnSort, state.sort},
+        {sbnAddRow, state.addRow},
+        {sbnDeleteRow, state.deleteRow},
+        {sbnAddTankSample, state.tankSample},
+        {sbnReadBarCode, state.readBarcodes},
+        {sbnEraseBarCode, state.eraseBarcode},
+        {sbnImportKk, state.importKk},
+        {sbnHighlightEditColumns, state.highlightEditColumns},
+    };
+    for (const auto& [button, enabled] : buttons)
+        button->setEnabled(enabled);
+}
+
+bool TMainForm::DetailsViewOn() const
+{
+    return sbnCalculationDetails->isChecked();
 }

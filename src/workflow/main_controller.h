@@ -8,7 +8,10 @@
 
 #include <QString>
 
+#include <memory>
+
 class TGlobals;
+class TTestMilkingWizard;
 
 // The widget-free counterpart of the main window: the wizard machine, the tables of the test
 // milking and the window's work flags, with the window's creation, first activation, help and
@@ -36,8 +39,14 @@ public:
     TGlobals& Globals() { return m_globals; }
     TTestMilking& TestMilking() { return m_testMilking; }
     TWizardStateMachine& Wizard() { return m_wizard; }
+    // The steps' work and checks.
+    TTestMilkingWizard& Steps() { return *m_steps; }
+    TMainView& View() { return m_view; }
     bool TestModeOn() const { return m_testMode; }
-    bool SevenDayMode() const { return m_sevenDayMode; }
+    bool SevenDayMode() const;
+    // The header's kind and order of scanning.
+    bool OrdinaryTest() const;
+    bool ScanOrderAfter() const;
 
     // Creation: the wizard (step 0), an empty list and PendingBarcodeView, the work flags, the version
     // label, the caption, ScanningDone cleared.
@@ -82,15 +91,19 @@ public:
 
     // The panels and buttons of a step.
     TPanelState PanelState(std::uint8_t step) const;
+    void ShowPanels(std::uint8_t step);
+    // A kind button was clicked: a test without analysis always scans the other cows "Efter".
+    void KindClicked();
     static QString Instruction(std::uint8_t step);
     void UpdateSummary();
+    // The general refresh of the grid's toolbar: at first activation, after barcode reading into
+    // the grid ends and after the details view is switched.
+    TToolbarState ToolbarState(bool detailsViewOn);
+    void RefreshToolbar();
 
 private:
     void WizardStateChanging(bool& allow, std::uint8_t step, TWizardChangeReason direction);
     void WizardStateChange(std::uint8_t& step, TWizardChangeReason reason);
-    void ShowPanels(std::uint8_t step);
-    bool OrdinaryTest() const;
-    bool ScanOrderAfter() const;
 
     TGlobals& m_globals;
     TMainView& m_view;
@@ -100,10 +113,9 @@ private:
     TWizardStateMachine m_wizard;
     bool m_activated = false;
 
+    std::unique_ptr<TTestMilkingWizard> m_steps;
+
     // Work flags of a test milking.
-    bool m_scanListBuilt = false;
-    bool m_listBuilt = false;
-    bool m_sevenDayMode = false;
     int m_rackCounter = 0;
     bool m_barcodeReading = false;
     QString m_keyBuffer;

@@ -10,6 +10,7 @@
 #include "support/scripted_user_port.h"
 #include "support/test_env.h"
 #include "widget_helpers.h"
+#include "workflow/event_data_import.h"
 #include "workflow/main_controller.h"
 
 #include <QApplication>
@@ -502,15 +503,20 @@ TEST(MainForm, WizardMovesPostTheOpenEdit)
     EXPECT_EQ(form.Controller().Wizard().State(), 1);
     EXPECT_EQ(data.State(), TDataSetState::Insert);
 
+    // The move posts the row; step 2 then finds no management system to fetch from and falls back
+    // to step 1.
     data.Field(QStringLiteral("CowId")).SetInteger(77);
+    f.port.Expect(TEventDataImport::NotConnectedText(), TMsgDlgType::Error, TMsgDlgBtn::OK, TMsgDlgBtn::OK);
     Find<QPushButton>(form, "btnNext")->click();
     Settle();
     EXPECT_EQ(data.State(), TDataSetState::Browse);
     EXPECT_EQ(data.RecordCount(), 3);
-    EXPECT_EQ(form.Controller().Wizard().State(), 2);
+    EXPECT_EQ(form.Controller().Wizard().State(), 1);
+    EXPECT_EQ(f.port.PendingExpectations(), 0);
 
     form.Controller().Wizard().SetState(1);
     data.Append();
+    f.port.Expect(TEventDataImport::NotConnectedText(), TMsgDlgType::Error, TMsgDlgBtn::OK, TMsgDlgBtn::OK);
     Find<QPushButton>(form, "btnNext")->click();
     Settle();
     EXPECT_EQ(data.State(), TDataSetState::Browse);
