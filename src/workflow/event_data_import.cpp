@@ -31,7 +31,11 @@ bool TEventDataImport::Execute(const QDate& testDate, bool* sevenDayMode)
     TManSys manSys(m_globals);
     manSys.LoadSettings();
     const TIniFile ini(m_globals.SettingsFileName());
-    const int method = ini.ReadInteger(u"ImportEvents"_s, u"Method"_s, MethodLinkProgram);
+    // The dialog opens with the method last chosen in it; a management system reached by file
+    // paths only (no link program) always takes a chosen file.
+    int method = ini.ReadInteger(u"ImportEvents"_s, u"Method"_s, MethodLinkProgram);
+    if (ini.ReadInteger(u"Managementsystem"_s, u"Method"_s, 0) == 1)
+        method = MethodChoosePath;
     const int daysBack = TManSys::DaysBackFromText(ini.ReadString(u"ImportEvents"_s, u"DaysBack"_s, u"80"_s));
     manSys.SetDates(testDate, daysBack, TClock::Today());
     *sevenDayMode = manSys.Import7DaysAverage();

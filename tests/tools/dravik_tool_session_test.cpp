@@ -168,22 +168,37 @@ TEST_F(SessionFixture, OrdinaryTestUpToTheRacks)
                            S("question: Vill du avsluta programmet och förlora alla streckkodsläsningar? -> no")}));
 }
 
-// The chosen-file method of the fetch takes the path the script queued; a cancelled choice goes
-// back to step 0 with "Efter".
+// The chosen-file method of the fetch takes the path the script queued: chosen in the fetch
+// dialog, or forced by a management system reached by file paths only. A cancelled choice goes
+// back to step 0 with "Efter", a missing file is reported.
 TEST_F(SessionFixture, FetchFromAChosenAnswerFile)
 {
+    for (const char* section : {"ImportEvents", "Managementsystem"}) {
+        SCOPED_TRACE(section);
+        Settings().WriteInteger(S(section), S("Method"), 1);
+        const TToolResult r = Session({
+            S("header herd=5-123456 kind=without-analysis date=2024-03-15"),
+            S("file -"),
+            S("next"),
+            S("file ") + Root() + S("/missing.dat"),
+            S("next"),
+        });
+        Settings().WriteInteger(S(section), S("Method"), 0);
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(
+            r.OutLines(),
+            QStringList({S("step 0"), S("step 2"), S("step 0"), S("step 2"),
+                         S("message information: Hittar inte filen:|") + Root() + S("/missing.dat"), S("step 0")}));
+    }
+    // The answer a link program left behind, chosen: the list is built.
+    const QString header = S("header herd=5-123456 kind=without-analysis date=2024-03-15");
+    ASSERT_EQ(Session({header, S("next")}).exitCode, 0);
+    ASSERT_TRUE(QFile::remove(DataFile("data.xml"))); // that list is not resumed
+    const QString answer = m_env.ProgramFiles() + S("/DelPro Link SE/isoout.dat");
+    ASSERT_TRUE(QFileInfo::exists(answer));
     Settings().WriteInteger(S("ImportEvents"), S("Method"), 1);
-    const TToolResult r = Session({
-        S("header herd=5-123456 kind=without-analysis date=2024-03-15"),
-        S("file -"),
-        S("next"),
-        S("file ") + Root() + S("/missing.dat"),
-        S("next"),
-    });
-    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(r.OutLines(),
-              QStringList({S("step 0"), S("step 2"), S("step 0"), S("step 2"),
-                           S("message information: Hittar inte filen:|") + Root() + S("/missing.dat"), S("step 0")}));
+    const TToolResult chosen = Session({header, S("file ") + answer, S("next")});
+    EXPECT_EQ(chosen.OutLines(), QStringList({S("step 0"), S("step 2"), S("step 5")}));
 }
 
 // Exit code 1 with the reason when an action cannot be done now or is unknown; 2 on bad usage.

@@ -6,6 +6,8 @@
 #include "support/qt_print.h"
 #include "wizard_fixture.h"
 
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -202,6 +204,32 @@ TEST(TestMilkingWizard, WithoutAnalysisFromTheHeaderToTheSend)
                   sent ? S("Sändningen är klar")
                        : S("Komplettera med fler kor och eventuella "
                            "tankprov"));
+    }
+}
+
+// In test mode a confirmed send leaves the list dump "data.txt"; a failed send or normal mode none.
+TEST(TestMilkingWizard, ListDumpOfTestMode)
+{
+    struct TCase
+    {
+        bool testMode;
+        bool sent;
+    };
+    for (const TCase c : {TCase{true, true}, TCase{true, false}, TCase{false, true}}) {
+        SCOPED_TRACE(std::to_string(c.testMode) + std::to_string(c.sent));
+        TWizardFixture f;
+        f.Start(c.testMode);
+        f.SetHeader(false, true);
+        f.AddRow(TListRow(7).Yield(20.0).Id(1));
+        f.send->result = c.sent;
+        f.Wizard().SetState(5);
+        f.port.Expect(S("Du bör kontrollera listan mot kokontrollen innan du fortsätter.\r\rVill du kontrollera nu?"),
+                      TMsgDlgType::Confirmation, kYesNoCancel, TMsgDlgBtn::No);
+        f.port.Expect(S("Är alla sinkor, sjuka kor och amkor rapporterade?"), TMsgDlgType::Confirmation, kYesNo,
+                      TMsgDlgBtn::Yes);
+        f.Wizard().Next();
+        EXPECT_EQ(f.Wizard().State(), c.sent ? 7 : 5);
+        EXPECT_EQ(QFileInfo::exists(f.env.DataFolder() + S("/data.txt")), c.testMode && c.sent);
     }
 }
 
