@@ -213,10 +213,9 @@ bool TTestMilkingWizard::BuildList()
     } catch (const EDatabaseError& e) {
         // A row the list refuses (a cow number above 9999) stops the build; the rows it added
         // before go again so that the list is as it was.
-        tm.SetListBuilding(false);
         TCursor added;
         added.CloneCursor(tm.cdsData, true);
-        added.SetFilter(u"LastId = NULL OR LastId >= %1"_s.arg(firstNewLastId));
+        added.SetFilter(u"LastId >= %1"_s.arg(firstNewLastId));
         added.SetFiltered(true);
         added.First();
         while (!added.IsEmpty())

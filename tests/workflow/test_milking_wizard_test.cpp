@@ -174,6 +174,35 @@ TEST(TestMilkingWizard, StepTwoFallsBack)
     }
 }
 
+// A vial outside its rack is a serious error: the log is shown and the program ends.
+TEST(TestMilkingWizard, AVialOutsideItsRackEndsTheProgram)
+{
+    TWizardFixture f;
+    f.Start();
+    f.SetHeader(true, true);
+    f.fetch->fill = [&f] {
+        f.AddAverage(12, QDate(2024, 3, 15), 25.0);
+        TCursor& mlk = f.Milking().cdsImpMlk;
+        mlk.Append();
+        mlk.Field(S("KDHANDTYP")).SetInteger(13);
+        mlk.Field(S("IDLOPNR")).SetFloat(12);
+        mlk.Field(S("IDFODID")).SetString(S("SE-123-12"));
+        mlk.Field(S("DAMJLKN")).SetDate(QDate(2024, 3, 15));
+        mlk.Field(S("TIMJLKN")).SetString(S("063000"));
+        mlk.Field(S("VIMLK")).SetFloat(12.5);
+        mlk.Field(S("IDUNITNR")).SetInteger(1);
+        mlk.Field(S("IDRACKNR")).SetInteger(1);
+        mlk.Field(S("IDPROVKPOS")).SetInteger(61);
+        mlk.Post();
+    };
+    f.port.Expect(kDateQuestion, TMsgDlgType::Confirmation, TMsgDlgBtn::OK | TMsgDlgBtn::Cancel, TMsgDlgBtn::OK);
+    f.Wizard().Next();
+    ASSERT_EQ(f.port.TextWindows().size(), 1);
+    EXPECT_EQ(f.port.TextWindows().first().caption, S("Allvarliga fel"));
+    EXPECT_TRUE(f.view.Closed());
+    EXPECT_EQ(f.Wizard().State(), 0);
+}
+
 // A test without analysis: 0 -> 2 -> 5 -> 6 -> 7; a failed send stays in 5 with the list as it was.
 TEST(TestMilkingWizard, WithoutAnalysisFromTheHeaderToTheSend)
 {

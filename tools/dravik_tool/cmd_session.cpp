@@ -46,6 +46,8 @@ private:
     bool EnterField(const QString& field, const QString& text);
     bool CheckKk(QString* why);
     bool Close();
+    // The logic closed the window itself (a serious error): it closes as a window does.
+    void EndWhenClosed();
 
     const TToolContext& m_context;
     TSessionUserPort m_port;
@@ -83,10 +85,12 @@ int TSession::Run(const QStringList& script)
         QString why;
         if (!actions.contains(name))
             why = u"unknown action '%1'"_s.arg(name);
-        else if (m_closed || m_view.Closed())
+        else if (m_closed)
             why = u"the program has been closed"_s;
-        else if (actions[name](words, rest, &why) && m_port.Fault().isEmpty())
+        else if (actions[name](words, rest, &why) && m_port.Fault().isEmpty()) {
+            EndWhenClosed();
             continue;
+        }
         if (why.isEmpty())
             why = m_port.Fault();
         return m_context.Fail(u"line %1: %2: %3"_s.arg(n + 1).arg(line, why));
@@ -281,6 +285,14 @@ bool TSession::Close()
         m_closed = true;
     }
     return true;
+}
+
+void TSession::EndWhenClosed()
+{
+    if (m_view.Closed() && !m_closed) {
+        m_controller->FormClose();
+        m_closed = true;
+    }
 }
 
 int RunSession(const TToolContext& context)
