@@ -44,7 +44,7 @@ QRect TQtUserPort::CellBelowCurrent() const
     if (!grid || !grid->isVisible() || !grid->currentIndex().isValid())
         return {};
     QRect cell = grid->visualRect(grid->currentIndex());
-    cell.translate(0, cell.height());
+    cell.translate(0, grid->rowHeight(grid->currentIndex().row())); // the row's height with its grid line
     return QRect(grid->viewport()->mapToGlobal(cell.topLeft()), cell.size());
 }
 
