@@ -201,6 +201,55 @@ TEST_F(SessionFixture, FetchFromAChosenAnswerFile)
     EXPECT_EQ(chosen.OutLines(), QStringList({S("step 0"), S("step 2"), S("step 5")}));
 }
 
+// "kk" fetches the herd's cow-recording data from the chosen file and reconciles the list; the
+// header's final question then knows that the data was fetched.
+TEST_F(SessionFixture, CheckAgainstACowRecordingFile)
+{
+    Settings().WriteInteger(S("Import"), S("Metod"), 1); // "Ange sökväg"
+    const TToolResult r = Session({
+        S("header herd=5-123456 kind=without-analysis date=2024-03-15 hf1=02:150"),
+        S("kk"),
+        S("next"),
+        S("file " DRAVIK_TEST_DATA_DIR "/kk/b86ca2.dat"),
+        S("kk"),
+        S("answer no"),
+        S("next"),
+    });
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err.trimmed(), S("line 2: kk: \"Kontrollera mot kokontrollen\" is disabled"));
+    const TToolResult walk = Session({
+        S("header herd=5-123456 kind=without-analysis date=2024-03-15 hf1=02:150"),
+        S("next"),
+        S("file " DRAVIK_TEST_DATA_DIR "/kk/b86ca2.dat"),
+        S("kk"),
+        S("answer no"),
+        S("next"),
+    });
+    ASSERT_EQ(walk.exitCode, 0) << walk.err.toStdString();
+    EXPECT_EQ(walk.OutLines(),
+              QStringList({S("step 0"), S("step 2"), S("step 5"),
+                           S("message information: Alla kor i kokontrollen finns med i listan!"),
+                           S("question: Är alla sjuka kor rapporterade? -> no")}));
+}
+
+// "&Nästa >" from step 5 checks the herd: association number 7 is refused and the step stays;
+// the header is not stored by a refused move.
+TEST_F(SessionFixture, RefusedNextWithABadAssociationNumber)
+{
+    const TToolResult r = Session({
+        S("header herd=5-123456 kind=without-analysis date=2024-03-15 hf1=02:150"),
+        S("next"),
+        S("header herd=7-123456"),
+        S("answer no"),
+        S("next"),
+    });
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.OutLines(),
+              QStringList({S("step 0"), S("step 2"), S("step 5"), kKkQuestion,
+                           S("message information: Ett giltigt föreningsnummer måste anges!")}));
+    EXPECT_EQ(Settings().ReadInteger(S("Settings"), S("ForNr"), 0), 5);
+}
+
 // Exit code 1 with the reason when an action cannot be done now or is unknown; 2 on bad usage.
 TEST_F(SessionFixture, ActionsThatCannotBeDone)
 {
