@@ -160,7 +160,7 @@ bool TSession::Header(const QStringList& words, QString* why)
                 m_controller->UpdateHomeConsumption();
             }
         } else if (key == u"no-test-last-month"_s) {
-            ok = (value == u"0"_s || value == u"1"_s) && h.testDate.isValid();
+            ok = value == u"0"_s || value == u"1"_s;
             if (ok) {
                 h.noAnalyzesLastMonth = value == u"1"_s;
                 m_controller->UpdateHomeConsumption();
