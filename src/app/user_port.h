@@ -47,6 +47,15 @@ public:
 
     // The modal message box; the answer is the button pressed, Cancel when the box was closed.
     virtual TMsgDlgBtn ShowMessage(const QString& text, TMsgDlgType kind, TMsgDlgButtons buttons) = 0;
+    // The same box placed at the current cell of the list's grid instead of the middle of the
+    // window; captions, when given, replace the captions of the first buttons in their order. A
+    // port without a grid shows an ordinary message.
+    virtual TMsgDlgBtn CellMessage(const QString& text, TMsgDlgType kind, TMsgDlgButtons buttons,
+                                   const QStringList& captions = {})
+    {
+        Q_UNUSED(captions);
+        return ShowMessage(text, kind, buttons);
+    }
     // A file to open or save; empty when the user cancelled. filter in Qt's notation.
     virtual QString ChooseOpenFile(const QString& title, const QString& folder, const QString& filter) = 0;
     // askOverwrite: the dialog itself asks before an existing file is chosen; callers that ask their

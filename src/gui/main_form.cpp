@@ -12,6 +12,7 @@
 #include "gui/sort_dlg.h"
 #include "workflow/list_cell_hint.h"
 #include "workflow/main_controller.h"
+#include "workflow/test_milking_wizard.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -251,6 +252,7 @@ TMainForm::TMainForm(TGlobals& globals, bool testMode, QWidget* parent)
     }
     ConnectControls();
     ConnectBarcodeControls();
+    ConnectStepActions();
     m_controller->FormCreate();
 }
 
@@ -335,6 +337,7 @@ void TMainForm::ShowPanels(const TPanelState& state)
     }
     m_withoutAnalysisSummary = state.withoutAnalysisSummary;
     ShowGridBottomBar();
+    sbnImportKk->setEnabled(state.importKkEnabled && !sbnCalculationDetails->isChecked());
 }
 
 void TMainForm::ShowHeader(const THeaderValues& h)
@@ -702,7 +705,7 @@ void TMainForm::UpdateBarcodeButtons()
 
 void TMainForm::UpdateRowButtons()
 {
-    const TMainController::TGridToolbar toolbar = m_controller->GridToolbar(sbnCalculationDetails->isChecked());
+    const TToolbarState toolbar = m_controller->ToolbarState(sbnCalculationDetails->isChecked());
     sbnAddRow->setEnabled(toolbar.addRow);
     sbnDeleteRow->setEnabled(toolbar.deleteRow);
 }
@@ -898,16 +901,7 @@ void TMainForm::ScheduleSummary()
 
 void TMainForm::RefreshGridToolbar()
 {
-    const TMainController::TGridToolbar toolbar = m_controller->GridToolbar(sbnCalculationDetails->isChecked());
-    sbnFind->setEnabled(toolbar.find);
-    sbnSort->setEnabled(toolbar.sort);
-    sbnAddRow->setEnabled(toolbar.addRow);
-    sbnDeleteRow->setEnabled(toolbar.deleteRow);
-    sbnAddTankSample->setEnabled(toolbar.tankSample);
-    sbnImportKk->setEnabled(toolbar.importKk);
-    sbnHighlightEditColumns->setEnabled(toolbar.highlight);
-    sbnReadBarCode->setEnabled(toolbar.barcodes.readEnabled);
-    sbnEraseBarCode->setEnabled(toolbar.barcodes.eraseEnabled);
+    m_controller->RefreshToolbar();
 }
 
 bool TMainForm::FinishGridEdit()
@@ -1208,4 +1202,52 @@ void TMainForm::AddTankSampleClick()
         dbgData->setCurrentIndex(m_listModel->index(row, column));
     UpdateRowButtons();
     m_controller->UpdateSummary();
+}
+
+void TMainForm::ConnectStepActions()
+{
+    connect(sbnImportKk, &QToolButton::clicked, this, &TMainForm::ImportKkClick);
+}
+
+void TMainForm::ImportKkClick()
+{
+    if (m_controller->PostOpenEdit())
+        m_controller->Steps().CheckAgainstKk();
+}
+
+void TMainForm::FocusHeaderBox(const QString& name)
+{
+    if (auto* box = findChild<QWidget*>(name))
+        box->setFocus();
+}
+
+void TMainForm::FocusGridCell(const QString& field)
+{
+    const int row = m_listModel->CurrentRow();
+    const int column = m_listModel->ColumnOfField(field);
+    dbgData->setFocus();
+    if (row >= 0 && column >= 0)
+        dbgData->setCurrentIndex(m_listModel->index(row, column));
+}
+
+void TMainForm::ShowToolbar(const TToolbarState& state)
+{
+    const std::pair<QToolButton*, bool> buttons[] = {
+        {sbnFind, state.find},
+        {sbnSort, state.sort},
+        {sbnAddRow, state.addRow},
+        {sbnDeleteRow, state.deleteRow},
+        {sbnAddTankSample, state.tankSample},
+        {sbnReadBarCode, state.readBarcodes},
+        {sbnEraseBarCode, state.eraseBarcode},
+        {sbnImportKk, state.importKk},
+        {sbnHighlightEditColumns, state.highlightEditColumns},
+    };
+    for (const auto& [button, enabled] : buttons)
+        button->setEnabled(enabled);
+}
+
+bool TMainForm::DetailsViewOn() const
+{
+    return sbnCalculationDetails->isChecked();
 }

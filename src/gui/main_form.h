@@ -53,6 +53,10 @@ public:
     void SetHomeConsumptionEnabled(bool first, bool second) override;
     void Close() override { close(); }
     bool FinishGridEdit() override;
+    void FocusHeaderBox(const QString& name) override;
+    void FocusGridCell(const QString& field) override;
+    void ShowToolbar(const TToolbarState& state) override;
+    bool DetailsViewOn() const override;
 
     void ShowWorkPanel(TWorkPanel panel);
     TWorkPanel WorkPanel() const { return m_workPanel; }
@@ -95,6 +99,9 @@ private:
     // The work area, the grids, the summary bars and the button bar follow the window's height.
     void FitToHeight();
     void ConnectControls();
+    // The toolbar buttons that start the steps' work.
+    void ConnectStepActions();
+    void ImportKkClick();
     void KindClicked();
     // The grid shows the list's current row.
     void ShowCursorRow();

@@ -2,6 +2,7 @@
 
 #include "gui/dlg_show_strlist.h"
 #include "gui/error_form.h"
+#include "widget_logic/cell_message_geometry.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -9,6 +10,8 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QTableView>
 #include <QTimer>
 #include <QUrl>
 
@@ -24,6 +27,29 @@ QString TQtUserPort::Caption(TMsgDlgType kind)
 }
 
 TMsgDlgBtn TQtUserPort::ShowMessage(const QString& text, TMsgDlgType kind, TMsgDlgButtons buttons)
+{
+    return MessageBox(text, kind, buttons, {}, false);
+}
+
+TMsgDlgBtn TQtUserPort::CellMessage(const QString& text, TMsgDlgType kind, TMsgDlgButtons buttons,
+                                    const QStringList& captions)
+{
+    return MessageBox(text, kind, buttons, captions, true);
+}
+
+QRect TQtUserPort::CellBelowCurrent() const
+{
+    // The cell in the current column one row below the current row, on the screen.
+    const auto* grid = m_mainWindow ? m_mainWindow->findChild<QTableView*>(QStringLiteral("dbgData")) : nullptr;
+    if (!grid || !grid->isVisible() || !grid->currentIndex().isValid())
+        return {};
+    QRect cell = grid->visualRect(grid->currentIndex());
+    cell.translate(0, grid->rowHeight(grid->currentIndex().row())); // the row's height with its grid line
+    return QRect(grid->viewport()->mapToGlobal(cell.topLeft()), cell.size());
+}
+
+TMsgDlgBtn TQtUserPort::MessageBox(const QString& text, TMsgDlgType kind, TMsgDlgButtons buttons,
+                                   const QStringList& captions, bool atCell)
 {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     switch (kind) {
@@ -50,8 +76,10 @@ TMsgDlgBtn TQtUserPort::ShowMessage(const QString& text, TMsgDlgType kind, TMsgD
     };
     QList<QPair<QAbstractButton*, TMsgDlgBtn>> added;
     for (const TButton& b : all) {
-        if (buttons.testFlag(b.which))
-            added.append({box.addButton(b.caption, b.role), b.which});
+        if (buttons.testFlag(b.which)) {
+            const QString caption = added.size() < captions.size() ? captions[added.size()] : b.caption;
+            added.append({box.addButton(caption, b.role), b.which});
+        }
     }
     if (added.isEmpty())
         added.append({box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole), TMsgDlgBtn::OK});
@@ -61,6 +89,16 @@ TMsgDlgBtn TQtUserPort::ShowMessage(const QString& text, TMsgDlgType kind, TMsgD
     if (!buttons.testFlag(TMsgDlgBtn::Cancel)) {
         hiddenCancel = box.addButton(QStringLiteral("Avbryt"), QMessageBox::RejectRole);
         hiddenCancel->hide();
+    }
+    const QRect cell = atCell ? CellBelowCurrent() : QRect();
+    if (cell.isValid()) {
+        // Placed once the box is shown and its frame is known.
+        QTimer::singleShot(0, &box, [&box, cell] {
+            const QScreen* screen = box.screen();
+            const QRect workArea = screen ? screen->availableGeometry() : QRect();
+            const int frame = box.frameGeometry().width() - box.geometry().width();
+            box.move(CellMessagePosition(cell, box.frameGeometry().size(), frame, workArea));
+        });
     }
     box.exec();
     QAbstractButton* clicked = box.clickedButton();

@@ -3,6 +3,7 @@
 #include "app/user_port.h"
 
 #include <QPointer>
+#include <QRect>
 
 class QWidget;
 
@@ -13,6 +14,10 @@ public:
     void SetMainWindow(QWidget* window) { m_mainWindow = window; }
 
     TMsgDlgBtn ShowMessage(const QString& text, TMsgDlgType kind, TMsgDlgButtons buttons) override;
+    // Placed at the current cell of the main window's grid "dbgData" (the ordinary place when the
+    // grid is not shown).
+    TMsgDlgBtn CellMessage(const QString& text, TMsgDlgType kind, TMsgDlgButtons buttons,
+                           const QStringList& captions) override;
     QString ChooseOpenFile(const QString& title, const QString& folder, const QString& filter) override;
     QString ChooseSaveFile(const QString& title, const QString& proposedPath, const QString& filter,
                            bool askOverwrite) override;
@@ -28,5 +33,9 @@ public:
     static QString Caption(TMsgDlgType kind);
 
 private:
+    TMsgDlgBtn MessageBox(const QString& text, TMsgDlgType kind, TMsgDlgButtons buttons, const QStringList& captions,
+                          bool atCell);
+    QRect CellBelowCurrent() const;
+
     QPointer<QWidget> m_mainWindow;
 };

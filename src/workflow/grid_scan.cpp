@@ -131,7 +131,8 @@ bool TGridScan::BarcodeInUse(int number)
 bool TGridScan::EraseBarcode()
 {
     const QString question = u"Ta bort streckkoden?\r\rKom ihåg att ta provkoppen ur kassetten!"_s;
-    if (ShowMessageDialog(question, TMsgDlgType::Confirmation, TMsgDlgBtn::Yes | TMsgDlgBtn::No) != TMsgDlgBtn::Yes)
+    if (TUserPort::Current().CellMessage(question, TMsgDlgType::Confirmation, TMsgDlgBtn::Yes | TMsgDlgBtn::No, {})
+        != TMsgDlgBtn::Yes)
         return false;
     return m_listEditing.ClearBarcode();
 }

@@ -4,6 +4,7 @@
 #include "app/start_news.h"
 #include "app/user_port.h"
 #include "app/utils.h"
+#include "workflow/test_milking_wizard.h"
 
 #include <QFileInfo>
 
@@ -11,9 +12,15 @@ TMainController::TMainController(TGlobals& globals, TMainView& view, bool testMo
     : m_globals(globals)
     , m_view(view)
     , m_testMode(testMode)
+    , m_steps(std::make_unique<TTestMilkingWizard>(*this))
 {}
 
 TMainController::~TMainController() = default;
+
+bool TMainController::SevenDayMode() const
+{
+    return m_steps->SevenDayMode();
+}
 
 bool TMainController::OrdinaryTest() const
 {
@@ -51,12 +58,8 @@ void TMainController::FormCreate()
     m_testMilking.cdsData.SetFilter(QString());
     m_testMilking.CreatePendingBarcodeView();
 
-    m_scanListBuilt = false;
-    m_listBuilt = false;
-    m_sevenDayMode = false;
-    m_rackCounter = 0;
-    m_barcodeReading = false;
-    m_keyBuffer.clear();
+    m_testMilking.FreeScanList();
+    m_testMilking.SetListBuilt(false);
 
     m_view.SetVersionText(QStringLiteral("Version ") + TGlobals::GetProductVersion() + QStringLiteral(" (")
                           + GetVersionNumber(QString(), QStringLiteral("%d.%d.%d.%d")) + QLatin1Char(')'));
@@ -80,6 +83,7 @@ void TMainController::FormActivate(const QString& productVersion)
     } else {
         ShowPanels(m_wizard.State());
     }
+    RefreshToolbar();
 }
 
 void TMainController::LoadHeaderSettings()
@@ -209,20 +213,6 @@ TListEditing::TBarcodeButtons TMainController::BarcodeButtons(bool detailsViewOn
     return m_listEditing.BarcodeButtons(detailsViewOn);
 }
 
-TMainController::TGridToolbar TMainController::GridToolbar(bool detailsViewOn)
-{
-    TGridToolbar toolbar;
-    toolbar.find = true;
-    toolbar.sort = true;
-    toolbar.addRow = !detailsViewOn;
-    toolbar.deleteRow = m_listEditing.DeleteEnabled(detailsViewOn);
-    toolbar.tankSample = OrdinaryTest() && !detailsViewOn;
-    toolbar.importKk = !detailsViewOn;
-    toolbar.highlight = !detailsViewOn;
-    toolbar.barcodes = BarcodeButtons(detailsViewOn);
-    return toolbar;
-}
-
 bool TMainController::FormCloseQuery()
 {
     if (!PostOpenEdit())
@@ -273,11 +263,23 @@ TPanelState TMainController::PanelState(std::uint8_t step) const
     s.nextEnabled = step <= 6;
     s.rackButtonsVisible = step == stMarkEmpty || step == stReadBarcodes;
     s.withoutAnalysisSummary = !ordinary;
+    s.importKkEnabled = s.workPanel == TWorkPanel::Grid && m_testMilking.ListBuilt();
+    s.step = step;
     return s;
+}
+
+void TMainController::KindClicked()
+{
+    THeaderValues h = m_view.ReadHeader();
+    if (h.testMilkingMode == 1 && h.scanOrder == 0) {
+        h.scanOrder = 1;
+        m_view.ShowHeader(h);
+    }
 }
 
 void TMainController::ShowPanels(std::uint8_t step)
 {
+    KindClicked();
     m_view.ShowPanels(PanelState(step));
 }
 
@@ -287,31 +289,30 @@ void TMainController::UpdateSummary()
     m_view.ShowSummary(withoutAnalysis, m_testMilking.SummaryCounts(withoutAnalysis).LabelCounts());
 }
 
+TToolbarState TMainController::ToolbarState(bool detailsViewOn)
+{
+    TToolbarState s;
+    s.find = s.sort = true;
+    s.addRow = s.importKk = s.highlightEditColumns = !detailsViewOn;
+    s.deleteRow = m_listEditing.DeleteEnabled(detailsViewOn);
+    s.tankSample = OrdinaryTest() && !detailsViewOn;
+    const TListEditing::TBarcodeButtons barcodes = BarcodeButtons(detailsViewOn);
+    s.readBarcodes = barcodes.readEnabled;
+    s.eraseBarcode = barcodes.eraseEnabled;
+    return s;
+}
+
+void TMainController::RefreshToolbar()
+{
+    m_view.ShowToolbar(ToolbarState(m_view.DetailsViewOn()));
+}
+
 void TMainController::WizardStateChanging(bool& allow, std::uint8_t step, TWizardChangeReason direction)
 {
-    // The checks before leaving a step come with the steps' work.
-    Q_UNUSED(step);
-    Q_UNUSED(direction);
-    allow = true;
+    m_steps->WizardStateChanging(allow, step, direction);
 }
 
 void TMainController::WizardStateChange(std::uint8_t& step, TWizardChangeReason reason)
 {
-    if (reason == wcrSetState) {
-        // Resumption: only the panels, buttons and instruction of the step.
-        ShowPanels(step);
-        m_view.SetInstruction(Instruction(step));
-        if (step == stComplete || step == stOtherCowsFirst)
-            UpdateSummary();
-        return;
-    }
-    if (reason == wcrNext || reason == wcrBack)
-        SaveHeaderSettings(true);
-    if (reason == wcrBack && step == stOtherCowsFirst)
-        step = stBasicData;
-    if (step == stBasicData)
-        m_testMilking.ClearAllTables();
-    ShowPanels(step);
-    m_view.SetInstruction(Instruction(step));
-    ShowPanels(step);
+    m_steps->WizardStateChange(step, reason);
 }

@@ -10,7 +10,10 @@
 
 #include <QString>
 
+#include <memory>
+
 class TGlobals;
+class TTestMilkingWizard;
 
 // The widget-free counterpart of the main window: the wizard machine, the tables of the test
 // milking and the window's work flags, with the window's creation, first activation, help and
@@ -38,8 +41,14 @@ public:
     TGlobals& Globals() { return m_globals; }
     TTestMilking& TestMilking() { return m_testMilking; }
     TWizardStateMachine& Wizard() { return m_wizard; }
+    // The steps' work and checks.
+    TTestMilkingWizard& Steps() { return *m_steps; }
+    TMainView& View() { return m_view; }
     bool TestModeOn() const { return m_testMode; }
-    bool SevenDayMode() const { return m_sevenDayMode; }
+    bool SevenDayMode() const;
+    // The header's kind and order of scanning.
+    bool OrdinaryTest() const;
+    bool ScanOrderAfter() const;
 
     // Creation: the wizard (step 0), an empty list and PendingBarcodeView, the work flags, the version
     // label, the caption, ScanningDone cleared.
@@ -64,23 +73,6 @@ public:
     // The follow-up of a field the farmer changed in the grid, for the kind of test in the header.
     TListEditing::TFollowUp GridFieldEdited(const QString& field);
     TListEditing::TBarcodeButtons BarcodeButtons(bool detailsViewOn);
-    // The grid toolbar's buttons that depend on the details view "Underlag avk 24 t", the kind of
-    // test and the current row.
-    struct TGridToolbar
-    {
-        bool find = false;                      // "Sök"
-        bool sort = false;                      // "Sortera"
-        bool addRow = false;                    // "Lägg till rad"
-        bool deleteRow = false;                 // "Ta bort rad"
-        bool tankSample = false;                // "Tankprov"
-        bool importKk = false;                  // "Kontrollera mot kokontrollen"
-        bool highlight = false;                 // "Markera inmatningsfält"
-        TListEditing::TBarcodeButtons barcodes; // "Läs streckkoder", "Ta bort streckkod"
-    };
-    // The general toolbar refresh: at first activation, when barcode reading into the grid ends and
-    // when the details view is switched. With the details view on only finding, sorting and (for a
-    // cow with several vials) deleting remain.
-    TGridToolbar GridToolbar(bool detailsViewOn);
     // The list's find and sort choices: find by cow number or vial barcode (their indexes, four and
     // eight digits), sort in the standard order or by cow number.
     static TFindSettings ListFindSettings();
@@ -105,15 +97,20 @@ public:
 
     // The panels and buttons of a step.
     TPanelState PanelState(std::uint8_t step) const;
+    void ShowPanels(std::uint8_t step);
+    // A kind button was clicked: a test without analysis always scans the other cows "Efter".
+    void KindClicked();
     static QString Instruction(std::uint8_t step);
     void UpdateSummary();
+    // The general refresh of the grid's toolbar: at first activation, after barcode reading into
+    // the grid ends and after the details view is switched. With the details view on only finding,
+    // sorting and (for a cow with several vials) deleting remain.
+    TToolbarState ToolbarState(bool detailsViewOn);
+    void RefreshToolbar();
 
 private:
     void WizardStateChanging(bool& allow, std::uint8_t step, TWizardChangeReason direction);
     void WizardStateChange(std::uint8_t& step, TWizardChangeReason reason);
-    void ShowPanels(std::uint8_t step);
-    bool OrdinaryTest() const;
-    bool ScanOrderAfter() const;
 
     TGlobals& m_globals;
     TMainView& m_view;
@@ -125,11 +122,6 @@ private:
     TGridScan m_gridScan{m_testMilking, m_listEditing};
     bool m_activated = false;
 
-    // Work flags of a test milking.
-    bool m_scanListBuilt = false;
-    bool m_listBuilt = false;
-    bool m_sevenDayMode = false;
-    int m_rackCounter = 0;
-    bool m_barcodeReading = false;
-    QString m_keyBuffer;
+    std::unique_ptr<TTestMilkingWizard> m_steps;
+
 };

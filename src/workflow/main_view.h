@@ -5,6 +5,8 @@
 #include <QPair>
 #include <QString>
 
+#include <cstdint>
+
 // What the main window shows, as the test-milking logic tells it. The window (TMainForm)
 // implements this.
 
@@ -29,6 +31,7 @@ struct THeaderValues
 // Enabling and visibility of the window's panels and buttons for a step.
 struct TPanelState
 {
+    std::uint8_t step = 0; // the wizard step these panels belong to
     TWorkPanel workPanel = TWorkPanel::None;
     bool kindEnabled = true;      // the kind radio buttons
     bool scanOrderEnabled = true; // "Före" / "Efter"
@@ -37,6 +40,21 @@ struct TPanelState
     bool nextEnabled = true;
     bool rackButtonsVisible = false;
     bool withoutAnalysisSummary = false; // which summary bar
+    bool importKkEnabled = false;        // "Kontrollera mot kokontrollen"
+};
+
+// Enabling of the grid's toolbar buttons by the general refresh rule.
+struct TToolbarState
+{
+    bool find = true;                  // "Sök"
+    bool sort = true;                  // "Sortera"
+    bool addRow = false;               // "Lägg till rad"
+    bool deleteRow = false;            // "Ta bort rad"
+    bool tankSample = false;           // "Tankprov"
+    bool readBarcodes = false;         // "Läs streckkoder"
+    bool eraseBarcode = false;         // "Ta bort streckkod"
+    bool importKk = false;             // "Kontrollera mot kokontrollen"
+    bool highlightEditColumns = false; // "Markera inmatningsfält"
 };
 
 class TMainView
@@ -57,4 +75,15 @@ public:
     // Puts the text of an editor still open in the list's grid into the row. False when the list
     // refused it (reported where it was refused; the editor stays for correction).
     virtual bool FinishGridEdit() { return true; }
+    // The keyboard focus goes to a header box, named by its control name ("edtIdFor", "edtIdBes",
+    // "daeTestDate", "cboHfMan1", "edtHfKg1", "cboHfMan2", "edtHfKg2").
+    virtual void FocusHeaderBox(const QString& name) = 0;
+    // The list's grid gets the focus on the list's current row, in the column of this field.
+    virtual void FocusGridCell(const QString& field) = 0;
+    // The grid's toolbar after the general refresh rule.
+    virtual void ShowToolbar(const TToolbarState& state) = 0;
+    // "Underlag avk 24 t" is pressed (the grid shows the milkings of the current cow).
+    virtual bool DetailsViewOn() const { return false; }
+    // In 24-hour mode the grid may keep its first column fixed and show the formula column Info.
+    virtual void ShowYieldInfoColumn() {}
 };

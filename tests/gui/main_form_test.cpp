@@ -5,7 +5,9 @@
 #include "dataset/table_model.h"
 #include "gui/main_form.h"
 #include "gui/rack_view.h"
+#include "platform/ini_file.h"
 #include "register/test_milking.h"
+#include "services/api_proxy_service.h"
 #include "support/qt_print.h"
 #include "support/scripted_user_port.h"
 #include "support/test_env.h"
@@ -478,6 +480,25 @@ TEST(MainForm, ARefusedValueKeepsTheWindowOpen)
     }
 }
 
+namespace {
+
+// Points the web API at a loopback port where nothing listens; the message a fetch then shows.
+QString WebApiDown(TGlobals& globals)
+{
+    const QString down = QStringLiteral("http://127.0.0.1:1/api");
+    TIniFile(globals.SettingsFileName())
+        .WriteString(QStringLiteral("WebApiTestMilking"), QStringLiteral("BaseURI"), down);
+    globals.BaseURI = down;
+    try {
+        CoApiProxyService().Post(down, QStringLiteral("v1/Authenticate"), nullptr, nullptr, QString());
+    } catch (const EApiProxyError& e) {
+        return e.Message();
+    }
+    return {};
+}
+
+} // namespace
+
 // "&Nästa >" and "< &Tillbaka" post the open edit first; a new row without CowId is reported
 // and the step stays; an untouched new row is dropped.
 TEST(MainForm, WizardMovesPostTheOpenEdit)
@@ -502,15 +523,21 @@ TEST(MainForm, WizardMovesPostTheOpenEdit)
     EXPECT_EQ(form.Controller().Wizard().State(), 1);
     EXPECT_EQ(data.State(), TDataSetState::Insert);
 
+    // The move posts the row; step 2 then finds no management system, asks the web API (a loopback
+    // port where nothing listens) and falls back to step 1.
     data.Field(QStringLiteral("CowId")).SetInteger(77);
+    const QString refused = WebApiDown(f.globals);
+    f.port.Expect(refused, TMsgDlgType::Error, TMsgDlgBtn::OK, TMsgDlgBtn::OK);
     Find<QPushButton>(form, "btnNext")->click();
     Settle();
     EXPECT_EQ(data.State(), TDataSetState::Browse);
     EXPECT_EQ(data.RecordCount(), 3);
-    EXPECT_EQ(form.Controller().Wizard().State(), 2);
+    EXPECT_EQ(form.Controller().Wizard().State(), 1);
+    EXPECT_EQ(f.port.PendingExpectations(), 0);
 
     form.Controller().Wizard().SetState(1);
     data.Append();
+    f.port.Expect(refused, TMsgDlgType::Error, TMsgDlgBtn::OK, TMsgDlgBtn::OK);
     Find<QPushButton>(form, "btnNext")->click();
     Settle();
     EXPECT_EQ(data.State(), TDataSetState::Browse);

@@ -48,7 +48,7 @@ TScriptedUserPort& TScriptedUserPort::AnswerSaveFile(const QString& path)
 
 TMsgDlgBtn TScriptedUserPort::ShowMessage(const QString& text, TMsgDlgType kind, TMsgDlgButtons buttons)
 {
-    m_messages.append({text, kind, buttons});
+    m_messages.append({text, kind, buttons, false, {}});
     if (m_expected.isEmpty()) {
         ADD_FAILURE() << "unexpected message (" << MsgKindName(kind) << "): " << text.toStdString();
         return TMsgDlgBtn::Cancel;
@@ -58,6 +58,15 @@ TMsgDlgBtn TScriptedUserPort::ShowMessage(const QString& text, TMsgDlgType kind,
     EXPECT_STREQ(MsgKindName(e.kind), MsgKindName(kind)) << "for message " << text.toStdString();
     EXPECT_EQ(e.buttons.toInt(), buttons.toInt()) << "buttons of message " << text.toStdString();
     return e.answer;
+}
+
+TMsgDlgBtn TScriptedUserPort::CellMessage(const QString& text, TMsgDlgType kind, TMsgDlgButtons buttons,
+                                          const QStringList& captions)
+{
+    const TMsgDlgBtn answer = ShowMessage(text, kind, buttons);
+    m_messages.last().atCell = true;
+    m_messages.last().captions = captions;
+    return answer;
 }
 
 QString TScriptedUserPort::ChooseOpenFile(const QString& title, const QString&, const QString&)

@@ -17,6 +17,8 @@ public:
         QString text;
         TMsgDlgType kind;
         TMsgDlgButtons buttons;
+        bool atCell = false;  // shown with CellMessage
+        QStringList captions; // of CellMessage's first buttons
     };
     struct TExpectation
     {
@@ -47,6 +49,8 @@ public:
     void SetDesktopOpenResult(bool ok) { m_desktopOpenResult = ok; }
 
     TMsgDlgBtn ShowMessage(const QString& text, TMsgDlgType kind, TMsgDlgButtons buttons) override;
+    TMsgDlgBtn CellMessage(const QString& text, TMsgDlgType kind, TMsgDlgButtons buttons,
+                           const QStringList& captions) override;
     QString ChooseOpenFile(const QString& title, const QString& folder, const QString& filter) override;
     QString ChooseSaveFile(const QString& title, const QString& proposedPath, const QString& filter,
                            bool askOverwrite) override;

@@ -5,29 +5,13 @@
 #include "support/test_env.h"
 #include "workflow/list_cell_hint.h"
 #include "workflow/main_controller.h"
+#include "workflow/plain_main_view.h"
 
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// A window that only holds its header (the kind of test milking).
-class THeaderOnlyView : public TMainView
-{
-public:
-    void SetCaption(const QString&) override {}
-    void SetVersionText(const QString&) override {}
-    void SetInstruction(const QString&) override {}
-    void ShowPanels(const TPanelState&) override {}
-    void ShowHeader(const THeaderValues& header) override { header_ = header; }
-    THeaderValues ReadHeader() const override { return header_; }
-    void ShowSummary(bool, const QList<QPair<QString, int>>&) override {}
-    void SetHomeConsumptionEnabled(bool, bool) override {}
-    void Close() override {}
-
-    THeaderValues header_;
-};
 
 // The list's only row.
 struct TListRow
@@ -64,7 +48,7 @@ struct TControllerFixture
     TTestEnvironment env;
     TScriptedUserPort port;
     TGlobals globals;
-    THeaderOnlyView view;
+    TPlainMainView view;
     TMainController controller{globals, view, false};
 
     void SetRow(const TListRow& row)
@@ -88,7 +72,7 @@ struct TControllerFixture
 
 } // namespace
 
-TEST(GridToolbar, FollowsTheDetailsViewTheKindOfTestAndTheCurrentRow)
+TEST(ToolbarState, FollowsTheDetailsViewTheKindOfTestAndTheCurrentRow)
 {
     const TListRow plain{true, 0, false, false};
     const TListRow waiting{true, 1, false, true};
@@ -118,18 +102,18 @@ TEST(GridToolbar, FollowsTheDetailsViewTheKindOfTestAndTheCurrentRow)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TControllerFixture f;
-        f.view.header_.testMilkingMode = c.ordinary ? 0 : 1;
+        f.view.Header().testMilkingMode = c.ordinary ? 0 : 1;
         f.SetRow(c.row);
-        const TMainController::TGridToolbar toolbar = f.controller.GridToolbar(c.details);
+        const TToolbarState toolbar = f.controller.ToolbarState(c.details);
         EXPECT_TRUE(toolbar.find);
         EXPECT_TRUE(toolbar.sort);
         EXPECT_EQ(toolbar.addRow, c.expected.addRow);
         EXPECT_EQ(toolbar.deleteRow, c.expected.deleteRow);
         EXPECT_EQ(toolbar.tankSample, c.expected.tankSample);
         EXPECT_EQ(toolbar.importKk, c.expected.importKk);
-        EXPECT_EQ(toolbar.highlight, c.expected.highlight);
-        EXPECT_EQ(toolbar.barcodes.readEnabled, c.expected.readBarcodes);
-        EXPECT_EQ(toolbar.barcodes.eraseEnabled, c.expected.eraseBarcode);
+        EXPECT_EQ(toolbar.highlightEditColumns, c.expected.highlight);
+        EXPECT_EQ(toolbar.readBarcodes, c.expected.readBarcodes);
+        EXPECT_EQ(toolbar.eraseBarcode, c.expected.eraseBarcode);
     }
 }
 

@@ -1,0 +1,282 @@
+// dravik-tool session: whole test milkings replayed from scripts on the main window's logic, with
+// the demo link program as the management system.
+
+#include "app/globals.h"
+#include "dataset/cursor.h"
+#include "platform/ini_file.h"
+#include "register/test_milking.h"
+#include "support/qt_print.h"
+#include "support/test_env.h"
+#include "tool_runner.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString S(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+const QString kKkQuestion = S(
+    "question: Du bör kontrollera listan mot kokontrollen innan du fortsätter.||Vill du kontrollera nu? -> no");
+const QString kReportedQuestion = S("question: Är alla sinkor, sjuka kor och amkor rapporterade? -> yes");
+
+// A data folder whose active management system is the demo link program (as "DelPro Link SE"),
+// the news of this version already seen.
+class SessionFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const QString install = m_env.ProgramFiles() + S("/DelPro Link SE");
+        QDir().mkpath(install);
+        ASSERT_TRUE(QFile::link(S(DRAVIK_DEMO_LINK_PATH), install + S("/DelProLink.exe")));
+        m_env.WriteRegistry(S("[HKEY_LOCAL_MACHINE\\Software\\DeLaval\\DelPro Link SE]\nInstallDir=") + install
+                            + S("\n"));
+        TGlobals globals;
+        ASSERT_TRUE(globals.Create());
+        globals.WriteStartInfoVersion(TGlobals::GetProductVersion());
+        Settings().WriteInteger(S("Managementsystem"), S("Id"), 1);
+        Settings().WriteInteger(S("Managementsystem"), S("Method"), 0);
+    }
+
+    TIniFile Settings() const { return TIniFile(m_env.DataFolder() + S("/Dravik.ini")); }
+
+    TToolResult Session(const QStringList& script)
+    {
+        const QString path = m_env.Root() + S("/script%1.txt").arg(++m_scripts);
+        m_env.WriteFile(path, script.join(QLatin1Char('\n')).toUtf8());
+        return RunTool({S("session"), path});
+    }
+
+    QString Root() const { return m_env.Root(); }
+    QString DataFile(const char* name) const { return m_env.DataFolder() + QLatin1Char('/') + S(name); }
+
+    TTestEnvironment m_env;
+    int m_scripts = 0;
+};
+
+// Without analysis: 0 -> 2 -> 5, a yield typed, the checks and questions of "&Nästa >", the send
+// saved to a chosen file and confirmed: step 7. Closing then starts anew.
+TEST_F(SessionFixture, WithoutAnalysisFromTheHeaderToTheSend)
+{
+    Settings().WriteInteger(S("Export"), S("Metod"), 1); // "Ange sökväg"
+    const QString sent = Root() + S("/sent.txt");
+    const TToolResult r = Session({
+        S("# a test milking without analysis"),
+        S("header herd=5-123456 kind=without-analysis date=2024-03-15"),
+        S(""),
+        S("next"),
+        S("edit 3 AverageYield 18,5"),
+        S("edit 3 AverageYield abc"),
+        S("answer no"),
+        S("next"), // the kilograms of the home consumption are missing
+        S("header hf1=02:150"),
+        S("answer no"),
+        S("answer yes"),
+        S("file ") + sent,
+        S("answer yes"),
+        S("next"),
+        S("close"),
+    });
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.OutLines(),
+              QStringList({
+                  S("step 0"),
+                  S("step 2"),
+                  S("step 5"),
+                  S("message error: 'abc' är inte ett giltigt värde för fältet 'Avk 24 t'."),
+                  kKkQuestion,
+                  S("message information: Hemmaförbrukning kg måste anges!"),
+                  kKkQuestion,
+                  kReportedQuestion,
+                  S("question: Lyckades sändningen? -> yes"),
+                  S("step 7"),
+              }));
+    EXPECT_TRUE(QFileInfo::exists(sent));
+    EXPECT_EQ(TTestEnvironment::ReadFile(sent), TTestEnvironment::ReadFile(DataFile("pcinvit.txt")));
+    // After a send the list goes to the backups and the next start shows only the header.
+    EXPECT_FALSE(QFileInfo::exists(DataFile("data.xml")));
+    EXPECT_TRUE(QFileInfo::exists(DataFile("data.001")));
+    const TToolResult next = Session({S("close")});
+    EXPECT_EQ(next.OutLines(), QStringList({S("step 0")}));
+}
+
+// "close" saves the list (with what was typed) and the header; the next session resumes at step 5.
+TEST_F(SessionFixture, ClosingSavesAndTheNextSessionResumes)
+{
+    const TToolResult first = Session({
+        S("header herd=5-123456 kind=without-analysis date=2024-03-15"),
+        S("next"),
+        S("edit 3 AverageYield 18,5"),
+        S("edit 3 Code1 73 Mastit"),
+        S("edit 3 Code1Date 240310"),
+        S("close"),
+    });
+    ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
+    EXPECT_EQ(first.OutLines(), QStringList({S("step 0"), S("step 2"), S("step 5")}));
+
+    TTestMilking saved;
+    ASSERT_TRUE(saved.LoadMilkingList());
+    ASSERT_TRUE(saved.cdsData.Locate(S("CowId"), {TValue::FromInteger(3)}));
+    EXPECT_DOUBLE_EQ(saved.cdsData.Value(S("AverageYield")).AsFloat(), 18.5);
+    EXPECT_EQ(saved.cdsData.Value(S("Code1")).AsInteger(), 73);
+    EXPECT_EQ(saved.cdsData.Value(S("Code1Date")).AsDate(), QDate(2024, 3, 10));
+
+    // Resumed at step 5 without a scan list: going back asks to start again from the beginning.
+    const TToolResult second = Session({S("answer no"), S("back"), S("back")});
+    ASSERT_EQ(second.exitCode, 0) << second.err.toStdString();
+    EXPECT_EQ(second.OutLines(),
+              QStringList({S("step 0"), S("step 5"), S("question: Vill du avbryta och starta om från början? -> no"),
+                           S("question: Vill du avbryta och starta om från början? -> yes"), S("step 0")}));
+    EXPECT_FALSE(QFileInfo::exists(DataFile("data.xml.tmp")));
+}
+
+// An ordinary test with "Före": 0 -> 1 -> 2 (date question, fetch, scan list) -> 3 -> 4, where
+// "&Nästa >" waits for the barcode reading.
+TEST_F(SessionFixture, OrdinaryTestUpToTheRacks)
+{
+    const TToolResult r = Session({
+        S("header herd=5-123456 kind=ordinary order=before date=2024-03-15"),
+        S("next"),
+        S("answer cancel"),
+        S("next"),
+        S("next"),
+        S("next"),
+        S("next"),
+        S("answer no"),
+        S("close"),
+    });
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QString dateQuestion = S("question: Provmjölkningsdatum ska lämnas blankt eller sättas|till datumet när "
+                                   "provmjölkningen avslutades!||Vill du fortsätta? -> ");
+    const QStringList out = r.OutLines();
+    ASSERT_EQ(out.size(), 12) << out.join(S("\n")).toStdString();
+    EXPECT_EQ(
+        out.mid(0, 6),
+        QStringList({S("step 0"), S("step 1"), S("step 2"), dateQuestion + S("cancel"), S("step 1"), S("step 2")}));
+    EXPECT_EQ(out[6], dateQuestion + S("ok"));
+    EXPECT_TRUE(out[7].startsWith(S("message information: "))) << out[7].toStdString(); // the vials read
+    EXPECT_EQ(out.mid(8),
+              QStringList({S("step 3"), S("step 4"), S("message information: Streckkodsläsning är inte avslutad!"),
+                           // the list is still empty: the short question
+                           S("question: Vill du avsluta programmet och förlora alla streckkodsläsningar? -> no")}));
+}
+
+// The chosen-file method of the fetch takes the path the script queued: chosen in the fetch
+// dialog, or forced by a management system reached by file paths only. A cancelled choice goes
+// back to step 0 with "Efter", a missing file is reported.
+TEST_F(SessionFixture, FetchFromAChosenAnswerFile)
+{
+    for (const char* section : {"ImportEvents", "Managementsystem"}) {
+        SCOPED_TRACE(section);
+        Settings().WriteInteger(S(section), S("Method"), 1);
+        const TToolResult r = Session({
+            S("header herd=5-123456 kind=without-analysis date=2024-03-15"),
+            S("file -"),
+            S("next"),
+            S("file ") + Root() + S("/missing.dat"),
+            S("next"),
+        });
+        Settings().WriteInteger(S(section), S("Method"), 0);
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(
+            r.OutLines(),
+            QStringList({S("step 0"), S("step 2"), S("step 0"), S("step 2"),
+                         S("message information: Hittar inte filen:|") + Root() + S("/missing.dat"), S("step 0")}));
+    }
+    // The answer a link program left behind, chosen: the list is built.
+    const QString header = S("header herd=5-123456 kind=without-analysis date=2024-03-15");
+    ASSERT_EQ(Session({header, S("next")}).exitCode, 0);
+    ASSERT_TRUE(QFile::remove(DataFile("data.xml"))); // that list is not resumed
+    const QString answer = m_env.ProgramFiles() + S("/DelPro Link SE/isoout.dat");
+    ASSERT_TRUE(QFileInfo::exists(answer));
+    Settings().WriteInteger(S("ImportEvents"), S("Method"), 1);
+    const TToolResult chosen = Session({header, S("file ") + answer, S("next")});
+    EXPECT_EQ(chosen.OutLines(), QStringList({S("step 0"), S("step 2"), S("step 5")}));
+}
+
+// "kk" fetches the herd's cow-recording data from the chosen file and reconciles the list; the
+// header's final question then knows that the data was fetched.
+TEST_F(SessionFixture, CheckAgainstACowRecordingFile)
+{
+    Settings().WriteInteger(S("Import"), S("Metod"), 1); // "Ange sökväg"
+    const TToolResult r = Session({
+        S("header herd=5-123456 kind=without-analysis date=2024-03-15 hf1=02:150"),
+        S("kk"),
+        S("next"),
+        S("file " DRAVIK_TEST_DATA_DIR "/kk/b86ca2.dat"),
+        S("kk"),
+        S("answer no"),
+        S("next"),
+    });
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err.trimmed(), S("line 2: kk: \"Kontrollera mot kokontrollen\" is disabled"));
+    const TToolResult walk = Session({
+        S("header herd=5-123456 kind=without-analysis date=2024-03-15 hf1=02:150"),
+        S("next"),
+        S("file " DRAVIK_TEST_DATA_DIR "/kk/b86ca2.dat"),
+        S("kk"),
+        S("answer no"),
+        S("next"),
+    });
+    ASSERT_EQ(walk.exitCode, 0) << walk.err.toStdString();
+    EXPECT_EQ(walk.OutLines(),
+              QStringList({S("step 0"), S("step 2"), S("step 5"),
+                           S("message information: Alla kor i kokontrollen finns med i listan!"),
+                           S("question: Är alla sjuka kor rapporterade? -> no")}));
+}
+
+// "&Nästa >" from step 5 checks the herd: association number 7 is refused and the step stays;
+// the header is not stored by a refused move.
+TEST_F(SessionFixture, RefusedNextWithABadAssociationNumber)
+{
+    const TToolResult r = Session({
+        S("header herd=5-123456 kind=without-analysis date=2024-03-15 hf1=02:150"),
+        S("next"),
+        S("header herd=7-123456"),
+        S("answer no"),
+        S("next"),
+    });
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.OutLines(),
+              QStringList({S("step 0"), S("step 2"), S("step 5"), kKkQuestion,
+                           S("message information: Ett giltigt föreningsnummer måste anges!")}));
+    EXPECT_EQ(Settings().ReadInteger(S("Settings"), S("ForNr"), 0), 5);
+}
+
+// Exit code 1 with the reason when an action cannot be done now or is unknown; 2 on bad usage.
+TEST_F(SessionFixture, ActionsThatCannotBeDone)
+{
+    struct TCase
+    {
+        QStringList script;
+        QString reason;
+    };
+    const TCase cases[] = {
+        {{S("back")}, S("line 1: back: \"< &Tillbaka\" is disabled in this step")},
+        {{S("# comment"), S("scan 12345670")}, S("line 2: scan 12345670: unknown action 'scan'")},
+        {{S("edit 3 AverageYield 18,5")}, S("line 1: edit 3 AverageYield 18,5: the list is not shown")},
+        {{S("answer maybe")}, S("line 1: answer maybe: answer takes one of yes, no, ok, cancel, first, second")},
+        {{S("header herd=5-123456 kind=ordinary order=after date=2024-03-15"), S("answer yes"), S("next")},
+         S("line 3: next: the answer 'yes' does not fit the question \"Provmjölkningsdatum ska lämnas blankt eller "
+           "sättas|till datumet när provmjölkningen avslutades!||Vill du fortsätta?\"")},
+        {{S("header colour=red")}, S("line 1: header colour=red: unknown header box 'colour'")},
+        {{S("close"), S("next")}, S("line 2: next: the program has been closed")},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.reason.toStdString());
+        const TToolResult r = Session(c.script);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err.trimmed(), c.reason);
+    }
+    EXPECT_EQ(RunTool({S("session")}).exitCode, 2);
+    EXPECT_EQ(RunTool({S("session"), Root() + S("/none.txt")}).exitCode, 1);
+}
+
+} // namespace

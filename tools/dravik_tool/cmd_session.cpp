@@ -1,0 +1,312 @@
+// dravik-tool session SCRIPT: a test milking without windows, on the same logic as the main
+// window, in the data folder with its settings and its management system. The script holds one
+// action per line; what the user would see is printed (see TSessionUserPort and the step lines).
+
+#include "app/globals.h"
+#include "app/utils.h"
+#include "dataset/database_error.h"
+#include "register/list_editing.h"
+#include "register/test_milking.h"
+#include "session_user_port.h"
+#include "tool.h"
+#include "workflow/main_controller.h"
+#include "workflow/plain_main_view.h"
+#include "workflow/test_milking_wizard.h"
+
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// One run of a script: the program's state and the actions on it.
+class TSession
+{
+public:
+    explicit TSession(const TToolContext& context)
+        : m_context(context)
+        , m_port(context.out)
+    {}
+
+    int Run(const QStringList& script);
+
+private:
+    // An action: its words after the action's name and the rest of the line; false with the
+    // reason when it cannot be done in the current state.
+    using TAction = std::function<bool(const QStringList& words, const QString& rest, QString* why)>;
+    QHash<QString, TAction> Actions();
+
+    bool Header(const QStringList& words, QString* why);
+    bool Press(bool next, QString* why);
+    bool Edit(const QStringList& words, const QString& rest, QString* why);
+    bool EnterField(const QString& field, const QString& text);
+    bool CheckKk(QString* why);
+    bool Close();
+    // The logic closed the window itself (a serious error): it closes as a window does.
+    void EndWhenClosed();
+
+    const TToolContext& m_context;
+    TSessionUserPort m_port;
+    TGlobals m_globals;
+    TPlainMainView m_view;
+    std::unique_ptr<TMainController> m_controller;
+    bool m_closed = false;
+};
+
+int TSession::Run(const QStringList& script)
+{
+    TUserPort& previous = TUserPort::Current();
+    TUserPort::SetCurrent(&m_port);
+    struct TRestore
+    {
+        TUserPort& port;
+        ~TRestore() { TUserPort::SetCurrent(&port); }
+    } restore{previous};
+
+    if (!m_globals.Create())
+        return m_context.Fail(u"the settings file cannot be written"_s);
+    m_view.stepShown = [this](std::uint8_t step) { m_context.Print(u"step "_s + QString::number(step)); };
+    m_controller = std::make_unique<TMainController>(m_globals, m_view, false);
+    m_controller->FormCreate();
+    m_controller->FormActivate(TGlobals::GetProductVersion());
+
+    const QHash<QString, TAction> actions = Actions();
+    for (qsizetype n = 0; n < script.size(); ++n) {
+        const QString line = script[n].trimmed();
+        if (line.isEmpty() || line.startsWith(u'#'))
+            continue;
+        const QString name = line.section(u' ', 0, 0);
+        const QString rest = line.section(u' ', 1).trimmed();
+        const QStringList words = rest.split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts);
+        QString why;
+        if (!actions.contains(name))
+            why = u"unknown action '%1'"_s.arg(name);
+        else if (m_closed)
+            why = u"the program has been closed"_s;
+        else if (actions[name](words, rest, &why) && m_port.Fault().isEmpty()) {
+            EndWhenClosed();
+            continue;
+        }
+        if (why.isEmpty())
+            why = m_port.Fault();
+        return m_context.Fail(u"line %1: %2: %3"_s.arg(n + 1).arg(line, why));
+    }
+    return ToolOk;
+}
+
+QHash<QString, TSession::TAction> TSession::Actions()
+{
+    // The rack actions (mark, click, dblclick, rack, scan, simulate) join this table with the rack
+    // scanning.
+    QHash<QString, TAction> a;
+    a[u"header"_s] = [this](const QStringList& w, const QString&, QString* why) { return Header(w, why); };
+    a[u"next"_s] = [this](const QStringList&, const QString&, QString* why) { return Press(true, why); };
+    a[u"back"_s] = [this](const QStringList&, const QString&, QString* why) { return Press(false, why); };
+    a[u"answer"_s] = [this](const QStringList& w, const QString&, QString* why) {
+        if (w.size() == 1 && m_port.QueueAnswer(w.first()))
+            return true;
+        *why = u"answer takes one of yes, no, ok, cancel, first, second"_s;
+        return false;
+    };
+    a[u"file"_s] = [this](const QStringList&, const QString& rest, QString* why) {
+        if (rest.isEmpty()) {
+            *why = u"file takes a path or -"_s;
+            return false;
+        }
+        m_port.QueueFile(rest == u"-"_s ? QString() : rest);
+        return true;
+    };
+    a[u"edit"_s] = [this](const QStringList& w, const QString& rest, QString* why) { return Edit(w, rest, why); };
+    a[u"kk"_s] = [this](const QStringList&, const QString&, QString* why) { return CheckKk(why); };
+    a[u"close"_s] = [this](const QStringList&, const QString&, QString*) { return Close(); };
+    return a;
+}
+
+bool TSession::Header(const QStringList& words, QString* why)
+{
+    THeaderValues& h = m_view.Header();
+    for (const QString& word : words) {
+        const QString key = word.section(u'=', 0, 0);
+        const QString value = word.section(u'=', 1);
+        const TPanelState panels = m_controller->PanelState(m_controller->Wizard().State());
+        bool ok = true;
+        if (key == u"herd"_s) {
+            static const QRegularExpression herd(u"^(\\d{0,2})-(\\d{0,6})$"_s);
+            const QRegularExpressionMatch m = herd.match(value);
+            ok = m.hasMatch();
+            if (ok) {
+                h.forNr = m.captured(1);
+                h.besNr = m.captured(2);
+            }
+        } else if (key == u"kind"_s) {
+            ok = (value == u"ordinary"_s || value == u"without-analysis"_s) && panels.kindEnabled;
+            if (ok) {
+                h.testMilkingMode = value == u"ordinary"_s ? 0 : 1;
+                m_controller->KindClicked();
+            }
+        } else if (key == u"order"_s) {
+            ok = (value == u"before"_s || value == u"after"_s) && panels.scanOrderEnabled;
+            if (ok)
+                h.scanOrder = value == u"before"_s ? 0 : 1;
+        } else if (key == u"date"_s) {
+            const QDate date = QDate::fromString(value, u"yyyy-MM-dd"_s);
+            ok = value == u"none"_s || date.isValid();
+            if (ok) {
+                h.testDate = date;
+                m_controller->UpdateHomeConsumption();
+            }
+        } else if (key == u"no-test-last-month"_s) {
+            ok = value == u"0"_s || value == u"1"_s;
+            if (ok) {
+                h.noAnalyzesLastMonth = value == u"1"_s;
+                m_controller->UpdateHomeConsumption();
+            }
+        } else if (key == u"hf1"_s || key == u"hf2"_s) {
+            static const QRegularExpression pair(u"^(\\d{0,2}):(\\d{0,5})$"_s);
+            const QRegularExpressionMatch m = pair.match(value);
+            const bool first = key == u"hf1"_s;
+            const int month = m.captured(1).toInt();
+            ok = m.hasMatch() && month <= 12 && m_view.HomeConsumptionEnabled(first ? 1 : 2);
+            if (ok) {
+                (first ? h.hfMan1 : h.hfMan2) = month;
+                (first ? h.hfKg1 : h.hfKg2) = m.captured(2);
+            }
+        } else {
+            *why = u"unknown header box '%1'"_s.arg(key);
+            return false;
+        }
+        if (!ok) {
+            *why = u"'%1' cannot be set now"_s.arg(word);
+            return false;
+        }
+    }
+    // The window's header boxes show what was set; the panels follow the kind.
+    m_controller->ShowPanels(m_controller->Wizard().State());
+    return true;
+}
+
+bool TSession::Press(bool next, QString* why)
+{
+    const TPanelState panels = m_controller->PanelState(m_controller->Wizard().State());
+    if (next ? !panels.nextEnabled : !panels.backEnabled) {
+        *why = (next ? u"\"&Nästa >\""_s : u"\"< &Tillbaka\""_s) + u" is disabled in this step"_s;
+        return false;
+    }
+    if (next)
+        m_controller->NextClick();
+    else
+        m_controller->BackClick();
+    return true;
+}
+
+bool TSession::Edit(const QStringList& words, const QString& rest, QString* why)
+{
+    if (words.size() < 2) {
+        *why = u"edit takes COW FIELD TEXT"_s;
+        return false;
+    }
+    if (m_view.Panels().workPanel != TWorkPanel::Grid) {
+        *why = u"the list is not shown"_s;
+        return false;
+    }
+    const QString& cow = words[0];
+    const QString& field = words[1];
+    int cowId = cow.toInt();
+    if (cow.compare(u"T1"_s, Qt::CaseInsensitive) == 0 || cow.compare(u"T2"_s, Qt::CaseInsensitive) == 0)
+        cowId = TTestMilking::TankSample1 + cow.right(1).toInt() - 1;
+    TCursor& data = m_controller->TestMilking().cdsData;
+    if (data.FindField(field) < 0) {
+        *why = u"the list has no field '%1'"_s.arg(field);
+        return false;
+    }
+    if (!m_controller->PostOpenEdit())
+        return true; // refused and reported; the script goes on as the user would
+    if (cowId <= 0 || !data.Locate(u"CowId"_s, {TValue::FromInteger(cowId)})) {
+        *why = u"the list has no row of cow '%1'"_s.arg(cow);
+        return false;
+    }
+    if (!m_controller->ListEditing().FieldEditable(field)) {
+        *why = u"'%1' of cow %2 cannot be edited"_s.arg(field, cow);
+        return false;
+    }
+    // The text is the rest of the line after COW and FIELD, as it was typed.
+    const QString text = rest.section(QRegularExpression(u"\\s+"_s), 2);
+    EnterField(field, text);
+    return true;
+}
+
+bool TSession::EnterField(const QString& field, const QString& text)
+{
+    TListEditing& editing = m_controller->ListEditing();
+    editing.SetOrdinaryTest(m_controller->OrdinaryTest());
+    if (field == u"Code1"_s || field == u"Code2"_s) {
+        // The pick list is left with the text: an offered item or typed text.
+        const auto column = field == u"Code1"_s ? TListEditing::TCodeColumn::Code1 : TListEditing::TCodeColumn::Code2;
+        const QStringList offer = editing.CodeOffer(column);
+        if (!editing.LeavePickList(text, offer))
+            return false;
+        editing.StoreCode(column, text);
+        return true;
+    }
+    if (field == u"Code1Date"_s)
+        return editing.EnterCode1Date(text);
+    TCursor& data = m_controller->TestMilking().cdsData;
+    try {
+        if (data.State() == TDataSetState::Browse)
+            data.Edit();
+        data.Field(field).SetText(text);
+    } catch (const EDatabaseError& e) {
+        ShowMessageDialog(e.Message(), TMsgDlgType::Error, TMsgDlgBtn::OK);
+        return false;
+    }
+    m_controller->GridFieldEdited(field);
+    return true;
+}
+
+bool TSession::CheckKk(QString* why)
+{
+    if (m_view.Panels().workPanel != TWorkPanel::Grid || !m_view.ImportKkEnabled()) {
+        *why = u"\"Kontrollera mot kokontrollen\" is disabled"_s;
+        return false;
+    }
+    if (m_controller->PostOpenEdit())
+        m_controller->Steps().CheckAgainstKk();
+    return true;
+}
+
+bool TSession::Close()
+{
+    if (m_controller->FormCloseQuery()) {
+        m_controller->FormClose();
+        m_closed = true;
+    }
+    return true;
+}
+
+void TSession::EndWhenClosed()
+{
+    if (m_view.Closed() && !m_closed) {
+        m_controller->FormClose();
+        m_closed = true;
+    }
+}
+
+int RunSession(const TToolContext& context)
+{
+    if (context.args.size() != 1)
+        return context.Usage(u"dravik-tool session SCRIPT"_s);
+    QFile file(context.args.first());
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return context.Fail(u"cannot read %1: %2"_s.arg(context.args.first(), file.errorString()));
+    const QStringList script = QString::fromUtf8(file.readAll()).split(u'\n');
+    TSession session(context);
+    return session.Run(script);
+}
+
+const TToolRegistration registration({u"session"_s, u"session SCRIPT"_s, RunSession});
+
+} // namespace
