@@ -97,4 +97,23 @@ QPushButton* AddButton(const QString& name, const QString& caption, const QStrin
     return button;
 }
 
+TButtonColumn LayOutWithButtons(QDialog* dialog, QLayout* content, const QString& startName)
+{
+    TButtonColumn buttons;
+    buttons.start = AddButton(startName, u"St&arta"_s, u"Starta sändning"_s, dialog);
+    buttons.settings = AddButton(u"bbnInst"_s, u"&Inställning..."_s, QString(), dialog);
+    buttons.close = AddButton(u"bbnClose"_s, u"&Stäng"_s, u"Stänger bilden"_s, dialog);
+    auto* right = new QVBoxLayout;
+    right->addWidget(buttons.start);
+    right->addWidget(buttons.settings);
+    right->addStretch();
+    right->addWidget(buttons.close);
+
+    auto* layout = new QHBoxLayout(dialog);
+    layout->addLayout(content, 1);
+    layout->addLayout(right);
+    QObject::connect(buttons.close, &QPushButton::clicked, dialog, &QDialog::reject);
+    return buttons;
+}
+
 } // namespace ZunDialogParts

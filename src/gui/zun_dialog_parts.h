@@ -11,6 +11,7 @@ class QDialog;
 class QEvent;
 class QGroupBox;
 class QLabel;
+class QLayout;
 class QObject;
 class QPushButton;
 class QWidget;
@@ -33,5 +34,15 @@ QWidget* AddInfoPanel(const QString& text, QWidget* parent);
 TServiceDialog ServiceDialog(QDialog* dialog, QWidget* panel, std::function<void()> openSettings);
 // A button with caption and hint.
 QPushButton* AddButton(const QString& name, const QString& caption, const QString& hint, QWidget* parent);
+
+// The dialog's three buttons in a column right of its content: the start button (its name given),
+// "&Inställning..." `bbnInst` and, at the bottom, "&Stäng" `bbnClose`, which rejects the dialog.
+struct TButtonColumn
+{
+    QPushButton* start = nullptr;
+    QPushButton* settings = nullptr;
+    QPushButton* close = nullptr;
+};
+TButtonColumn LayOutWithButtons(QDialog* dialog, QLayout* content, const QString& startName);
 
 } // namespace ZunDialogParts

@@ -58,22 +58,13 @@ TZunExportDlg::TZunExportDlg(TGlobals& globals, TTestMilking& testMilking, QWidg
     left->addWidget(method);
     left->addLayout(links);
 
-    bbnExport = AddButton(u"bbnExport"_s, u"St&arta"_s, u"Starta sändning"_s, this);
-    bbnInst = AddButton(u"bbnInst"_s, u"&Inställning..."_s, QString(), this);
-    bbnClose = AddButton(u"bbnClose"_s, u"&Stäng"_s, u"Stänger bilden"_s, this);
-    auto* right = new QVBoxLayout;
-    right->addWidget(bbnExport);
-    right->addWidget(bbnInst);
-    right->addStretch();
-    right->addWidget(bbnClose);
-
-    auto* layout = new QHBoxLayout(this);
-    layout->addLayout(left, 1);
-    layout->addLayout(right);
+    const TButtonColumn buttons = LayOutWithButtons(this, left, u"bbnExport"_s);
+    bbnExport = buttons.start;
+    bbnInst = buttons.settings;
+    bbnClose = buttons.close;
 
     connect(bbnExport, &QPushButton::clicked, this, &TZunExportDlg::bbnExportClick);
     connect(bbnInst, &QPushButton::clicked, this, &TZunExportDlg::bbnInstClick);
-    connect(bbnClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(cboMetod, &QComboBox::currentIndexChanged, this, &TZunExportDlg::SetLinkTargets);
 
     // FormCreate

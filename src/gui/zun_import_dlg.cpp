@@ -41,22 +41,13 @@ TZunImportDlg::TZunImportDlg(TGlobals& globals, TTestMilking& testMilking, const
     left->addWidget(memInfo, 1);
     left->addWidget(method);
 
-    bbnImport = AddButton(u"bbnImport"_s, u"St&arta"_s, u"Starta sändning"_s, this);
-    bbnInst = AddButton(u"bbnInst"_s, u"&Inställning..."_s, QString(), this);
-    bbnClose = AddButton(u"bbnClose"_s, u"&Stäng"_s, u"Stänger bilden"_s, this);
-    auto* right = new QVBoxLayout;
-    right->addWidget(bbnImport);
-    right->addWidget(bbnInst);
-    right->addStretch();
-    right->addWidget(bbnClose);
-
-    auto* layout = new QHBoxLayout(this);
-    layout->addLayout(left, 1);
-    layout->addLayout(right);
+    const TButtonColumn buttons = LayOutWithButtons(this, left, u"bbnImport"_s);
+    bbnImport = buttons.start;
+    bbnInst = buttons.settings;
+    bbnClose = buttons.close;
 
     connect(bbnImport, &QPushButton::clicked, this, &TZunImportDlg::bbnImportClick);
     connect(bbnInst, &QPushButton::clicked, this, &TZunImportDlg::bbnInstClick);
-    connect(bbnClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(cboMetod, &QComboBox::currentIndexChanged, this, &TZunImportDlg::SetLinkTargets);
 
     // FormCreate

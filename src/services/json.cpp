@@ -94,6 +94,19 @@ QChar UnicodeEscape(QStringView digits)
     return TCodePage::ToUnicode(TCodePage::FromUnicode(QChar(static_cast<char16_t>(code))));
 }
 
+// The written texts of an array's values or an object's pairs between their brackets.
+template <class TNode>
+QString WriteChildren(QChar open, const std::vector<std::unique_ptr<TNode>>& children, QChar close)
+{
+    QString out(open);
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        if (i > 0)
+            out += u',';
+        out += children[i]->WriteText();
+    }
+    return out + close;
+}
+
 } // namespace
 
 // --- TJsonBase ------------------------------------------------------------------------------------
@@ -492,13 +505,7 @@ void TJsonArray::Parse(QStringView text)
 
 QString TJsonArray::WriteText() const
 {
-    QString out = u"["_s;
-    for (std::size_t i = 0; i < m_items.size(); ++i) {
-        if (i > 0)
-            out += u',';
-        out += m_items[i]->WriteText();
-    }
-    return out + u']';
+    return WriteChildren(u'[', m_items, u']');
 }
 
 void TJsonArray::AssignFrom(const TJsonBase* node)
@@ -606,13 +613,7 @@ void TJsonObject::Parse(QStringView text)
 
 QString TJsonObject::WriteText() const
 {
-    QString out = u"{"_s;
-    for (std::size_t i = 0; i < m_pairs.size(); ++i) {
-        if (i > 0)
-            out += u',';
-        out += m_pairs[i]->WriteText();
-    }
-    return out + u'}';
+    return WriteChildren(u'{', m_pairs, u'}');
 }
 
 void TJsonObject::AssignFrom(const TJsonBase* node)

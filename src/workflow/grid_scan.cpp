@@ -91,13 +91,10 @@ bool TGridScan::KeyTyped(QChar c)
 
 void TGridScan::ReadBarcode(const QString& text)
 {
-    if (!CheckBarcode(text)) {
-        ShowMessageDialog(u"Fel checksumma på streckkoden!"_s, TMsgDlgType::Error, TMsgDlgBtn::OK);
+    const std::optional<int> checked = CheckedBarcodeNumber(text);
+    if (!checked || BarcodeInUse(*checked))
         return;
-    }
-    const int number = BarcodeNumber(text);
-    if (BarcodeInUse(number))
-        return;
+    const int number = *checked;
     ShowText(QString::number(number));
     TCursor& data = m_tm.cdsData;
     try {

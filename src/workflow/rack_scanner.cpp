@@ -55,6 +55,15 @@ int BarcodeNumber(const QString& text)
     return text.left(kBarcodeLength - 1).toInt();
 }
 
+std::optional<int> CheckedBarcodeNumber(const QString& text)
+{
+    if (!CheckBarcode(text)) {
+        ShowMessageDialog(u"Fel checksumma på streckkoden!"_s, TMsgDlgType::Error, TMsgDlgBtn::OK);
+        return std::nullopt;
+    }
+    return BarcodeNumber(text);
+}
+
 void ReportBarcodeInUse(int milkingUnit, int rack, int position)
 {
     QString text = u"Streckkoden är redan använd!"_s;
@@ -331,13 +340,10 @@ bool TRackScanner::KeyTyped(QChar c)
 
 void TRackScanner::ReadBarcode(const QString& text)
 {
-    if (!CheckBarcode(text)) {
-        ShowMessageDialog(u"Fel checksumma på streckkoden!"_s, TMsgDlgType::Error, TMsgDlgBtn::OK);
+    const std::optional<int> checked = CheckedBarcodeNumber(text);
+    if (!checked || BarcodeInUse(*checked))
         return;
-    }
-    const int number = BarcodeNumber(text);
-    if (BarcodeInUse(number))
-        return;
+    const int number = *checked;
     m_state.previousBarcode = QString::number(number);
     (*Samples())[m_current].barCode = number;
     AdvanceScan(false);

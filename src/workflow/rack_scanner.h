@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 class TGlobals;
 class TTestMilking;
@@ -18,6 +19,9 @@ class TTestMilking;
 bool CheckBarcode(const QString& text);
 // The number stored for a vial: the integer value of characters 1 to 7.
 int BarcodeNumber(const QString& text);
+// The number of a barcode the scanner typed; none, after the error box "Fel checksumma på
+// streckkoden!", when its check digit is wrong.
+std::optional<int> CheckedBarcodeNumber(const QString& text);
 // "Streckkoden är redan använd!", followed by where the vial with that barcode stands when its
 // milking unit, rack and position are all known (above 0). Shown as an error box.
 void ReportBarcodeInUse(int milkingUnit, int rack, int position);
