@@ -46,6 +46,18 @@ TEST(DravikTool, SettingsPrintsEveryFieldInOrderAndHidesThePassword)
     EXPECT_FALSE(r.out.contains(QStringLiteral("secret-pw")));
 }
 
+TEST(DravikTool, SetWritesOneKeyThatTheSettingsThenShow)
+{
+    TTestEnvironment env;
+    const TToolResult set = RunTool({QStringLiteral("set"), QStringLiteral("WebService"), QStringLiteral("URL"),
+                                     QStringLiteral("http://127.0.0.1:8080/zun")});
+    ASSERT_EQ(set.exitCode, 0) << set.err.toStdString();
+    EXPECT_TRUE(set.out.isEmpty());
+    const TToolResult r = RunTool({QStringLiteral("settings")});
+    EXPECT_TRUE(r.OutLines().contains(QStringLiteral("URL=http://127.0.0.1:8080/zun")));
+    EXPECT_EQ(RunTool({QStringLiteral("set"), QStringLiteral("WebService"), QStringLiteral("URL")}).exitCode, 2);
+}
+
 TEST(DravikTool, SettingsFailsWhenTheFileCannotBeWritten)
 {
     TTestEnvironment env(false);

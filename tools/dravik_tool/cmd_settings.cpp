@@ -1,5 +1,6 @@
-// Subcommands on the settings and the program's version: version, settings, expand-path.
+// Subcommands on the settings and the program's version: version, settings, set, expand-path.
 #include "app/globals.h"
+#include "platform/ini_file.h"
 #include "tool.h"
 
 namespace {
@@ -59,6 +60,20 @@ int Settings(const TToolContext& ctx)
     return ToolOk;
 }
 
+// One key of the settings file, as scripts prepare a data folder (the demo farm). The credentials
+// have their own subcommand, which stores them protected.
+int Set(const TToolContext& ctx)
+{
+    if (ctx.args.size() != 3)
+        return ctx.Usage(QStringLiteral("set SECTION KEY VALUE"));
+    TGlobals g;
+    if (!g.Create())
+        return ToolFailed; // the message went to stderr
+    if (!TIniFile(g.SettingsFileName()).WriteString(ctx.args[0], ctx.args[1], ctx.args[2]))
+        return ctx.Fail(QStringLiteral("Kan inte skriva till filen: ") + g.SettingsFileName());
+    return ToolOk;
+}
+
 int ExpandPath(const TToolContext& ctx)
 {
     if (ctx.args.size() != 1)
@@ -73,6 +88,7 @@ int ExpandPath(const TToolContext& ctx)
 
 const TToolRegistration kVersion({QStringLiteral("version"), QStringLiteral("version"), Version});
 const TToolRegistration kSettings({QStringLiteral("settings"), QStringLiteral("settings"), Settings});
+const TToolRegistration kSet({QStringLiteral("set"), QStringLiteral("set SECTION KEY VALUE"), Set});
 const TToolRegistration kExpandPath({QStringLiteral("expand-path"), QStringLiteral("expand-path TEXT"), ExpandPath});
 
 } // namespace
