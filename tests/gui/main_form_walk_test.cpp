@@ -4,6 +4,7 @@
 
 #include "app/globals.h"
 #include "dataset/cursor.h"
+#include "dataset/table_model.h"
 #include "gui/main_form.h"
 #include "gui/rack_view.h"
 #include "platform/ini_file.h"
@@ -23,6 +24,8 @@
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
+#include <QScrollBar>
+#include <QTableView>
 
 #include <gtest/gtest.h>
 
@@ -97,6 +100,38 @@ protected:
         Settle();
     }
 
+    // Whether the list's grid shows a column of the field.
+    static bool GridShows(TMainForm& form, const char* field)
+    {
+        const QAbstractItemModel* model = Find<QTableView>(form, "dbgData")->model();
+        for (int c = 0; c < model->columnCount(); ++c) {
+            if (model->headerData(c, Qt::Horizontal, TTableModel::FieldNameRole).toString() == S(field))
+                return true;
+        }
+        return false;
+    }
+
+    // After the build of step 5 in 24-hour mode the grid shows the formula of each yield; scrolled
+    // to the right it keeps the cow's column in place, over its left edge.
+    static void ExpectYieldFormulas(TMainForm& form)
+    {
+        EXPECT_TRUE(GridShows(form, "Info"));
+        auto* grid = Find<QTableView>(form, "dbgData");
+        auto* frozen = Find<QTableView>(form, "dbgDataFrozen");
+        EXPECT_FALSE(frozen->isVisible());
+        grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
+        Settle();
+        ASSERT_TRUE(frozen->isVisible());
+        EXPECT_EQ(frozen->columnWidth(0), grid->columnWidth(0));
+        EXPECT_TRUE(frozen->isColumnHidden(1));
+        EXPECT_EQ(frozen->model()->headerData(0, Qt::Horizontal, TTableModel::FieldNameRole).toString(), S("CowId"));
+        EXPECT_EQ(frozen->geometry().left(), grid->viewport()->geometry().left());
+        grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
+        EXPECT_EQ(frozen->verticalScrollBar()->value(), grid->verticalScrollBar()->value());
+        grid->horizontalScrollBar()->setValue(0);
+        EXPECT_FALSE(frozen->isVisible());
+    }
+
     static TRackView* Rack(TMainForm& form) { return Find<TRackView>(form, "pnlScan"); }
 
     void ExpectError(const QString& text) { m_port.Expect(text, TMsgDlgType::Error, TMsgDlgBtn::OK, TMsgDlgBtn::OK); }
@@ -123,6 +158,7 @@ TEST_F(MainFormWalk, WithoutAnalysisIsResumedAfterARestart)
         EXPECT_TRUE(Find<QWidget>(form, "sbnImportKk")->isEnabled());
         rows = form.Controller().TestMilking().cdsData.RecordCount();
         EXPECT_GE(rows, 50);
+        EXPECT_FALSE(GridShows(form, "Info")); // the list was built by the fetch, not by step 5
         form.close();
     }
     TMainForm again(m_globals, false);
@@ -250,6 +286,7 @@ TEST_F(MainFormWalk, OrdinaryTestThroughTheRacksIsResumedAfterARestart)
             ASSERT_TRUE(data.Locate(S("MilkingUnit;Position"), {TValue::FromInteger(2), TValue::FromInteger(26)}));
             EXPECT_EQ(data.Value(S("BarCode")).AsInteger(), 2026);
             EXPECT_EQ(m_port.PendingExpectations(), 0);
+            ExpectYieldFormulas(*form);
             form->close();
         }
         const auto again = Open();
