@@ -331,6 +331,29 @@ TEST_F(SessionFixture, OrdinaryTestThroughTheRacksToTheList)
     }
 }
 
+// In step 5 "scan" presses "Läs streckkoder" and reads into the row waiting for a vial: a typed
+// yield makes the dry cow 2 wait once its code is changed. A barcode of a rack vial is refused with
+// its place; when no row waits any longer the button is disabled.
+TEST_F(SessionFixture, BarcodesReadIntoTheListInStepFive)
+{
+    const QStringList script =
+        QStringList({S("header herd=5-123456 kind=ordinary order=after date=2024-03-15"), S("answer ok"), S("next")})
+        << RackWalk()
+        << QStringList({S("edit 2 Code1 73 Mastit"), S("edit 2 Code1Date 240310"), S("edit 2 AverageYield 20,0"),
+                        S("scan ") + Ean8(1001), S("scan ") + Ean8(9000), S("close")});
+    const TToolResult r = Session(script);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.OutLines().last(), S("message error: Streckkoden är redan använd!||Enhet 1 kassett 1 position 1"));
+    TTestMilking saved;
+    ASSERT_TRUE(saved.LoadMilkingList());
+    ASSERT_TRUE(saved.cdsData.Locate(S("CowId"), {TValue::FromInteger(2)}));
+    EXPECT_EQ(saved.cdsData.Value(S("BarCode")).AsInteger(), 9000);
+
+    const TToolResult resumed = Session({S("scan ") + Ean8(9001)});
+    EXPECT_EQ(resumed.exitCode, 1);
+    EXPECT_EQ(resumed.err.trimmed(), S("line 1: scan ") + Ean8(9001) + S(": \"Läs streckkoder\" is disabled"));
+}
+
 // With the setting UseFake, "Simulera" reads made-up barcodes from 9990001 on; in step 4 a click on
 // the blinking square records its vial as empty.
 TEST_F(SessionFixture, SimulatedBarcodes)

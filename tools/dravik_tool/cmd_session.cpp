@@ -363,7 +363,7 @@ bool TSession::Scan(const QStringList& words, QString* why)
     }
     // In the list the scanner's digits need "Läs streckkoder" down: the session presses it.
     if (panel == TWorkPanel::Grid && !m_controller->GridScan().Reading()) {
-        if (!m_view.Toolbar().readBarcodes) {
+        if (!m_controller->BarcodeButtons(false).readEnabled) {
             *why = u"\"Läs streckkoder\" is disabled"_s;
             return false;
         }
