@@ -23,7 +23,9 @@ TFrozenFirstColumn::TFrozenFirstColumn(QTableView* grid)
     setVerticalScrollMode(grid->verticalScrollMode());
     setStyleSheet(QStringLiteral("QTableView { border: none; }"));
 
+    // Either view scrolled up or down (the wheel over the fixed column) takes the other along.
     connect(grid->verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(), &QScrollBar::setValue);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, grid->verticalScrollBar(), &QScrollBar::setValue);
     connect(grid->horizontalScrollBar(), &QScrollBar::valueChanged, this, &TFrozenFirstColumn::UpdatePlace);
     connect(grid->horizontalHeader(), &QHeaderView::sectionResized, this, &TFrozenFirstColumn::UpdatePlace);
     connect(model(), &QAbstractItemModel::modelReset, this, &TFrozenFirstColumn::ShowFirstColumnOnly);

@@ -126,8 +126,11 @@ protected:
         EXPECT_TRUE(frozen->isColumnHidden(1));
         EXPECT_EQ(frozen->model()->headerData(0, Qt::Horizontal, TTableModel::FieldNameRole).toString(), S("CowId"));
         EXPECT_EQ(frozen->geometry().left(), grid->viewport()->geometry().left());
+        ASSERT_GT(grid->verticalScrollBar()->maximum(), 2);
         grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
-        EXPECT_EQ(frozen->verticalScrollBar()->value(), grid->verticalScrollBar()->value());
+        EXPECT_EQ(frozen->verticalScrollBar()->value(), grid->verticalScrollBar()->maximum());
+        frozen->verticalScrollBar()->setValue(1);
+        EXPECT_EQ(grid->verticalScrollBar()->value(), 1);
         grid->horizontalScrollBar()->setValue(0);
         EXPECT_FALSE(frozen->isVisible());
     }
