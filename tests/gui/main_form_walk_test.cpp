@@ -215,8 +215,8 @@ TEST_F(MainFormWalk, OrdinaryTestUpToTheRacks)
 // answer holds vials 1 to 28 of unit 1 and 1 to 26 of unit 2, each unit in rack 1. Step 3 marks
 // vial 3 empty (and vial 5 on and off) and looks at the other rack; step 4 reads every other vial
 // (unit U, position P: barcode number U*1000+P), meets a wrong check digit, a barcode already
-// used and the change of racks, and starts unit 2 again from position 1. The list is saved on
-// closing and a new window resumes it at step 5.
+// used and the change of racks (declining to go back to the rack before), and starts unit 2 again
+// from position 1. The list is saved on closing and a new window resumes it at step 5.
 TEST_F(MainFormWalk, OrdinaryTestThroughTheRacksIsResumedAfterARestart)
 {
     for (const bool after : {false, true}) {
@@ -264,6 +264,10 @@ TEST_F(MainFormWalk, OrdinaryTestThroughTheRacksIsResumedAfterARestart)
                     m_port.Expect(S("Byt kassett!"), TMsgDlgType::Information, TMsgDlgBtn::OK, TMsgDlgBtn::OK);
                 Scan(Ean8(1000 + position));
             }
+            EXPECT_EQ(Find<QLabel>(*form, "lblScanUnit")->text(), S("2"));
+            m_port.Expect(S("Vill du starta om streckkodsläsning från Mjölkningsenhet: 1 Kassett: 1 ?"),
+                          TMsgDlgType::Confirmation, TMsgDlgBtn::Yes | TMsgDlgBtn::No, TMsgDlgBtn::No);
+            Press(*form, "sbnPrevRack");
             EXPECT_EQ(Find<QLabel>(*form, "lblScanUnit")->text(), S("2"));
             Scan(Ean8(2001));
             Scan(Ean8(2002));

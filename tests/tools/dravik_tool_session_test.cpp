@@ -254,8 +254,8 @@ TEST_F(SessionFixture, RefusedNextWithABadAssociationNumber)
 // The racks of the demo herd's answer: unit 1 holds vials 1 to 28, unit 2 vials 1 to 26, all in
 // rack 1. Step 3 marks vial 3 of unit 1 empty (and vial 5 twice: no mark) and looks at the other
 // rack; step 4 reads every other vial with valid barcodes (unit U, position P: number U*1000+P),
-// meets a wrong check digit, a barcode already used and the change of rack, and starts unit 2
-// again from position 1 after two vials. The list of step 5 holds the barcodes.
+// meets a wrong check digit, a barcode already used and the change of rack (and does not go back
+// to the rack before), and starts unit 2 again from position 1 after two vials. The list of step 5 holds the barcodes.
 QStringList RackWalk()
 {
     QStringList script = {S("mark 3"),
@@ -271,7 +271,8 @@ QStringList RackWalk()
         if (position != 3)
             script << S("scan ") + Ean8(1000 + position);
     }
-    script << S("scan ") + Ean8(2001) << S("scan ") + Ean8(2002) << S("answer yes") << S("dblclick 1");
+    script << S("answer no") << S("rack <") << S("scan ") + Ean8(2001) << S("scan ") + Ean8(2002) << S("answer yes")
+           << S("dblclick 1");
     for (int position = 1; position <= 26; ++position)
         script << S("scan ") + Ean8(2000 + position);
     return script << S("next");
@@ -283,6 +284,7 @@ const QStringList kRackWalkLines = {
     S("message error: Fel checksumma på streckkoden!"),
     S("message error: Streckkoden är redan använd!||Enhet 1 kassett 1 position 1"),
     S("message information: Byt kassett!"),
+    S("question: Vill du starta om streckkodsläsning från Mjölkningsenhet: 1 Kassett: 1 ? -> no"),
     S("question: Vill du starta om ifrån position 1 ? -> yes"),
     S("step 5"),
 };
