@@ -1,6 +1,9 @@
 // dravik-tool session SCRIPT: a test milking without windows, on the same logic as the main
 // window, in the data folder with its settings and its management system. The script holds one
 // action per line; what the user would see is printed (see TSessionUserPort and the step lines).
+// The rack actions act on the rack view as its squares and buttons do; "scan" types its digits
+// into the active barcode reader as a keyboard scanner does (in the list it presses "Läs
+// streckkoder" first when reading is off).
 
 #include "app/globals.h"
 #include "app/utils.h"
