@@ -194,6 +194,7 @@ TEST_F(MainFormWalk, OrdinaryTestUpToTheRacks)
         ASSERT_EQ(Step(form), 3);
         EXPECT_EQ(form.Instruction(), S("Markera tomma provkoppar"));
         EXPECT_TRUE(form.Controller().TestMilking().ScanList());
+        EXPECT_TRUE(form.Controller().RackScanner().Marking()) << "the fetch goes on to the marking";
         Press(form, "btnNext");
         EXPECT_EQ(Step(form), 4);
         m_port.Expect(S("Streckkodsläsning är inte avslutad!"), TMsgDlgType::Information, TMsgDlgBtn::OK,
