@@ -6,6 +6,7 @@
 #include "dataset/table_model.h"
 #include "gui/date_edit.h"
 #include "gui/find_dlg.h"
+#include "gui/frozen_column.h"
 #include "gui/list_grid.h"
 #include "gui/list_grid_delegate.h"
 #include "gui/rack_view.h"
@@ -1075,6 +1076,21 @@ void TMainForm::showEvent(QShowEvent* event)
             RefreshGridToolbar();
         });
     }
+}
+
+// --- The yield formula in the grid ---------------------------------------------------------------------
+
+// The list's grid shows the formula of each 24-hour yield (the Info field, far to the right) and
+// keeps the cow's column in place while it scrolls there.
+void TMainForm::ShowYieldInfoColumn()
+{
+    TField& info = m_controller->TestMilking().cdsData.Table().FieldByName(QStringLiteral("Info"));
+    if (!info.Visible()) {
+        info.SetVisible(true);
+        m_listModel->RefreshColumns();
+    }
+    if (!dbgData->findChild<TFrozenFirstColumn*>())
+        new TFrozenFirstColumn(dbgData);
 }
 
 // --- Barcodes ---------------------------------------------------------------------------------------

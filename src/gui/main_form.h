@@ -57,6 +57,7 @@ public:
     void FocusGridCell(const QString& field) override;
     void ShowToolbar(const TToolbarState& state) override;
     bool DetailsViewOn() const override;
+    void ShowYieldInfoColumn() override;
 
     void ShowWorkPanel(TWorkPanel panel);
     TWorkPanel WorkPanel() const { return m_workPanel; }

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "workflow/grid_scan.h"
 #include "workflow/main_view.h"
+#include "workflow/rack_scanner.h"
 
 #include <functional>
 
-// The main window without a window: it keeps the header and what the window would show, for the
-// headless session and for tests of the steps.
-class TPlainMainView final : public TMainView
+// The main window without a window: it keeps the header and what the window would show (the rack
+// view and the grid's barcode reading included), for the headless session and for tests of the steps.
+class TPlainMainView final : public TMainView, public TRackScanView, public TGridScanView
 {
 public:
     void SetCaption(const QString& caption) override { m_caption = caption; }
@@ -26,6 +28,17 @@ public:
         m_importKk = state.importKk;
     }
 
+    // TRackScanView
+    void ShowRackState(const TRackScanState& state) override { m_rack = state; }
+    // TGridScanView
+    void GridScanStarted() override { m_gridScanning = true; }
+    void GridScanStopped() override
+    {
+        m_gridScanning = false;
+        m_barcodeText.clear();
+    }
+    void ShowBarcodeText(const QString& text) override { m_barcodeText = text; }
+
     // The header as the user changes it (a box typed into, a button clicked).
     THeaderValues& Header() { return m_header; }
     const TPanelState& Panels() const { return m_panels; }
@@ -40,6 +53,12 @@ public:
     bool Closed() const { return m_closed; }
     bool SummaryWithoutAnalysis() const { return m_summaryWithoutAnalysis; }
     const QList<QPair<QString, int>>& SummaryCounts() const { return m_summary; }
+
+    // The rack view as shown last.
+    const TRackScanState& Rack() const { return m_rack; }
+    // The grid's barcode reading: its button down, and the text of the hidden barcode box.
+    bool GridScanning() const { return m_gridScanning; }
+    const QString& BarcodeText() const { return m_barcodeText; }
 
     // Told whenever the shown panels belong to another step than before.
     std::function<void(std::uint8_t step)> stepShown;
@@ -59,4 +78,7 @@ private:
     bool m_closed = false;
     bool m_summaryWithoutAnalysis = false;
     QList<QPair<QString, int>> m_summary;
+    TRackScanState m_rack;
+    bool m_gridScanning = false;
+    QString m_barcodeText;
 };

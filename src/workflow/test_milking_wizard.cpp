@@ -138,6 +138,8 @@ void TTestMilkingWizard::WizardStateChange(std::uint8_t& step, TWizardChangeReas
 
     if (step == TStep::stFetch) {
         step = FetchAndBuild();
+        if (step == TStep::stMarkEmpty) // a scan list was built: its racks are marked
+            m_controller.RackScanner().SetUpMarking(m_sevenDayMode);
     } else if (step == TStep::stMarkEmpty) {
         m_controller.RackScanner().SetUpMarking(m_sevenDayMode);
     } else if (step == TStep::stReadBarcodes) {

@@ -5,6 +5,7 @@
 #include "dataset/cursor.h"
 #include "platform/ini_file.h"
 #include "register/test_milking.h"
+#include "support/barcodes.h"
 #include "support/qt_print.h"
 #include "support/test_env.h"
 #include "tool_runner.h"
@@ -250,6 +251,132 @@ TEST_F(SessionFixture, RefusedNextWithABadAssociationNumber)
     EXPECT_EQ(Settings().ReadInteger(S("Settings"), S("ForNr"), 0), 5);
 }
 
+// The racks of the demo herd's answer: unit 1 holds vials 1 to 28, unit 2 vials 1 to 26, all in
+// rack 1. Step 3 marks vial 3 of unit 1 empty (and vial 5 twice: no mark) and looks at the other
+// rack; step 4 reads every other vial with valid barcodes (unit U, position P: number U*1000+P),
+// meets a wrong check digit, a barcode already used and the change of rack (and does not go back
+// to the rack before), and starts unit 2 again from position 1 after two vials. The list of step 5 holds the barcodes.
+QStringList RackWalk()
+{
+    QStringList script = {S("mark 3"),
+                          S("mark 5"),
+                          S("mark 5"),
+                          S("rack >"),
+                          S("rack <"),
+                          S("next"),
+                          S("scan ") + Ean8(1001),
+                          S("scan 12345678"),
+                          S("scan ") + Ean8(1001)};
+    for (int position = 2; position <= 28; ++position) {
+        if (position != 3)
+            script << S("scan ") + Ean8(1000 + position);
+    }
+    script << S("answer no") << S("rack <") << S("scan ") + Ean8(2001) << S("scan ") + Ean8(2002) << S("answer yes")
+           << S("dblclick 1");
+    for (int position = 1; position <= 26; ++position)
+        script << S("scan ") + Ean8(2000 + position);
+    return script << S("next");
+}
+
+const QStringList kRackWalkLines = {
+    S("step 3"),
+    S("step 4"),
+    S("message error: Fel checksumma på streckkoden!"),
+    S("message error: Streckkoden är redan använd!||Enhet 1 kassett 1 position 1"),
+    S("message information: Byt kassett!"),
+    S("question: Vill du starta om streckkodsläsning från Mjölkningsenhet: 1 Kassett: 1 ? -> no"),
+    S("question: Vill du starta om ifrån position 1 ? -> yes"),
+    S("step 5"),
+};
+
+// An ordinary test milking with "Före" and with "Efter", walked from the header through the racks
+// to the list of step 5; closing saves it and the next session resumes at step 5.
+TEST_F(SessionFixture, OrdinaryTestThroughTheRacksToTheList)
+{
+    const QString dateQuestion = S("question: Provmjölkningsdatum ska lämnas blankt eller sättas|till datumet när "
+                                   "provmjölkningen avslutades!||Vill du fortsätta? -> ok");
+    for (const bool after : {false, true}) {
+        SCOPED_TRACE(after ? "Efter" : "Före");
+        QStringList script = {S("header herd=5-123456 kind=ordinary date=2024-03-15 order=")
+                              + (after ? S("after") : S("before"))};
+        QStringList expected = {S("step 0")};
+        if (!after) {
+            script << S("next");
+            expected << S("step 1");
+        }
+        script << S("answer ok") << S("next") << RackWalk() << S("close");
+        expected << S("step 2") << dateQuestion << S("message information: 54  lästa provkoppar") << kRackWalkLines;
+        const TToolResult r = Session(script);
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(r.OutLines(), expected);
+
+        TTestMilking saved;
+        ASSERT_TRUE(saved.LoadMilkingList());
+        TCursor& data = saved.cdsData;
+        const auto barcodeAt = [&data](int unit, int position) {
+            EXPECT_TRUE(
+                data.Locate(S("MilkingUnit;Rack;Position"),
+                            {TValue::FromInteger(unit), TValue::FromInteger(1), TValue::FromInteger(position)}));
+            return data.Value(S("BarCode"));
+        };
+        EXPECT_EQ(barcodeAt(1, 1).AsInteger(), 1001);
+        EXPECT_EQ(barcodeAt(1, 28).AsInteger(), 1028);
+        EXPECT_TRUE(barcodeAt(1, 3).IsNull());
+        EXPECT_TRUE(data.Value(S("Empty")).AsBoolean());
+        EXPECT_EQ(barcodeAt(1, 5).AsInteger(), 1005);
+        EXPECT_EQ(barcodeAt(2, 1).AsInteger(), 2001);
+        EXPECT_EQ(barcodeAt(2, 26).AsInteger(), 2026);
+
+        const TToolResult resumed = Session({S("close")});
+        EXPECT_EQ(resumed.OutLines(), QStringList({S("step 0"), S("step 5")}));
+        ASSERT_TRUE(QFile::remove(DataFile("data.xml")));
+    }
+}
+
+// In step 5 "scan" presses "Läs streckkoder" and reads into the row waiting for a vial: a typed
+// yield makes the dry cow 2 wait once its code is changed. A barcode of a rack vial is refused with
+// its place; when no row waits any longer the button is disabled.
+TEST_F(SessionFixture, BarcodesReadIntoTheListInStepFive)
+{
+    const QStringList script =
+        QStringList({S("header herd=5-123456 kind=ordinary order=after date=2024-03-15"), S("answer ok"), S("next")})
+        << RackWalk()
+        << QStringList({S("edit 2 Code1 73 Mastit"), S("edit 2 Code1Date 240310"), S("edit 2 AverageYield 20,0"),
+                        S("scan ") + Ean8(1001), S("scan ") + Ean8(9000), S("close")});
+    const TToolResult r = Session(script);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.OutLines().last(), S("message error: Streckkoden är redan använd!||Enhet 1 kassett 1 position 1"));
+    TTestMilking saved;
+    ASSERT_TRUE(saved.LoadMilkingList());
+    ASSERT_TRUE(saved.cdsData.Locate(S("CowId"), {TValue::FromInteger(2)}));
+    EXPECT_EQ(saved.cdsData.Value(S("BarCode")).AsInteger(), 9000);
+
+    const TToolResult resumed = Session({S("scan ") + Ean8(9001)});
+    EXPECT_EQ(resumed.exitCode, 1);
+    EXPECT_EQ(resumed.err.trimmed(), S("line 1: scan ") + Ean8(9001) + S(": \"Läs streckkoder\" is disabled"));
+}
+
+// With the setting UseFake, "Simulera" reads made-up barcodes from 9990001 on; in step 4 a click on
+// the blinking square records its vial as empty.
+TEST_F(SessionFixture, SimulatedBarcodes)
+{
+    Settings().WriteBool(S("Misc"), S("UseFake"), true);
+    QStringList script = {S("header herd=5-123456 kind=ordinary order=after date=2024-03-15"), S("answer ok"),
+                          S("next"), S("next"), S("click 1")};
+    for (int vial = 2; vial <= 54; ++vial)
+        script << S("simulate");
+    script << S("next") << S("close");
+    const TToolResult r = Session(script);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.OutLines().last(), S("step 5"));
+    TTestMilking saved;
+    ASSERT_TRUE(saved.LoadMilkingList());
+    ASSERT_TRUE(saved.cdsData.Locate(S("MilkingUnit;Position"), {TValue::FromInteger(1), TValue::FromInteger(1)}));
+    EXPECT_TRUE(saved.cdsData.Value(S("Empty")).AsBoolean());
+    ASSERT_TRUE(saved.cdsData.Locate(S("MilkingUnit;Position"), {TValue::FromInteger(2), TValue::FromInteger(26)}));
+    EXPECT_EQ(saved.cdsData.Value(S("BarCode")).AsInteger(), 9990053);
+}
+
 // Exit code 1 with the reason when an action cannot be done now or is unknown; 2 on bad usage.
 TEST_F(SessionFixture, ActionsThatCannotBeDone)
 {
@@ -260,7 +387,12 @@ TEST_F(SessionFixture, ActionsThatCannotBeDone)
     };
     const TCase cases[] = {
         {{S("back")}, S("line 1: back: \"< &Tillbaka\" is disabled in this step")},
-        {{S("# comment"), S("scan 12345670")}, S("line 2: scan 12345670: unknown action 'scan'")},
+        {{S("# comment"), S("scan 12345670")}, S("line 2: scan 12345670: no barcode can be read in this step")},
+        {{S("mark 61")}, S("line 1: mark 61: mark takes a square from 1 to 60")},
+        {{S("click 1")}, S("line 1: click 1: the rack view is not shown")},
+        {{S("rack <")}, S("line 1: rack <: the rack button < is disabled")},
+        {{S("simulate")}, S("line 1: simulate: \"Simulera\" is not shown")},
+        {{S("scan 1234x")}, S("line 1: scan 1234x: scan takes digits")},
         {{S("edit 3 AverageYield 18,5")}, S("line 1: edit 3 AverageYield 18,5: the list is not shown")},
         {{S("answer maybe")}, S("line 1: answer maybe: answer takes one of yes, no, ok, cancel, first, second")},
         {{S("header herd=5-123456 kind=ordinary order=after date=2024-03-15"), S("answer yes"), S("next")},
@@ -268,6 +400,8 @@ TEST_F(SessionFixture, ActionsThatCannotBeDone)
            "sättas|till datumet när provmjölkningen avslutades!||Vill du fortsätta?\"")},
         {{S("header colour=red")}, S("line 1: header colour=red: unknown header box 'colour'")},
         {{S("close"), S("next")}, S("line 2: next: the program has been closed")},
+        {{S("header herd=5-123456 kind=without-analysis date=2024-03-15"), S("next"), S("scan 12345670")},
+         S("line 3: scan 12345670: \"Läs streckkoder\" is disabled")},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.reason.toStdString());

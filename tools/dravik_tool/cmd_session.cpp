@@ -1,6 +1,9 @@
 // dravik-tool session SCRIPT: a test milking without windows, on the same logic as the main
 // window, in the data folder with its settings and its management system. The script holds one
 // action per line; what the user would see is printed (see TSessionUserPort and the step lines).
+// The rack actions act on the rack view as its squares and buttons do; "scan" types its digits
+// into the active barcode reader as a keyboard scanner does (in the list it presses "Läs
+// streckkoder" first when reading is off).
 
 #include "app/globals.h"
 #include "app/utils.h"
@@ -45,6 +48,11 @@ private:
     bool Edit(const QStringList& words, const QString& rest, QString* why);
     bool EnterField(const QString& field, const QString& text);
     bool CheckKk(QString* why);
+    // The rack view's squares and buttons, "Simulera", and a barcode scanner's digits.
+    bool Square(const QString& action, const QStringList& words, QString* why);
+    bool RackButton(const QStringList& words, QString* why);
+    bool Simulate(QString* why);
+    bool Scan(const QStringList& words, QString* why);
     bool Close();
     // The logic closed the window itself (a serious error): it closes as a window does.
     void EndWhenClosed();
@@ -71,6 +79,8 @@ int TSession::Run(const QStringList& script)
         return m_context.Fail(u"the settings file cannot be written"_s);
     m_view.stepShown = [this](std::uint8_t step) { m_context.Print(u"step "_s + QString::number(step)); };
     m_controller = std::make_unique<TMainController>(m_globals, m_view, false);
+    m_controller->RackScanner().SetView(&m_view);
+    m_controller->GridScan().SetView(&m_view);
     m_controller->FormCreate();
     m_controller->FormActivate(TGlobals::GetProductVersion());
 
@@ -83,6 +93,9 @@ int TSession::Run(const QStringList& script)
         const QString rest = line.section(u' ', 1).trimmed();
         const QStringList words = rest.split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts);
         QString why;
+        // Any other control taking the focus leaves the grid's hidden barcode box: reading ends.
+        if (name != u"scan"_s && name != u"answer"_s && name != u"file"_s && m_controller->GridScan().Reading())
+            m_controller->GridScan().Stop();
         if (!actions.contains(name))
             why = u"unknown action '%1'"_s.arg(name);
         else if (m_closed)
@@ -100,8 +113,6 @@ int TSession::Run(const QStringList& script)
 
 QHash<QString, TSession::TAction> TSession::Actions()
 {
-    // The rack actions (mark, click, dblclick, rack, scan, simulate) join this table with the rack
-    // scanning.
     QHash<QString, TAction> a;
     a[u"header"_s] = [this](const QStringList& w, const QString&, QString* why) { return Header(w, why); };
     a[u"next"_s] = [this](const QStringList&, const QString&, QString* why) { return Press(true, why); };
@@ -123,6 +134,14 @@ QHash<QString, TSession::TAction> TSession::Actions()
     a[u"edit"_s] = [this](const QStringList& w, const QString& rest, QString* why) { return Edit(w, rest, why); };
     a[u"kk"_s] = [this](const QStringList&, const QString&, QString* why) { return CheckKk(why); };
     a[u"close"_s] = [this](const QStringList&, const QString&, QString*) { return Close(); };
+    for (const QString& square : {u"mark"_s, u"click"_s, u"dblclick"_s}) {
+        a[square] = [this, square](const QStringList& w, const QString&, QString* why) {
+            return Square(square, w, why);
+        };
+    }
+    a[u"rack"_s] = [this](const QStringList& w, const QString&, QString* why) { return RackButton(w, why); };
+    a[u"simulate"_s] = [this](const QStringList&, const QString&, QString* why) { return Simulate(why); };
+    a[u"scan"_s] = [this](const QStringList& w, const QString&, QString* why) { return Scan(w, why); };
     return a;
 }
 
@@ -275,6 +294,97 @@ bool TSession::CheckKk(QString* why)
     }
     if (m_controller->PostOpenEdit())
         m_controller->Steps().CheckAgainstKk();
+    return true;
+}
+
+bool TSession::Square(const QString& action, const QStringList& words, QString* why)
+{
+    bool number = false;
+    const int position = words.size() == 1 ? words.first().toInt(&number) : 0;
+    if (!number || position < 1 || position > kRackPositions) {
+        *why = action + u" takes a square from 1 to %1"_s.arg(kRackPositions);
+        return false;
+    }
+    if (m_view.Panels().workPanel != TWorkPanel::Scan) {
+        *why = u"the rack view is not shown"_s;
+        return false;
+    }
+    TRackScanner& rack = m_controller->RackScanner();
+    if (action == u"mark"_s && !rack.Marking()) {
+        *why = u"empty vials are marked in step 3"_s;
+        return false;
+    }
+    // A double click reaches the squares as a click followed by the double click, as in the window.
+    rack.SquareClicked(position);
+    if (action == u"dblclick"_s)
+        rack.SquareDoubleClicked(position);
+    return true;
+}
+
+bool TSession::RackButton(const QStringList& words, QString* why)
+{
+    const bool prev = words == QStringList{u"<"_s};
+    if (!prev && words != QStringList{u">"_s}) {
+        *why = u"rack takes < or >"_s;
+        return false;
+    }
+    const TRackScanState& state = m_view.Rack();
+    if (m_view.Panels().workPanel != TWorkPanel::Scan || !m_view.Panels().rackButtonsVisible
+        || !(prev ? state.prevEnabled : state.nextEnabled)) {
+        *why = u"the rack button "_s + words.first() + u" is disabled"_s;
+        return false;
+    }
+    TRackScanner& rack = m_controller->RackScanner();
+    if (prev)
+        rack.PrevRack();
+    else
+        rack.NextRack();
+    return true;
+}
+
+bool TSession::Simulate(QString* why)
+{
+    if (m_view.Panels().workPanel != TWorkPanel::Scan || !m_view.Panels().fakeVisible) {
+        *why = u"\"Simulera\" is not shown"_s;
+        return false;
+    }
+    m_controller->RackScanner().Simulate();
+    return true;
+}
+
+bool TSession::Scan(const QStringList& words, QString* why)
+{
+    static const QRegularExpression digits(u"^\\d+$"_s);
+    if (words.size() != 1 || !digits.match(words.first()).hasMatch()) {
+        *why = u"scan takes digits"_s;
+        return false;
+    }
+    const TWorkPanel panel = m_view.Panels().workPanel;
+    if (panel != TWorkPanel::Scan && panel != TWorkPanel::Grid) {
+        *why = u"no barcode can be read in this step"_s;
+        return false;
+    }
+    // In the list the scanner's digits need "Läs streckkoder" down: the session presses it.
+    if (panel == TWorkPanel::Grid && !m_controller->GridScan().Reading()) {
+        if (!m_controller->BarcodeButtons(false).readEnabled) {
+            *why = u"\"Läs streckkoder\" is disabled"_s;
+            return false;
+        }
+        if (!m_controller->PostOpenEdit())
+            return true; // refused and reported; the digits go nowhere
+        if (!m_controller->GridScan().Start()) {
+            *why = u"no row of the list waits for a barcode"_s;
+            return false;
+        }
+    }
+    for (const QChar c : words.first()) {
+        const bool taken = panel == TWorkPanel::Scan ? m_controller->RackScanner().KeyTyped(c)
+                                                     : m_controller->GridScan().KeyTyped(c);
+        if (!taken) {
+            *why = u"the barcode reading is not active"_s;
+            return false;
+        }
+    }
     return true;
 }
 

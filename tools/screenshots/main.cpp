@@ -1,6 +1,7 @@
 // Renders the program's windows to PNG files for review (offscreen platform, QWidget::grab):
 // the main window at a fresh start, the rack view in steps 3 and 4, the main window resumed with a
-// small saved list, the grid with its input columns highlighted and with an open code pick list,
+// small saved list, the grid with its input columns highlighted, with an open code pick list and
+// with the yield formulas of step 5 (the cow column kept in place),
 // the find and sort dialogs, the send and cow-recording fetch dialogs, the calendar popup, the text
 // window with the start-up news, and the communication settings on both pages with "Utökad
 // funktionalitet".
@@ -29,6 +30,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -171,6 +173,42 @@ void ShowRackSteps(TMainForm& form, const QString& out, bool& ok)
     ok &= Save(form, out, QStringLiteral("main_rack_step4.png"));
 }
 
+// The grid after the build of step 5 in 24-hour mode: the formula of each yield in its own column,
+// scrolled to the right with the cow column kept in place.
+void ShowYieldFormulas(TMainForm& form, const QString& out, bool& ok)
+{
+    TCursor& data = form.Controller().TestMilking().cdsData;
+    for (data.First(); !data.Eof(); data.Next()) {
+        const double yield = data.Value(QStringLiteral("Yield")).AsFloat();
+        if (yield <= 0)
+            continue;
+        const double average = data.Value(QStringLiteral("AverageYield")).AsFloat();
+        data.Edit();
+        data.Field(QStringLiteral("Info"))
+            .SetText(QStringLiteral("(%1+%2)/(%3+%4)*24=%5")
+                         .arg(average / 2 - 1, 0, 'f', 1)
+                         .arg(average / 2 + 1, 0, 'f', 1)
+                         .arg(11.5, 0, 'f', 1)
+                         .arg(12.5, 0, 'f', 1)
+                         .arg(average, 0, 'f', 1)
+                         .replace(QLatin1Char('.'), QLatin1Char(',')));
+        data.Post();
+    }
+    data.First();
+    form.ShowYieldInfoColumn();
+    auto* grid = form.findChild<QTableView*>(QStringLiteral("dbgData"));
+    form.show();
+    QApplication::processEvents();
+    // Scrolled so far that the formulas begin near the cow column.
+    int info = 0;
+    while (info < grid->model()->columnCount()
+           && grid->model()->headerData(info, Qt::Horizontal).toString() != QStringLiteral("Info"))
+        ++info;
+    grid->scrollTo(grid->model()->index(0, info));
+    grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->value() - 2);
+    ok &= Save(form, out, QStringLiteral("main_grid_step5_info.png"));
+}
+
 // "Kommunikation" with the first management system selected and stored credentials, on both
 // pages, and "Utökad funktionalitet" with its box ticked.
 bool SaveCommunicationDialogs(const QString& folder)
@@ -275,6 +313,7 @@ int main(int argc, char** argv)
 
         TfrmCalPop calendar(form.findChild<TDateEdit*>(QStringLiteral("daeTestDate")));
         ok &= Save(calendar, out, QStringLiteral("calendar.png"));
+        ShowYieldFormulas(form, out, ok);
         form.hide();
     }
     {
