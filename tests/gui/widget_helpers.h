@@ -1,14 +1,18 @@
 #pragma once
 
 // What the widget tests share: finding a window's controls by object name, letting posted events
-// run, and typing into a cell of a grid as the farmer does.
+// run, typing into a cell of a grid as the farmer does, and driving a modal dialog that the code
+// under test opens.
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -53,4 +57,40 @@ inline QWidget* TypeIntoCell(QTableView* grid, int row, const QString& caption, 
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(editor, text);
     return editor;
+}
+
+// Drives the next modal dialog of the given object name: once it is the active modal window, act
+// runs on it in the dialog's own event loop (and normally ends it). Lives for the test's scope.
+class TModalDriver
+{
+public:
+    TModalDriver(const char* name, std::function<void(QWidget&)> act)
+        : m_name(QLatin1String(name))
+        , m_act(std::move(act))
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || modal->objectName() != m_name)
+                return;
+            m_timer.stop();
+            m_done = true;
+            m_act(*modal);
+        });
+        m_timer.start();
+    }
+    bool Done() const { return m_done; }
+
+private:
+    QString m_name;
+    std::function<void(QWidget&)> m_act;
+    QTimer m_timer;
+    bool m_done = false;
+};
+
+// Clicks the buttons of a dialog in order, by object name.
+inline void ClickButtons(QWidget& dialog, std::initializer_list<const char*> buttons)
+{
+    for (const char* name : buttons)
+        Find<QPushButton>(dialog, name)->click();
 }
