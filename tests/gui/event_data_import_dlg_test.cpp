@@ -10,6 +10,7 @@
 #include "support/qt_print.h"
 #include "support/scripted_user_port.h"
 #include "support/test_env.h"
+#include "tools/sim_process.h"
 #include "widget_helpers.h"
 
 #include <QComboBox>
@@ -141,6 +142,45 @@ TEST_F(EventDataImportDlg, SettingsButtonReloadsAfterOk)
     EXPECT_EQ(dlg.windowTitle(), u"Hämta från kokontrollen"_s);
     EXPECT_TRUE(Find<QLineEdit>(dlg, "edtWebAPI")->isVisible());
     EXPECT_FALSE(Find<QComboBox>(dlg, "cboMethod")->isVisible());
+}
+
+// Without a management system the window asks the simulator's web API: a wrong password is
+// refused with the message for 401 and nothing is fetched; the right one fills the memo.
+TEST_F(EventDataImportDlg, DirectModeAgainstTheSimulator)
+{
+    TSimulator sim({u"--user"_s, u"anna:Hemligt-15"_s, u"--herd"_s, u"12345"_s, u"--today"_s, u"2024-03-15"_s});
+    ASSERT_TRUE(sim.WebApiUrl().startsWith(u"http://127.0.0.1:"_s)) << sim.WebApiUrl().toStdString();
+    Ini().WriteInteger(u"Managementsystem"_s, u"Id"_s, 0);
+    globals.ForNr = 7;
+    globals.BesNr = 12345;
+    globals.BaseURI = sim.WebApiUrl();
+    globals.UserId = u"anna"_s;
+    TEventDataImportDlg dlg(globals, tm, false);
+    dlg.SetTestDate(QDate(2024, 3, 15));
+    dlg.show();
+    Settle();
+    EXPECT_EQ(dlg.windowTitle(), u"Hämta från kokontrollen"_s);
+    EXPECT_TRUE(Find<QLineEdit>(dlg, "edtWebAPI")->isVisible());
+    for (const QString& password : {u"Fel-losen"_s, u"Hemligt-15"_s}) {
+        SCOPED_TRACE(password.toStdString());
+        const bool right = password == u"Hemligt-15"_s;
+        globals.Password = password;
+        globals.SaveCredentials();
+        if (!right)
+            port.Expect(u"Felaktig användaridentitet eller felaktigt lösenord!"_s, TMsgDlgType::Error, TMsgDlgBtn::OK,
+                        TMsgDlgBtn::OK);
+        Find<QPushButton>(dlg, "bbnStart")->click();
+        Settle();
+        EXPECT_EQ(dlg.Result(), right);
+        EXPECT_EQ(tm.cdsImpMlk.IsEmpty(), !right);
+        EXPECT_EQ(Find<QGroupBox>(dlg, "gbxResult")->isVisible(), right);
+        const QString memo = Find<QPlainTextEdit>(dlg, "memResult")->toPlainText();
+        EXPECT_EQ(memo.contains(u" individuella mjölkningar inlästa"_s), right) << memo.toStdString();
+        EXPECT_FALSE(Find<QWidget>(dlg, "pnlInfo")->isVisible());
+        EXPECT_FALSE(Find<QLineEdit>(dlg, "edtDaysBack")->isReadOnly());
+        EXPECT_TRUE(Find<QPushButton>(dlg, "bbnStart")->isEnabled());
+        EXPECT_EQ(port.PendingExpectations(), 0);
+    }
 }
 
 // The settings dialog saves the settings without the test milking's state; the main window writes
