@@ -15,6 +15,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -142,6 +143,43 @@ TEST_F(EventDataImportDlg, SettingsButtonReloadsAfterOk)
     EXPECT_EQ(dlg.windowTitle(), u"Hämta från kokontrollen"_s);
     EXPECT_TRUE(Find<QLineEdit>(dlg, "edtWebAPI")->isVisible());
     EXPECT_FALSE(Find<QComboBox>(dlg, "cboMethod")->isVisible());
+}
+
+// The link program runs while the window handles its events: meanwhile "St&arta" and "&Stäng" are
+// disabled and the dialog does not close; afterwards the answer is in the memo.
+TEST_F(EventDataImportDlg, TheWindowKeepsRunningWhileTheLinkProgramWorks)
+{
+    // The demo link program behind a script that first waits half a second.
+    const QString link = env.ProgramFiles() + u"/DelPro Link SE/DelProLink.exe"_s;
+    env.WriteFile(link, "#!/bin/sh\nsleep 0.5\nexec '" DRAVIK_DEMO_LINK_PATH "' \"$@\"\n");
+    ASSERT_TRUE(QFile::setPermissions(link, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    Ini().WriteInteger(u"ImportEvents"_s, u"Method"_s, 0);
+    TEventDataImportDlg dlg(globals, tm, false);
+    dlg.SetTestDate(QDate(2024, 3, 15));
+    dlg.show();
+    Settle();
+    auto* start = Find<QPushButton>(dlg, "bbnStart");
+    bool seenRunning = false;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (start->isEnabled() || seenRunning)
+            return;
+        seenRunning = true;
+        EXPECT_FALSE(Find<QPushButton>(dlg, "bbnClose")->isEnabled());
+        EXPECT_FALSE(Find<QGroupBox>(dlg, "gbxMethod")->isVisible());
+        dlg.reject();
+        EXPECT_TRUE(dlg.isVisible()) << "closed during the run";
+    });
+    watch.start();
+    start->click();
+    watch.stop();
+    EXPECT_TRUE(seenRunning);
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_TRUE(start->isEnabled());
+    EXPECT_TRUE(dlg.Result());
+    EXPECT_TRUE(Find<QGroupBox>(dlg, "gbxResult")->isVisible());
+    EXPECT_TRUE(Find<QPlainTextEdit>(dlg, "memResult")->toPlainText().contains(u" inläst"_s));
 }
 
 // Without a management system the window asks the simulator's web API: a wrong password is
