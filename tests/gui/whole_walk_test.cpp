@@ -91,14 +91,20 @@ TEST_F(WholeWalk, OrdinaryTestFromTheHeaderToTheReceipt)
                   "avslutades!\r\rVill du fortsätta?"_s,
                   TMsgDlgType::Confirmation, kOkCancel, TMsgDlgBtn::OK);
     m_port.Expect(u"54  lästa provkoppar"_s, TMsgDlgType::Information, TMsgDlgBtn::OK, TMsgDlgBtn::OK);
+    // Its settings button first opens "Kommunikation", closed with OK.
     {
+        const TModalDriver settings("KommInstDlg", [](QWidget& dialog) { ClickButtons(dialog, {"bbnOk"}); });
         const TModalDriver fetch("EventDataImportDlg", [](QWidget& dialog) {
-            ClickButtons(dialog, {"bbnStart", "bbnClose"});
+            ClickButtons(dialog, {"bbnInst", "bbnStart", "bbnClose"});
         });
         Press(form, "btnNext");
         EXPECT_TRUE(fetch.Done());
+        EXPECT_TRUE(settings.Done());
     }
     ASSERT_EQ(Step(form), 3);
+    EXPECT_EQ(TIniFile(m_globals.SettingsFileName()).ReadDate(u"Settings"_s, u"TestDate"_s, QDate()),
+              QDate(2024, 3, 15))
+        << "the test milking's state is written again after the settings";
 
     // Steps 3 and 4: no empty vials; every barcode read by "Simulera".
     Press(form, "btnNext");
