@@ -93,7 +93,10 @@ TEST_F(EventDataImportDlg, StartWithAChosenFileShowsTheResultAndTheLists)
     Settle();
     EXPECT_FALSE(Find<QGroupBox>(dlg, "gbxResult")->isVisible());
     port.AnswerOpenFile(u"" DRAVIK_TEST_DATA_DIR "/adis/import_rejected.ads"_s);
+    const TShowCounter progress(Find<QWidget>(dlg, "pbrProgress"));
     Find<QPushButton>(dlg, "bbnStart")->click();
+    EXPECT_EQ(progress.shows, 1) << "the progress bar while the answer is read";
+    EXPECT_FALSE(Find<QWidget>(dlg, "pbrProgress")->isVisible());
     EXPECT_EQ(Find<QPlainTextEdit>(dlg, "memResult")->toPlainText(),
               u"Inga poster inlästa\n5 felaktiga rader\n3 felaktiga identiteter"_s);
     EXPECT_TRUE(Find<QGroupBox>(dlg, "gbxResult")->isVisible());
@@ -207,8 +210,10 @@ TEST_F(EventDataImportDlg, DirectModeAgainstTheSimulator)
         if (!right)
             port.Expect(u"Felaktig användaridentitet eller felaktigt lösenord!"_s, TMsgDlgType::Error, TMsgDlgBtn::OK,
                         TMsgDlgBtn::OK);
+        const TShowCounter info(Find<QWidget>(dlg, "pnlInfo"));
         Find<QPushButton>(dlg, "bbnStart")->click();
         Settle();
+        EXPECT_EQ(info.shows, 1) << "\"Hämtar data...\" while the web API is asked";
         EXPECT_EQ(dlg.Result(), right);
         EXPECT_EQ(tm.cdsImpMlk.IsEmpty(), !right);
         EXPECT_EQ(Find<QGroupBox>(dlg, "gbxResult")->isVisible(), right);

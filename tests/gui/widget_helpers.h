@@ -92,6 +92,22 @@ private:
     bool m_done = false;
 };
 
+// Counts how often a widget was shown.
+class TShowCounter : public QObject
+{
+public:
+    explicit TShowCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int shows = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            ++shows;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 // Clicks the buttons of a dialog in order, by object name.
 inline void ClickButtons(QWidget& dialog, std::initializer_list<const char*> buttons)
 {
