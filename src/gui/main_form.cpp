@@ -7,10 +7,12 @@
 #include "gui/date_edit.h"
 #include "gui/find_dlg.h"
 #include "gui/frozen_column.h"
+#include "gui/komm_inst_dlg.h"
 #include "gui/list_grid.h"
 #include "gui/list_grid_delegate.h"
 #include "gui/rack_view.h"
 #include "gui/sort_dlg.h"
+#include "gui/step_dialog_windows.h"
 #include "workflow/list_cell_hint.h"
 #include "workflow/main_controller.h"
 #include "workflow/test_milking_wizard.h"
@@ -254,6 +256,7 @@ TMainForm::TMainForm(TGlobals& globals, bool testMode, QWidget* parent)
     ConnectControls();
     ConnectBarcodeControls();
     ConnectStepActions();
+    InstallStepDialogs();
     m_controller->FormCreate();
 }
 
@@ -1223,6 +1226,24 @@ void TMainForm::AddTankSampleClick()
 void TMainForm::ConnectStepActions()
 {
     connect(sbnImportKk, &QToolButton::clicked, this, &TMainForm::ImportKkClick);
+}
+
+void TMainForm::InstallStepDialogs()
+{
+    const TStepDialogContext context{m_controller->Globals(), m_controller->TestMilking(), m_controller->TestModeOn(),
+                                     this, [this](bool directPage) { return OpenCommSettings(directPage); }};
+    TTestMilkingWizard& steps = m_controller->Steps();
+    steps.SetFetchDialog(std::make_unique<TEventDataFetchWindow>(context));
+    steps.SetSendDialog(std::make_unique<TSendWindow>(context));
+    steps.SetKkFetchDialog(std::make_unique<TKkFetchWindow>(context));
+}
+
+bool TMainForm::OpenCommSettings(bool directPage)
+{
+    if (!TKommInstDlg::Execute(m_controller->Globals(), this, directPage ? TKommPage::WebService : TKommPage::ManSys))
+        return false;
+    m_controller->SaveHeaderSettings(true);
+    return true;
 }
 
 void TMainForm::ImportKkClick()

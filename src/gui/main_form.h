@@ -85,6 +85,11 @@ public:
     // returning true swallows the key.
     void SetKeyPreview(std::function<bool(QKeyEvent*)> hook) { m_keyPreview = std::move(hook); }
 
+    // The communication settings, opened from a step's dialog (on "Direktkommunikation" when
+    // asked). Their OK saves the settings without the test milking's state, so the window writes
+    // its state again at once. True when they were closed with OK.
+    bool OpenCommSettings(bool directPage);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -102,6 +107,8 @@ private:
     void ConnectControls();
     // The toolbar buttons that start the steps' work.
     void ConnectStepActions();
+    // The step dialogs as windows in place of the window-free start actions.
+    void InstallStepDialogs();
     void ImportKkClick();
     void KindClicked();
     // The grid shows the list's current row.

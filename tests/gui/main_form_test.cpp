@@ -528,8 +528,14 @@ TEST(MainForm, WizardMovesPostTheOpenEdit)
     data.Field(QStringLiteral("CowId")).SetInteger(77);
     const QString refused = WebApiDown(f.globals);
     f.port.Expect(refused, TMsgDlgType::Error, TMsgDlgBtn::OK, TMsgDlgBtn::OK);
-    Find<QPushButton>(form, "btnNext")->click();
-    Settle();
+    {
+        const TModalDriver fetch("EventDataImportDlg", [](QWidget& dialog) {
+            ClickButtons(dialog, {"bbnStart", "bbnClose"});
+        });
+        Find<QPushButton>(form, "btnNext")->click();
+        Settle();
+        EXPECT_TRUE(fetch.Done());
+    }
     EXPECT_EQ(data.State(), TDataSetState::Browse);
     EXPECT_EQ(data.RecordCount(), 3);
     EXPECT_EQ(form.Controller().Wizard().State(), 1);
@@ -538,8 +544,14 @@ TEST(MainForm, WizardMovesPostTheOpenEdit)
     form.Controller().Wizard().SetState(1);
     data.Append();
     f.port.Expect(refused, TMsgDlgType::Error, TMsgDlgBtn::OK, TMsgDlgBtn::OK);
-    Find<QPushButton>(form, "btnNext")->click();
-    Settle();
+    {
+        const TModalDriver fetch("EventDataImportDlg", [](QWidget& dialog) {
+            ClickButtons(dialog, {"bbnStart", "bbnClose"});
+        });
+        Find<QPushButton>(form, "btnNext")->click();
+        Settle();
+        EXPECT_TRUE(fetch.Done());
+    }
     EXPECT_EQ(data.State(), TDataSetState::Browse);
     EXPECT_EQ(data.RecordCount(), 3);
 }

@@ -155,7 +155,11 @@ TEST_F(MainFormWalk, WithoutAnalysisIsResumedAfterARestart)
         form.show();
         Settle();
         ASSERT_EQ(Step(form), 0);
+        const TModalDriver fetch("EventDataImportDlg", [](QWidget& dialog) {
+            ClickButtons(dialog, {"bbnStart", "bbnClose"});
+        });
         Press(form, "btnNext");
+        EXPECT_TRUE(fetch.Done());
         ASSERT_EQ(Step(form), 5);
         EXPECT_TRUE(Find<QFrame>(form, "pnlGrid")->isVisible());
         EXPECT_TRUE(Find<QWidget>(form, "sbnImportKk")->isEnabled());
@@ -190,7 +194,11 @@ TEST_F(MainFormWalk, OrdinaryTestUpToTheRacks)
         }
         m_port.Expect(kDateQuestion, TMsgDlgType::Confirmation, TMsgDlgBtn::OK | TMsgDlgBtn::Cancel, TMsgDlgBtn::OK);
         m_port.Expect(S("54  lästa provkoppar"), TMsgDlgType::Information, TMsgDlgBtn::OK, TMsgDlgBtn::OK);
+        const TModalDriver fetch("EventDataImportDlg", [](QWidget& dialog) {
+            ClickButtons(dialog, {"bbnStart", "bbnClose"});
+        });
         Press(form, "btnNext");
+        EXPECT_TRUE(fetch.Done());
         ASSERT_EQ(Step(form), 3);
         EXPECT_EQ(form.Instruction(), S("Markera tomma provkoppar"));
         EXPECT_TRUE(form.Controller().TestMilking().ScanList());

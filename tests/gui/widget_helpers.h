@@ -1,14 +1,22 @@
 #pragma once
 
 // What the widget tests share: finding a window's controls by object name, letting posted events
-// run, and typing into a cell of a grid as the farmer does.
+// run, typing into a cell of a grid as the farmer does, and driving a modal dialog that the code
+// under test opens.
+
+#include "support/test_env.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -54,3 +62,68 @@ inline QWidget* TypeIntoCell(QTableView* grid, int row, const QString& caption, 
     QTest::keyClicks(editor, text);
     return editor;
 }
+
+// Drives the next modal dialog of the given object name: once it is the active modal window, act
+// runs on it in the dialog's own event loop (and normally ends it). Lives for the test's scope.
+class TModalDriver
+{
+public:
+    TModalDriver(const char* name, std::function<void(QWidget&)> act)
+        : m_name(QLatin1String(name))
+        , m_act(std::move(act))
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || modal->objectName() != m_name)
+                return;
+            m_timer.stop();
+            m_done = true;
+            m_act(*modal);
+        });
+        m_timer.start();
+    }
+    bool Done() const { return m_done; }
+
+private:
+    QString m_name;
+    std::function<void(QWidget&)> m_act;
+    QTimer m_timer;
+    bool m_done = false;
+};
+
+// Counts how often a widget was shown.
+class TShowCounter : public QObject
+{
+public:
+    explicit TShowCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int shows = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            ++shows;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// Clicks the buttons of a dialog in order, by object name.
+inline void ClickButtons(QWidget& dialog, std::initializer_list<const char*> buttons)
+{
+    for (const char* name : buttons)
+        Find<QPushButton>(dialog, name)->click();
+}
+
+#ifdef DRAVIK_DEMO_LINK_PATH
+// The demo link program installed as the link program of "DelPro Link SE" (system 1).
+inline void InstallDemoLink(const TTestEnvironment& env)
+{
+    const QString install = env.ProgramFiles() + QStringLiteral("/DelPro Link SE");
+    QDir().mkpath(install);
+    if (!QFile::link(QStringLiteral(DRAVIK_DEMO_LINK_PATH), install + QStringLiteral("/DelProLink.exe")))
+        throw std::logic_error("no demo link program");
+    env.WriteRegistry(QStringLiteral("[HKEY_LOCAL_MACHINE\\Software\\DeLaval\\DelPro Link SE]\nInstallDir=") + install
+                      + QStringLiteral("\n"));
+}
+#endif

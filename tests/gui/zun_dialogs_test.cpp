@@ -60,22 +60,6 @@ private:
     QString m_url;
 };
 
-// Counts how often a widget was shown.
-class TShowCounter : public QObject
-{
-public:
-    explicit TShowCounter(QWidget* widget) { widget->installEventFilter(this); }
-    int shows = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Show)
-            ++shows;
-        return QObject::eventFilter(watched, event);
-    }
-};
-
 class ZunDialogs : public ::testing::Test
 {
 protected:

@@ -1,8 +1,9 @@
 // Renders the program's windows to PNG files for review (offscreen platform, QWidget::grab):
 // the main window at a fresh start, the rack view in steps 3 and 4, the main window resumed with a
 // small saved list, the grid with its input columns highlighted, with an open code pick list and
-// with the yield formulas of step 5 (the cow column kept in place),
-// the find and sort dialogs, the send and cow-recording fetch dialogs, the calendar popup, the text
+// with the yield formulas of step 5 (the cow column kept in place), the find and sort dialogs, the
+// event-data fetch dialog with a management system and in direct mode, the send and cow-recording
+// fetch dialogs, the calendar popup, the text
 // window with the start-up news, and the communication settings on both pages with "Utökad
 // funktionalitet".
 // Usage: dravik-screenshots OUTPUT_FOLDER
@@ -11,6 +12,7 @@
 #include "dataset/cursor.h"
 #include "gui/date_edit.h"
 #include "gui/error_form.h"
+#include "gui/event_data_import_dlg.h"
 #include "gui/ext_func_dlg.h"
 #include "gui/find_dlg.h"
 #include "gui/frm_cal_pop.h"
@@ -234,6 +236,27 @@ bool SaveCommunicationDialogs(const QString& folder)
     return ok;
 }
 
+// "Hämta från managementsystem" with the first management system and its days back limited, and
+// the same dialog without a management system ("Hämta från kokontrollen", the web API).
+bool SaveEventDataImportDialogs(const QString& folder)
+{
+    TGlobals globals;
+    globals.Create();
+    TIniFile ini(globals.SettingsFileName());
+    TTestMilking tm;
+    bool ok = true;
+    const std::pair<int, QString> shots[] = {{1, QStringLiteral("event_fetch_dialog.png")},
+                                             {0, QStringLiteral("event_fetch_dialog_direct.png")}};
+    for (const auto& [system, name] : shots) {
+        ini.WriteInteger(QStringLiteral("Managementsystem"), QStringLiteral("Id"), system);
+        ini.WriteBool(QStringLiteral("Managementsystem1"), QStringLiteral("LimitDaysBack"), true);
+        TEventDataImportDlg dialog(globals, tm, false);
+        ok &= Save(dialog, folder, name);
+        dialog.reject();
+    }
+    return ok;
+}
+
 // The send dialog with the summary of the list and the cow-recording fetch dialog.
 void ShowZunDialogs(TGlobals& globals, TMainForm& form, const QString& out, bool& ok)
 {
@@ -327,5 +350,6 @@ int main(int argc, char** argv)
         ok &= Save(news, out, QStringLiteral("text_window.png"));
     }
     ok &= SaveCommunicationDialogs(out);
+    ok &= SaveEventDataImportDialogs(out);
     return ok ? 0 : 1;
 }
