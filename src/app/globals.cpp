@@ -86,27 +86,34 @@ bool SettingsFileDamaged(const QString& fileName)
 // Runs the writes of one save on a scratch copy of the settings file ("Dravik.ini.saving") and
 // then puts the copy in the file's place with one rename, so that a crash leaves either the whole
 // previous file or the whole new one. A scratch copy left by a crash is never read; the next save
-// starts it anew.
+// starts it anew. Writes that change nothing leave the file as it is.
 bool WriteTogether(const QString& fileName, const std::function<bool(TIniFile&)>& writes)
 {
     const QString scratch = fileName + QStringLiteral(".saving");
     if (QFile::exists(scratch) && !QFile::remove(scratch))
         return false;
+    QByteArray before;
     QFile current(fileName);
     if (current.exists()) {
         QFile copy(scratch);
         if (!current.open(QIODevice::ReadOnly) || !copy.open(QIODevice::WriteOnly))
             return false;
-        const QByteArray bytes = current.readAll();
-        if (current.error() != QFileDevice::NoError || copy.write(bytes) != bytes.size() || !copy.flush())
+        before = current.readAll();
+        if (current.error() != QFileDevice::NoError || copy.write(before) != before.size() || !copy.flush())
             return false;
     }
     TIniFile ini(scratch);
+    const bool written = writes(ini);
+    if (!QFile::exists(scratch))
+        return written; // no file before and nothing written
+    QFile after(scratch);
+    if (!written || (current.exists() && after.open(QIODevice::ReadOnly) && after.readAll() == before)) {
+        after.close();
+        QFile::remove(scratch);
+        return written;
+    }
     std::error_code error;
-    if (writes(ini))
-        std::filesystem::rename(scratch.toStdU16String(), fileName.toStdU16String(), error);
-    else
-        error = std::make_error_code(std::errc::io_error);
+    std::filesystem::rename(scratch.toStdU16String(), fileName.toStdU16String(), error);
     if (error) {
         QFile::remove(scratch);
         return false;
@@ -186,7 +193,12 @@ QString TGlobals::HerdNumber() const
 
 bool TGlobals::WriteManagementSystemDefaults(int kind)
 {
-    TIniFile ini(SettingsFileName());
+    // A fresh file gets its presets in one step: a crash never leaves a section with only a name.
+    return WriteTogether(SettingsFileName(), [kind](TIniFile& ini) { return WriteDefaults(ini, kind); });
+}
+
+bool TGlobals::WriteDefaults(TIniFile& ini, int kind)
+{
     // Earlier versions called "LimitDaysBack" "LimitDryOff".
     for (int n = 1; n <= 4; ++n) {
         const QString section = QStringLiteral("Managementsystem") + QString::number(n);

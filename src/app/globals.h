@@ -86,6 +86,7 @@ public:
 private:
     void Clear();
     bool SaveTo(TIniFile& ini, bool withState) const;
+    static bool WriteDefaults(TIniFile& ini, int kind);
 };
 
 // Expands the first path macro of a management-system path: a registry value
