@@ -86,12 +86,17 @@ bool SettingsFileDamaged(const QString& fileName)
 // Runs the writes of one save on a scratch copy of the settings file ("Dravik.ini.saving") and
 // then puts the copy in the file's place with one rename, so that a crash leaves either the whole
 // previous file or the whole new one. A scratch copy left by a crash is never read; the next save
-// starts it anew. Writes that change nothing leave the file as it is.
+// removes it (and its temporary files) and starts anew. Writes that change nothing leave the file as it is.
 bool WriteTogether(const QString& fileName, const std::function<bool(TIniFile&)>& writes)
 {
     const QString scratch = fileName + QStringLiteral(".saving");
     if (QFile::exists(scratch) && !QFile::remove(scratch))
         return false;
+    // The scratch copy's own temporary files, left when a crash fell inside one of its writes.
+    const QFileInfo scratchInfo(scratch);
+    for (const QFileInfo& left :
+         scratchInfo.dir().entryInfoList({scratchInfo.fileName() + QStringLiteral(".*")}, QDir::Files | QDir::Hidden))
+        QFile::remove(left.filePath());
     QByteArray before;
     QFile current(fileName);
     if (current.exists()) {

@@ -337,14 +337,16 @@ TEST(Globals, SaveReplacesTheFileInOneStep)
     ASSERT_TRUE(g.Save(true));
     EXPECT_FALSE(QFileInfo::exists(scratch));
 
-    env.WriteFile(scratch, "[Settings]\r\nForNr=99\r\nBesNr=1\r\n"); // a crash in the middle of a save
+    // A crash in the middle of a save: the scratch copy and a temporary file of one of its writes.
+    env.WriteFile(scratch, "[Settings]\r\nForNr=99\r\nBesNr=1\r\n");
+    env.WriteFile(scratch + QStringLiteral(".Ab12Cd"), "[Settings]\r\nForNr=98\r\n");
     TGlobals next;
     ASSERT_TRUE(next.Create());
     EXPECT_EQ(next.ForNr, 5);
     EXPECT_EQ(next.BesNr, 123456);
     next.BesNr = 654321;
     ASSERT_TRUE(next.Save(false));
-    EXPECT_FALSE(QFileInfo::exists(scratch));
+    EXPECT_EQ(QDir(env.DataFolder()).entryList(QDir::Files), QStringList{QStringLiteral("Dravik.ini")});
     EXPECT_EQ(Read(env, "Settings", "ForNr"), QStringLiteral("5"));
     EXPECT_EQ(Read(env, "Settings", "BesNr"), QStringLiteral("654321"));
     EXPECT_EQ(Read(env, "Managementsystem1", "Name"), QStringLiteral("DelPro Link SE"));
