@@ -1,5 +1,6 @@
 #include "app/globals.h"
 
+#include "app/start_up.h"
 #include "app/utils.h"
 #include "build_config.h"
 #include "platform/code_page.h"
@@ -12,7 +13,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QRandomGenerator>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -60,6 +66,66 @@ bool HasValue(const TIniFile& ini, const QString& section, const QString& key)
     return !ini.ReadString(section, key, QString()).isEmpty();
 }
 
+// The settings file is text: one that exists but cannot be read, or holds control bytes other
+// than tab and the line ends, was not written by the program nor by a person with an editor.
+bool SettingsFileDamaged(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.exists())
+        return false;
+    if (!file.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return true;
+    return std::any_of(bytes.begin(), bytes.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\r' && c != '\n';
+    });
+}
+
+// Runs the writes of one save on a scratch copy of the settings file ("Dravik.ini.saving") and
+// then puts the copy in the file's place with one rename, so that a crash leaves either the whole
+// previous file or the whole new one. A scratch copy left by a crash is never read; the next save
+// removes it (and its temporary files) and starts anew. Writes that change nothing leave the file as it is.
+bool WriteTogether(const QString& fileName, const std::function<bool(TIniFile&)>& writes)
+{
+    const QString scratch = fileName + QStringLiteral(".saving");
+    if (QFile::exists(scratch) && !QFile::remove(scratch))
+        return false;
+    // The scratch copy's own temporary files, left when a crash fell inside one of its writes.
+    const QFileInfo scratchInfo(scratch);
+    for (const QFileInfo& left :
+         scratchInfo.dir().entryInfoList({scratchInfo.fileName() + QStringLiteral(".*")}, QDir::Files | QDir::Hidden))
+        QFile::remove(left.filePath());
+    QByteArray before;
+    QFile current(fileName);
+    if (current.exists()) {
+        QFile copy(scratch);
+        if (!current.open(QIODevice::ReadOnly) || !copy.open(QIODevice::WriteOnly))
+            return false;
+        before = current.readAll();
+        if (current.error() != QFileDevice::NoError || copy.write(before) != before.size() || !copy.flush())
+            return false;
+    }
+    TIniFile ini(scratch);
+    const bool written = writes(ini);
+    if (!QFile::exists(scratch))
+        return written; // no file before and nothing written
+    QFile after(scratch);
+    if (!written || (current.exists() && after.open(QIODevice::ReadOnly) && after.readAll() == before)) {
+        after.close();
+        QFile::remove(scratch);
+        return written;
+    }
+    std::error_code error;
+    std::filesystem::rename(scratch.toStdU16String(), fileName.toStdU16String(), error);
+    if (error) {
+        QFile::remove(scratch);
+        return false;
+    }
+    return true;
+}
+
 // Marks that "Export" / "Metod" holds the item index of the current send dialog. Earlier versions
 // stored an index into a longer list; it is converted once, so that the user's later choice stays.
 const QString kExportMethodConverted = QStringLiteral("MetodConverted");
@@ -98,6 +164,8 @@ void TGlobals::Clear()
 bool TGlobals::Create()
 {
     Clear();
+    if (SettingsFileDamaged(SettingsFileName()))
+        ReportDamagedFile(SettingsFileName()); // the start goes on with fresh settings
     if (!WriteManagementSystemDefaults(0)) {
         ShowMessageDialog(QStringLiteral("Kan inte skriva till filen: ") + SettingsFileName(), TMsgDlgType::Error,
                           TMsgDlgBtn::OK);
@@ -130,7 +198,12 @@ QString TGlobals::HerdNumber() const
 
 bool TGlobals::WriteManagementSystemDefaults(int kind)
 {
-    TIniFile ini(SettingsFileName());
+    // A fresh file gets its presets in one step: a crash never leaves a section with only a name.
+    return WriteTogether(SettingsFileName(), [kind](TIniFile& ini) { return WriteDefaults(ini, kind); });
+}
+
+bool TGlobals::WriteDefaults(TIniFile& ini, int kind)
+{
     // Earlier versions called "LimitDaysBack" "LimitDryOff".
     for (int n = 1; n <= 4; ++n) {
         const QString section = QStringLiteral("Managementsystem") + QString::number(n);
@@ -252,7 +325,11 @@ bool TGlobals::Load()
 
 bool TGlobals::Save(bool withState)
 {
-    TIniFile ini(SettingsFileName());
+    return WriteTogether(SettingsFileName(), [this, withState](TIniFile& ini) { return SaveTo(ini, withState); });
+}
+
+bool TGlobals::SaveTo(TIniFile& ini, bool withState) const
+{
     if (!ini.DeleteKey(kSettings, QStringLiteral("TjmNr")))
         return false;
     if (!ini.WriteInteger(kSettings, QStringLiteral("ForNr"), ForNr)
@@ -334,14 +411,14 @@ void TGlobals::LoadCredentials()
 
 void TGlobals::SaveCredentials()
 {
-    TIniFile ini(SettingsFileName());
     const QString a = ProtectToHex(UserId);
     const QString b = ProtectToHex(Password);
-    // A value that could not be protected is not written at all: never in the clear.
-    if (!a.isEmpty())
-        ini.WriteString(kSettings, QStringLiteral("A"), a);
-    if (!b.isEmpty())
-        ini.WriteString(kSettings, QStringLiteral("B"), b);
+    // A value that could not be protected is not written at all: never in the clear. Both reach
+    // the file together.
+    WriteTogether(SettingsFileName(), [&a, &b](TIniFile& ini) {
+        return (a.isEmpty() || ini.WriteString(kSettings, QStringLiteral("A"), a))
+            && (b.isEmpty() || ini.WriteString(kSettings, QStringLiteral("B"), b));
+    });
 }
 
 QString TGlobals::ReadStartInfoVersion() const

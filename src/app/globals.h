@@ -20,7 +20,8 @@ public:
     static TGlobals* Instance();
     static void SetInstance(TGlobals* globals);
 
-    // Start-up creation: clear the fields, write missing management-system presets, then Load. When
+    // Start-up creation: clear the fields, set a damaged settings file aside with a message (it is
+    // not text: ReportDamagedFile), write missing management-system presets, then Load. When
     // the settings file cannot be written the user is told and the application asked to end; the
     // result is false then.
     bool Create();
@@ -32,6 +33,8 @@ public:
     QString HerdNumber() const;
 
     bool Load();
+    // Writes the settings; all keys of one save reach the file together (a crash leaves the whole
+    // previous file or the whole new one). False when the file could not be written.
     bool Save(bool withState);
     // kind 0: every preset whose section has no "Name"; 1-4: that preset again; other: none.
     bool WriteManagementSystemDefaults(int kind);
@@ -82,6 +85,8 @@ public:
 
 private:
     void Clear();
+    bool SaveTo(TIniFile& ini, bool withState) const;
+    static bool WriteDefaults(TIniFile& ini, int kind);
 };
 
 // Expands the first path macro of a management-system path: a registry value

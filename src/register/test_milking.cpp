@@ -1,5 +1,6 @@
 #include "register/test_milking.h"
 
+#include "app/start_up.h"
 #include "app/utils.h"
 #include "dataset/data_packet.h"
 #include "dataset/database_error.h"
@@ -356,7 +357,8 @@ bool TTestMilking::LoadMilkingList()
     try {
         LoadMilkingListFile(fileName);
     } catch (const std::exception&) {
-        return false; // the list is empty; a new test milking starts
+        ReportDamagedFile(fileName); // kept aside, so that the next save cannot overwrite it
+        return false;                // the list is empty; a new test milking starts
     }
     return cdsData.Table().RecordCount() > 0;
 }
@@ -393,7 +395,7 @@ bool TTestMilking::LoadBcsData()
         try {
             DataPacket::Load(cdsImpHull.Table(), fileName);
         } catch (const std::exception&) {
-            // the scores are left empty
+            ReportDamagedFile(fileName); // the scores are left empty
         }
     }
     cdsImpHull.SetIndexFieldNames(u"IDLOPNR"_s);

@@ -104,7 +104,8 @@ public:
     bool SaveMilkingList();
     // Replaces the list with "data.xml": ordered by "LastId", PendingBarcodeView created anew.
     // True when the list then has rows. A missing file gives false and leaves the list as it was;
-    // an unreadable one gives false and leaves the list empty.
+    // an unreadable one gives false and leaves the list empty; that file is set aside with a
+    // message (ReportDamagedFile), so that no later save overwrites it.
     bool LoadMilkingList();
     // Moves "data.xml" to "data.001" after moving the older generations up ("data.003" is
     // deleted). True when "data.xml" existed and was moved; false otherwise and on any error.
@@ -112,7 +113,7 @@ public:
     // Writes cdsImpHull to "bcsdata.xml" (atomically) when it has rows; true when written.
     bool SaveBcsData();
     // Reads "bcsdata.xml" into cdsImpHull when it exists, then orders it by "IDLOPNR"; true when
-    // it has rows.
+    // it has rows. An unreadable file leaves the scores empty and is set aside with a message.
     bool LoadBcsData();
     // Deletes "bcsdata.xml"; true when a file was deleted.
     bool DeleteBcsData();

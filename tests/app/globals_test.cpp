@@ -1,5 +1,7 @@
 #include "app/globals.h"
+#include "app/start_up.h"
 #include "app/utils.h"
+#include "platform/clock.h"
 #include "platform/code_page.h"
 #include "platform/ini_file.h"
 #include "support/qt_print.h"
@@ -8,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -269,6 +272,88 @@ TEST(Globals, UnwritableSettingsFileEndsTheProgram)
                 TMsgDlgBtn::OK, TMsgDlgBtn::OK);
     EXPECT_FALSE(g.Create());
     EXPECT_TRUE(port.QuitRequested());
+}
+
+// A settings file that is not text is set aside with a message; the start goes on with fresh
+// settings. Text with odd lines, and one with only blank lines, is the user's and stays.
+TEST(Globals, DamagedSettingsFileIsSetAsideAndTheStartGoesOn)
+{
+    struct TCase
+    {
+        QByteArray bytes;
+        bool damaged;
+    };
+    const TCase cases[] = {
+        {QByteArray("\x00\x13\x7f\xfe\x01"
+                    "binary",
+                    11),
+         true},
+        {QByteArray("[Settings]\r\nForNr=7\r\n\x00\x00\x00\x00", 23), true}, // a cut-short write padded with zeros
+        {"[Settings]\r\nForNr=7\r\n\x1b[0m", true},
+        {"[Settings]\r\nForNr=7\r\nno key here\r\n\tBesNr = 12\n", false},
+        {"\r\n\r\n", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.bytes.toHex().toStdString());
+        TTestEnvironment env;
+        TClock::SetFixed(QDateTime(QDate(2024, 3, 15), QTime(8, 5, 9)));
+        env.WriteFile(Ini(env), c.bytes);
+        const QString aside = Ini(env) + QStringLiteral(".damaged-20240315-080509");
+        TScriptedUserPort port;
+        if (c.damaged)
+            port.Expect(
+                QStringLiteral("Filen \"%1\" är skadad och kunde inte läsas.\rDen har sparats undan som \"%2\".")
+                    .arg(QDir::toNativeSeparators(Ini(env)), QDir::toNativeSeparators(aside)),
+                TMsgDlgType::Warning, TMsgDlgBtn::OK, TMsgDlgBtn::OK);
+        TGlobals g;
+        EXPECT_TRUE(g.Create());
+        TClock::Reset();
+        EXPECT_FALSE(port.QuitRequested());
+        EXPECT_EQ(Read(env, "Managementsystem1", "Name"), QStringLiteral("DelPro Link SE"));
+        EXPECT_EQ(QFileInfo::exists(aside), c.damaged);
+        if (c.damaged) {
+            EXPECT_EQ(TTestEnvironment::ReadFile(aside), c.bytes);
+            EXPECT_EQ(g.ForNr, 0);
+            g.ForNr = 9;
+            ASSERT_TRUE(g.Save(true)); // the new file; the damaged one stays as it was
+            EXPECT_EQ(TTestEnvironment::ReadFile(aside), c.bytes);
+        } else {
+            EXPECT_EQ(g.ForNr, c.bytes.contains("ForNr=7") ? 7 : 0);
+            EXPECT_EQ(g.BesNr, c.bytes.contains("BesNr") ? 12 : 0);
+        }
+    }
+}
+
+// One save writes all its keys to a scratch copy and renames it over the file: no scratch copy is
+// left, and one a crash left behind is neither read at the start nor kept by the next save.
+TEST(Globals, SaveReplacesTheFileInOneStep)
+{
+    TTestEnvironment env;
+    const QString scratch = Ini(env) + QStringLiteral(".saving");
+    TGlobals g;
+    ASSERT_TRUE(g.Create());
+    g.ForNr = 5;
+    g.BesNr = 123456;
+    ASSERT_TRUE(g.Save(true));
+    EXPECT_FALSE(QFileInfo::exists(scratch));
+
+    // A crash in the middle of a save: the scratch copy and a temporary file of one of its writes.
+    env.WriteFile(scratch, "[Settings]\r\nForNr=99\r\nBesNr=1\r\n");
+    env.WriteFile(scratch + QStringLiteral(".Ab12Cd"), "[Settings]\r\nForNr=98\r\n");
+    TGlobals next;
+    ASSERT_TRUE(next.Create());
+    EXPECT_EQ(next.ForNr, 5);
+    EXPECT_EQ(next.BesNr, 123456);
+    next.BesNr = 654321;
+    ASSERT_TRUE(next.Save(false));
+    EXPECT_EQ(QDir(env.DataFolder()).entryList(QDir::Files), QStringList{QStringLiteral("Dravik.ini")});
+    EXPECT_EQ(Read(env, "Settings", "ForNr"), QStringLiteral("5"));
+    EXPECT_EQ(Read(env, "Settings", "BesNr"), QStringLiteral("654321"));
+    EXPECT_EQ(Read(env, "Managementsystem1", "Name"), QStringLiteral("DelPro Link SE"));
+
+    // The folder gone: the save fails and says so.
+    ASSERT_TRUE(QDir(env.DataFolder()).removeRecursively());
+    EXPECT_FALSE(next.Save(true));
 }
 
 TEST(Globals, CredentialsAreNeverStoredInTheClear)

@@ -186,7 +186,12 @@ TEST(MainForm, ClosingAfterTheSendStartsANewTestMilking)
 {
     TFormFixture f;
     SaveListWithRows(2);
-    f.env.WriteFile(DataFile(f.env, "bcsdata.xml"), "x");
+    TTestMilking scores;
+    scores.cdsImpHull.Append();
+    scores.cdsImpHull.Field(QStringLiteral("IDLOPNR")).SetInteger(10);
+    scores.cdsImpHull.Field(QStringLiteral("KDHULL")).SetInteger(3);
+    scores.cdsImpHull.Post();
+    ASSERT_TRUE(scores.SaveBcsData());
     {
         TMainForm form(f.globals, false);
         form.show();

@@ -2,12 +2,15 @@
 #include "dataset/database_error.h"
 #include "dataset/table.h"
 #include "list_rows.h"
+#include "platform/clock.h"
 #include "register/test_milking.h"
 #include "support/qt_print.h"
+#include "support/scripted_user_port.h"
 #include "support/test_env.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +25,23 @@ protected:
 
     TTestEnvironment env;
     TTestMilking tm;
+};
+
+// The warning of a damaged start file set aside at the fixed clock of DamagedFiles.
+QString DamagedMessage(const QString& path)
+{
+    return u"Filen \"%1\" är skadad och kunde inte läsas.\rDen har sparats undan som \"%1.damaged-20240315-120000\"."_s
+        .arg(QDir::toNativeSeparators(path));
+}
+
+// A fixed clock, so that the name a damaged file is set aside under is known.
+class DamagedFiles : public TestMilking
+{
+protected:
+    DamagedFiles() { TClock::SetFixed(QDateTime(QDate(2024, 3, 15), QTime(12, 0))); }
+    ~DamagedFiles() override { TClock::Reset(); }
+
+    TScriptedUserPort port;
 };
 
 QStringList FieldNames(const TTable& t)
@@ -386,7 +406,7 @@ TEST_F(TestMilking, SaveFailureIsReported)
     EXPECT_FALSE(QFile::exists(DataPath(u"data.xml"_s)));
 }
 
-TEST_F(TestMilking, LoadWithoutFileOrWithDamagedFile)
+TEST_F(DamagedFiles, LoadWithoutFileOrWithDamagedFile)
 {
     AddRow(tm.cdsData, {{"CowId", Int(7)}});
     AddRow(tm.cdsData, {{"CowId", Int(8)}});
@@ -399,6 +419,7 @@ TEST_F(TestMilking, LoadWithoutFileOrWithDamagedFile)
     ASSERT_TRUE(tm.SaveMilkingList());
     const QByteArray whole = TTestEnvironment::ReadFile(DataPath(u"data.xml"_s));
     env.WriteFile(DataPath(u"data.xml"_s), whole.left(whole.size() / 2));
+    port.Expect(DamagedMessage(DataPath(u"data.xml"_s)), TMsgDlgType::Warning, TMsgDlgBtn::OK, TMsgDlgBtn::OK);
     EXPECT_FALSE(tm.LoadMilkingList());
     EXPECT_EQ(tm.cdsData.RecordCount(), 0);
     EXPECT_EQ(tm.NextLastId(), 1);
@@ -409,6 +430,10 @@ TEST_F(TestMilking, LoadWithoutFileOrWithDamagedFile)
     AddRow(other.cdsImpKk, {{"IDBONR", Int(3)}});
     DataPacket::Save(other.cdsImpKk.Table(), DataPath(u"data.xml"_s));
     AddRow(tm.cdsData, {{"CowId", Int(9)}});
+    port.Expect(
+        u"Filen \"%1\" är skadad och kunde inte läsas.\rDen har sparats undan som \"%1.damaged-20240315-120000-2\"."_s
+            .arg(DataPath(u"data.xml"_s)),
+        TMsgDlgType::Warning, TMsgDlgBtn::OK, TMsgDlgBtn::OK); // the name of the first is taken
     EXPECT_FALSE(tm.LoadMilkingList());
     EXPECT_EQ(tm.cdsData.RecordCount(), 0);
 
@@ -444,7 +469,7 @@ TEST_F(TestMilking, RotationKeepsThreeGenerations)
     EXPECT_FALSE(QFile::exists(DataPath(u"data.003"_s)));
 }
 
-TEST_F(TestMilking, BodyConditionScoresSurviveARestart)
+TEST_F(DamagedFiles, BodyConditionScoresSurviveARestart)
 {
     EXPECT_FALSE(tm.SaveBcsData()); // no rows, no file
     EXPECT_FALSE(QFile::exists(DataPath(u"bcsdata.xml"_s)));
@@ -463,11 +488,57 @@ TEST_F(TestMilking, BodyConditionScoresSurviveARestart)
 
     // A damaged file leaves the scores empty.
     env.WriteFile(DataPath(u"bcsdata.xml"_s), "<DATAPACKET");
+    port.Expect(DamagedMessage(DataPath(u"bcsdata.xml"_s)), TMsgDlgType::Warning, TMsgDlgBtn::OK, TMsgDlgBtn::OK);
     EXPECT_FALSE(next.LoadBcsData());
     EXPECT_EQ(next.cdsImpHull.RecordCount(), 0);
 
+    EXPECT_TRUE(tm.SaveBcsData());
     EXPECT_TRUE(tm.DeleteBcsData());
     EXPECT_FALSE(QFile::exists(DataPath(u"bcsdata.xml"_s)));
+}
+
+// A file the start cannot read is set aside under a name that says so, with a message that says
+// where; the saves that follow write a new file and leave the damaged one as it was.
+TEST_F(DamagedFiles, ADamagedStartFileIsSetAsideAndNeverOverwritten)
+{
+    AddRow(tm.cdsData, {{"CowId", Int(7)}, {"AverageYield", Num(20)}});
+    AddRow(tm.cdsImpHull, {{"idlopnr", Num(7)}, {"kdhull", Num(3.5)}});
+    ASSERT_TRUE(tm.SaveMilkingList());
+    ASSERT_TRUE(tm.SaveBcsData());
+    const QByteArray list = TTestEnvironment::ReadFile(DataPath(u"data.xml"_s));
+
+    struct TCase
+    {
+        const char* file;
+        QByteArray bytes;
+    };
+    const TCase cases[] = {
+        {"data.xml", list.left(list.size() - 40)}, // cut short
+        {"data.xml", QByteArray("\x00\x01\xff binary", 10)},
+        {"data.xml", QByteArray()},
+        {"bcsdata.xml", QByteArray("<DATAPACKET format=\"dravik\"><ROWDATA>")},
+        {"bcsdata.xml", list}, // the list's packet is not the scores' table
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString path = DataPath(QString::fromLatin1(c.file));
+        const QString aside = path + u".damaged-20240315-120000"_s;
+        env.WriteFile(path, c.bytes);
+        port.Expect(DamagedMessage(path), TMsgDlgType::Warning, TMsgDlgBtn::OK, TMsgDlgBtn::OK);
+        TTestMilking next;
+        if (QString::fromLatin1(c.file) == u"data.xml"_s)
+            EXPECT_FALSE(next.LoadMilkingList());
+        else
+            EXPECT_FALSE(next.LoadBcsData());
+        EXPECT_EQ(port.PendingExpectations(), 0);
+        EXPECT_FALSE(QFileInfo::exists(path));
+        EXPECT_EQ(TTestEnvironment::ReadFile(aside), c.bytes);
+
+        ASSERT_TRUE(tm.SaveMilkingList());
+        ASSERT_TRUE(tm.SaveBcsData());
+        EXPECT_EQ(TTestEnvironment::ReadFile(aside), c.bytes);
+        ASSERT_TRUE(QFile::remove(aside));
+    }
 }
 
 TEST_F(TestMilking, ClearAllTablesEmptiesEveryTableButNoFile)

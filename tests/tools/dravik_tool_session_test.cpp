@@ -138,6 +138,75 @@ TEST_F(SessionFixture, ClosingSavesAndTheNextSessionResumes)
     EXPECT_FALSE(QFileInfo::exists(DataFile("data.xml.tmp")));
 }
 
+// A damaged start file: the session starts with a message that says where the file was set aside,
+// goes on (exit 0), and its closing save leaves the damaged copy as it was.
+TEST_F(SessionFixture, DamagedStartFilesAreSetAsideWithAMessage)
+{
+    const TToolResult first = Session({
+        S("header herd=5-123456 kind=without-analysis date=2024-03-15"),
+        S("next"),
+        S("edit 3 AverageYield 18,5"),
+        S("close"),
+    });
+    ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
+    const QByteArray list = TTestEnvironment::ReadFile(DataFile("data.xml"));
+    const QByteArray settings = TTestEnvironment::ReadFile(DataFile("Dravik.ini"));
+
+    // The steps and messages a session shows ("%m" stands for the damaged file's message); the news
+    // window a lost settings file shows again is left out.
+    struct TCase
+    {
+        const char* file;
+        QByteArray bytes;
+        QStringList shown;
+    };
+    const QString m = S("%m");
+    const TCase cases[] = {
+        {"data.xml", list.left(list.size() / 3), {S("step 0"), m}}, // a new test milking
+        {"Dravik.ini",
+         QByteArray("\x7f"
+                    "ELF\x02\x01\x01\x00\x00\x00",
+                    10),
+         {m, S("step 0"), S("step 5")}}, // fresh settings, the list resumed
+        {"bcsdata.xml", QByteArray("<DATAPACKET format=\"x\"><ROW"), {S("step 0"), m, S("step 5")}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        m_env.WriteFile(DataFile("data.xml"), list);
+        m_env.WriteFile(DataFile("Dravik.ini"), settings);
+        QFile::remove(DataFile("bcsdata.xml"));
+        m_env.WriteFile(DataFile(c.file), c.bytes);
+
+        const TToolResult r = Session({S("close")});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const QStringList aside = QDir(m_env.DataFolder()).entryList({S(c.file) + S(".damaged-*")});
+        ASSERT_EQ(aside.size(), 1) << aside.join(S(" ")).toStdString();
+        const QString asidePath = m_env.DataFolder() + QLatin1Char('/') + aside.first();
+        EXPECT_EQ(TTestEnvironment::ReadFile(asidePath), c.bytes);
+        const QString message =
+            S("message warning: Filen \"%1\" är skadad och kunde inte läsas.|Den har sparats undan som \"%2\".")
+                .arg(DataFile(c.file), asidePath);
+        QStringList expected = c.shown;
+        expected.replaceInStrings(m, message);
+        QStringList shown = r.OutLines();
+        shown.removeIf(
+            [](const QString& line) { return !line.startsWith(S("step ")) && !line.startsWith(S("message ")); });
+        EXPECT_EQ(shown, expected);
+
+        // A later session saves again; the damaged copy stays as it was.
+        const bool resumed = c.shown.contains(S("step 5"));
+        const TToolResult later = Session(
+            resumed
+                ? QStringList{S("close")}
+                : QStringList{S("header herd=5-123456 kind=without-analysis date=2024-03-15"), S("next"), S("close")});
+        ASSERT_EQ(later.exitCode, 0) << later.err.toStdString();
+        EXPECT_EQ(TTestEnvironment::ReadFile(asidePath), c.bytes);
+        EXPECT_TRUE(QFileInfo::exists(DataFile("data.xml")));
+        EXPECT_TRUE(QFileInfo::exists(DataFile("Dravik.ini")));
+        ASSERT_TRUE(QFile::remove(asidePath));
+    }
+}
+
 // An ordinary test with "Före": 0 -> 1 -> 2 (date question, fetch, scan list) -> 3 -> 4, where
 // "&Nästa >" waits for the barcode reading.
 TEST_F(SessionFixture, OrdinaryTestUpToTheRacks)
