@@ -3,8 +3,10 @@
 
 #include "app/globals.h"
 #include "dataset/cursor.h"
+#include "platform/clock.h"
 #include "platform/ini_file.h"
 #include "register/test_milking.h"
+#include "sim_process.h"
 #include "support/barcodes.h"
 #include "support/qt_print.h"
 #include "support/test_env.h"
@@ -444,6 +446,45 @@ TEST_F(SessionFixture, SimulatedBarcodes)
     EXPECT_TRUE(saved.cdsData.Value(S("Empty")).AsBoolean());
     ASSERT_TRUE(saved.cdsData.Locate(S("MilkingUnit;Position"), {TValue::FromInteger(2), TValue::FromInteger(26)}));
     EXPECT_EQ(saved.cdsData.Value(S("BarCode")).AsInteger(), 9990053);
+}
+
+// A whole ordinary test milking against the data-service simulator: fetch, racks read with
+// "Simulera", the list built, the check against cow recording, the header completed, the direct send
+// and its receipt; closing then moves the list to the backups.
+TEST_F(SessionFixture, OrdinaryTestFromTheHeaderToTheReceipt)
+{
+    const TSimulator sim({S("--user"), S("demo:Demo-730")});
+    ASSERT_FALSE(sim.Url().isEmpty());
+    {
+        TGlobals globals;
+        ASSERT_TRUE(globals.Create());
+        globals.UserId = S("demo");
+        globals.Password = S("Demo-730");
+        globals.SaveCredentials();
+    }
+    Settings().WriteString(S("WebService"), S("URL"), sim.Url());
+    Settings().WriteBool(S("Misc"), S("UseFake"), true);
+    const QDate today = TClock::Today();
+    const QString month = today.addMonths(-1).toString(S("MM"));
+    QStringList script = {S("header herd=5-123456 kind=ordinary order=after date=none"), S("next"), S("next")};
+    for (int vial = 1; vial <= 54; ++vial)
+        script << S("simulate");
+    script << S("next") << S("answer yes") << S("next")
+           << S("header date=%1 hf1=%2:120").arg(today.toString(Qt::ISODate), month) << S("answer yes")
+           << S("answer ok") << S("next") << S("close");
+    const TToolResult r = Session(script);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList out = r.OutLines();
+    EXPECT_TRUE(out.contains(S("message information: Alla kor i kokontrollen finns med i listan!")))
+        << r.out.toStdString();
+    EXPECT_TRUE(out.contains(S("question: Är alla sjuka kor rapporterade? -> yes")));
+    const auto receipt = std::find_if(out.begin(), out.end(), [](const QString& line) {
+        return line.contains(S("KVITTO")) && line.contains(S("MOTTAGET AV"));
+    });
+    EXPECT_NE(receipt, out.end()) << r.out.toStdString();
+    EXPECT_EQ(out.last(), S("step 7"));
+    EXPECT_TRUE(QFileInfo::exists(DataFile("data.001")));
+    EXPECT_FALSE(QFileInfo::exists(DataFile("data.xml")));
 }
 
 // Exit code 1 with the reason when an action cannot be done now or is unknown; 2 on bad usage.
