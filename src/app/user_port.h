@@ -81,6 +81,29 @@ public:
     static void SetCurrent(TUserPort* port);
 };
 
+// A port without windows: messages are answered Cancel, file dialogs cancelled, windows, the
+// hourglass, beeps and the desktop ignored; a quit request is remembered. Ports of the command-line
+// tools and the silent default derive from it and replace what they show.
+class TQuietUserPort : public TUserPort
+{
+public:
+    TMsgDlgBtn ShowMessage(const QString&, TMsgDlgType, TMsgDlgButtons) override { return TMsgDlgBtn::Cancel; }
+    QString ChooseOpenFile(const QString&, const QString&, const QString&) override { return {}; }
+    QString ChooseSaveFile(const QString&, const QString&, const QString&, bool) override { return {}; }
+    void ShowTextWindow(const TTextWindowContent&) override {}
+    void ShowListWindow(const TListWindowContent&) override {}
+    void SetBusy(bool) override {}
+    void Beep() override {}
+    void ProcessEvents() override {}
+    bool OpenWithDesktop(const QString&) override { return false; }
+    void RequestQuit() override { m_quitRequested = true; }
+
+    bool QuitRequested() const { return m_quitRequested; }
+
+private:
+    bool m_quitRequested = false;
+};
+
 // Shows the hourglass for the lifetime of the object, also when an error leaves the scope.
 class TBusyCursor
 {

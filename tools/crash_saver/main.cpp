@@ -48,7 +48,7 @@ QString RowNote(int k, int row)
 
 // Counts the messages the load functions show (a damaged file is reported with one) and prints
 // them.
-class TCountingPort final : public TUserPort
+class TCountingPort final : public TQuietUserPort
 {
 public:
     TMsgDlgBtn ShowMessage(const QString& text, TMsgDlgType, TMsgDlgButtons) override
@@ -57,15 +57,6 @@ public:
         std::fprintf(stderr, "message: %s\n", qPrintable(text));
         return TMsgDlgBtn::OK;
     }
-    QString ChooseOpenFile(const QString&, const QString&, const QString&) override { return {}; }
-    QString ChooseSaveFile(const QString&, const QString&, const QString&, bool) override { return {}; }
-    void ShowTextWindow(const TTextWindowContent&) override {}
-    void ShowListWindow(const TListWindowContent&) override {}
-    void SetBusy(bool) override {}
-    void Beep() override {}
-    void ProcessEvents() override {}
-    bool OpenWithDesktop(const QString&) override { return false; }
-    void RequestQuit() override {}
 
     int messages = 0;
 };

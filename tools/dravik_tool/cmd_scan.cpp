@@ -26,7 +26,7 @@ const QString kBuildListUsage =
     u"build-list ANSWER.dat OUT.xml --test-date YYYY-MM-DD [--without-analysis] [--seven-day] [--typed ROWS.csv]"_s;
 
 // The console's port, except that the text windows are kept to be printed after the list.
-class TWindowCollector final : public TUserPort
+class TWindowCollector final : public TQuietUserPort
 {
 public:
     TWindowCollector()
@@ -42,15 +42,9 @@ public:
     {
         return m_console.ShowMessage(text, kind, buttons);
     }
-    QString ChooseOpenFile(const QString&, const QString&, const QString&) override { return {}; }
-    QString ChooseSaveFile(const QString&, const QString&, const QString&, bool) override { return {}; }
     void ShowTextWindow(const TTextWindowContent& content) override { m_windows.append(content); }
     void ShowListWindow(const TListWindowContent& content) override { m_console.ShowListWindow(content); }
-    void SetBusy(bool) override {}
-    void Beep() override {}
     void ProcessEvents() override { m_console.ProcessEvents(); }
-    bool OpenWithDesktop(const QString&) override { return false; }
-    void RequestQuit() override {}
 
     // "# " and the title, then the lines the window shows.
     void Print(const TToolContext& ctx) const

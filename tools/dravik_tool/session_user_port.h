@@ -11,7 +11,7 @@
 // The user port of "dravik-tool session": every message, question and text window is printed in
 // the session's formats, questions take the answers the script queued (else their default
 // button), file dialogs the paths it queued (else they are cancelled).
-class TSessionUserPort final : public TUserPort
+class TSessionUserPort final : public TQuietUserPort
 {
 public:
     explicit TSessionUserPort(std::ostream& out);
@@ -31,13 +31,7 @@ public:
     QString ChooseSaveFile(const QString&, const QString&, const QString&, bool) override { return NextFile(); }
     void ShowTextWindow(const TTextWindowContent& content) override;
     void ShowListWindow(const TListWindowContent& content) override;
-    void SetBusy(bool) override {}
-    void Beep() override {}
     void ProcessEvents() override;
-    bool OpenWithDesktop(const QString&) override { return false; }
-    void RequestQuit() override { m_quitRequested = true; }
-
-    bool QuitRequested() const { return m_quitRequested; }
 
 private:
     TMsgDlgBtn Ask(const QString& text, TMsgDlgType kind, TMsgDlgButtons buttons, int captioned);
@@ -49,5 +43,4 @@ private:
     QStringList m_answers;
     QStringList m_files;
     QString m_fault;
-    bool m_quitRequested = false;
 };
