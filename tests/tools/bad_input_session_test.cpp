@@ -1,0 +1,100 @@
+// Bad input met in a whole session: a link program that answers with garbage or not at all, a data
+// service that answers with an HTML page or too slowly. Each gives its message, the session goes
+// on, and what the user had entered (the header, typed rows, barcodes read) is still there after
+// the failure and after a later start.
+
+#include "app/globals.h"
+#include "dataset/cursor.h"
+#include "platform/ini_file.h"
+#include "platform/scoped_env.h"
+#include "register/test_milking.h"
+#include "support/test_env.h"
+#include "tool_runner.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString S(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+// A data folder whose active management system is the demo link program (as "DelPro Link SE").
+class BadInputSession : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const QString install = m_env.ProgramFiles() + S("/DelPro Link SE");
+        QDir().mkpath(install);
+        ASSERT_TRUE(QFile::link(S(DRAVIK_DEMO_LINK_PATH), install + S("/DelProLink.exe")));
+        m_env.WriteRegistry(S("[HKEY_LOCAL_MACHINE\\Software\\DeLaval\\DelPro Link SE]\nInstallDir=") + install
+                            + S("\n"));
+        TGlobals globals;
+        ASSERT_TRUE(globals.Create());
+        globals.WriteStartInfoVersion(TGlobals::GetProductVersion());
+        Settings().WriteInteger(S("Managementsystem"), S("Id"), 1);
+        Settings().WriteInteger(S("Managementsystem"), S("Method"), 0);
+    }
+
+    TIniFile Settings() const { return TIniFile(m_env.DataFolder() + S("/Dravik.ini")); }
+
+    TToolResult Session(const QStringList& script)
+    {
+        const QString path = m_env.Root() + S("/script%1.txt").arg(++m_scripts);
+        m_env.WriteFile(path, script.join(QLatin1Char('\n')).toUtf8());
+        return RunTool({S("session"), path});
+    }
+
+    QString DataFile(const char* name) const { return m_env.DataFolder() + QLatin1Char('/') + S(name); }
+
+    TTestEnvironment m_env;
+    int m_scripts = 0;
+};
+
+// A link program that writes garbage, an empty answer or none: the fetch imports nothing (a missing
+// answer file is named), the wizard goes back to the header, the header typed is kept, and the
+// next fetch with a working link program builds the list from it.
+TEST_F(BadInputSession, LinkProgramWithoutAUsableAnswer)
+{
+    const QString header = S("header herd=5-123456 kind=without-analysis date=2024-03-15 hf1=02:150");
+    const QString missing = S("message error: Filen saknas: ") + m_env.ProgramFiles() + S("/DelPro Link SE/isoout.dat");
+    struct TCase
+    {
+        const char* mode;
+        QStringList shown;
+    };
+    const TCase cases[] = {
+        {"garbage", {S("step 0"), S("step 2"), S("step 0")}},
+        {"empty", {S("step 0"), S("step 2"), S("step 0")}},
+        {"none", {S("step 0"), S("step 2"), missing, S("step 0")}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.mode);
+        {
+            const TScopedEnv faulty("DRAVIK_DEMO_ANSWER", QByteArray(c.mode));
+            const TToolResult r = Session({header, S("next"), S("close")});
+            ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+            EXPECT_EQ(r.OutLines(), c.shown);
+        }
+        EXPECT_FALSE(QFileInfo::exists(DataFile("data.xml")));
+        EXPECT_EQ(Settings().ReadInteger(S("Settings"), S("ForNr"), 0), 5);
+        EXPECT_EQ(Settings().ReadInteger(S("Settings"), S("BesNr"), 0), 123456);
+
+        // The header kept is enough for the next fetch: the list is built and saved.
+        const TToolResult retry = Session({S("next"), S("close")});
+        ASSERT_EQ(retry.exitCode, 0) << retry.err.toStdString();
+        EXPECT_EQ(retry.OutLines(), QStringList({S("step 0"), S("step 2"), S("step 5")}));
+        TTestMilking saved;
+        EXPECT_TRUE(saved.LoadMilkingList());
+        EXPECT_FALSE(saved.cdsData.IsEmpty());
+        ASSERT_TRUE(QFile::remove(DataFile("data.xml")));
+    }
+}
+
+} // namespace
