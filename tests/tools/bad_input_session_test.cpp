@@ -8,6 +8,7 @@
 #include "platform/ini_file.h"
 #include "platform/scoped_env.h"
 #include "register/test_milking.h"
+#include "sim_process.h"
 #include "support/test_env.h"
 #include "tool_runner.h"
 
@@ -96,5 +97,106 @@ TEST_F(BadInputSession, LinkProgramWithoutAUsableAnswer)
         ASSERT_TRUE(QFile::remove(DataFile("data.xml")));
     }
 }
+
+// A data service on loopback that misbehaves in one way, with the stored credentials, its
+// addresses in the settings and short time-outs in the registry.
+class BadServiceSession : public BadInputSession, public ::testing::WithParamInterface<const char*>
+{
+protected:
+    void SetUp() override
+    {
+        BadInputSession::SetUp();
+        TGlobals globals;
+        ASSERT_TRUE(globals.Create());
+        globals.UserId = S("demo");
+        globals.Password = S("Demo-730");
+        globals.SaveCredentials();
+        m_env.WriteRegistry(S("[HKEY_LOCAL_MACHINE\\Software\\DeLaval\\DelPro Link SE]\nInstallDir=")
+                            + m_env.ProgramFiles() + S("/DelPro Link SE\n")
+                            + S("[HKEY_LOCAL_MACHINE\\Software\\Zun\\WebService]\nConnectionTimeout=1000\n"
+                                "SendTimeout=1000\nReceiveTimeout=500\n"));
+        m_sim = std::make_unique<TSimulator>(QStringList{S("--user"), S("demo:Demo-730"), S("--misbehave"), Mode()});
+        ASSERT_FALSE(m_sim->Url().isEmpty());
+        Settings().WriteString(S("WebService"), S("URL"), m_sim->Url());
+        Settings().WriteString(S("WebApiTestMilking"), S("BaseURI"), m_sim->WebApiUrl());
+    }
+
+    QString Mode() const { return S(GetParam()); }
+
+    std::unique_ptr<TSimulator> m_sim;
+};
+
+// The check against cow recording and the send, both through the data service: each failure is
+// shown, the list stays in step 5 with what was typed, and the next session resumes it.
+TEST_P(BadServiceSession, CowRecordingFetchAndSendFailWithoutLoss)
+{
+    const QHash<QString, QString> errors = {
+        {S("html"), S("Ogiltigt svar från server '127.0.0.1'")},
+        {S("500"), S("Server '127.0.0.1' svarade med HTTP-status 500")},
+        {S("slow"), S("Ingen förbindelse med server '127.0.0.1': tidsgränsen överskreds")},
+    };
+    const QString error = S("message error: ") + errors.value(Mode());
+    const TToolResult r = Session({
+        S("header herd=5-123456 kind=without-analysis date=2024-03-15 hf1=02:150"),
+        S("next"),
+        S("edit 3 AverageYield 18,5"),
+        S("kk"),
+        S("answer no"),
+        S("next"),
+        S("answer yes"),
+        S("answer ok"),
+        S("close"),
+    });
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.OutLines(),
+              QStringList({
+                  S("step 0"),
+                  S("step 2"),
+                  S("step 5"),
+                  error,
+                  S("message information: Det finns ingen data att hämta!"),
+                  S("question: Du bör kontrollera listan mot kokontrollen innan du fortsätter.||Vill du kontrollera "
+                    "nu? -> no"),
+                  S("question: Är alla sinkor, sjuka kor och amkor rapporterade? -> yes"),
+                  S("question: Sänd data?||Vikigt! Filen är överförd först när bekräftelseruta|med datum och antal "
+                    "överförda poster visas. -> ok"),
+                  error,
+              }));
+    EXPECT_FALSE(r.err.contains(S("QIODevice"))) << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(DataFile("data.001")));
+    EXPECT_EQ(Settings().ReadInteger(S("Settings"), S("BesNr"), 0), 123456);
+    TTestMilking saved;
+    ASSERT_TRUE(saved.LoadMilkingList());
+    ASSERT_TRUE(saved.cdsData.Locate(S("CowId"), {TValue::FromInteger(3)}));
+    EXPECT_DOUBLE_EQ(saved.cdsData.Value(S("AverageYield")).AsFloat(), 18.5);
+
+    const TToolResult resumed = Session({S("close")});
+    EXPECT_EQ(resumed.OutLines(), QStringList({S("step 0"), S("step 5")}));
+}
+
+// The direct fetch from the web API: an HTML page where the token should be is read as an
+// authentication answer that cannot be read (404), status 500 gets its status message, and a
+// service that does not answer is named with the time-out. The wizard goes back to the header,
+// which is kept.
+TEST_P(BadServiceSession, DirectFetchFailsBackToTheHeader)
+{
+    Settings().WriteInteger(S("Managementsystem"), S("Id"), 0);
+    const QString address = m_sim->WebApiUrl() + S("/v1/Authenticate");
+    const QHash<QString, QString> errors = {
+        {S("html"), S("Webb-service: '%1' hittas inte!").arg(address)},
+        {S("500"), S("Webb-service returnerade status: 500")},
+        {S("slow"), S("Ingen förbindelse med webb-service '%1': tidsgränsen överskreds").arg(address)},
+    };
+    const TToolResult r = Session(
+        {S("header herd=5-123456 kind=without-analysis date=2024-03-15 hf1=02:150"), S("next"), S("close")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.OutLines(),
+              QStringList({S("step 0"), S("step 2"), S("message error: ") + errors.value(Mode()), S("step 0")}));
+    EXPECT_FALSE(QFileInfo::exists(DataFile("data.xml")));
+    EXPECT_EQ(Settings().ReadInteger(S("Settings"), S("ForNr"), 0), 5);
+    EXPECT_EQ(Settings().ReadInteger(S("Settings"), S("BesNr"), 0), 123456);
+}
+
+INSTANTIATE_TEST_SUITE_P(Misbehaving, BadServiceSession, ::testing::Values("html", "500", "slow"));
 
 } // namespace
