@@ -5,6 +5,7 @@
 
 #include "app/globals.h"
 #include "dataset/cursor.h"
+#include "platform/clock.h"
 #include "platform/ini_file.h"
 #include "platform/scoped_env.h"
 #include "register/test_milking.h"
@@ -15,8 +16,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -126,54 +131,6 @@ protected:
     std::unique_ptr<TSimulator> m_sim;
 };
 
-// The check against cow recording and the send, both through the data service: each failure is
-// shown, the list stays in step 5 with what was typed, and the next session resumes it.
-TEST_P(BadServiceSession, CowRecordingFetchAndSendFailWithoutLoss)
-{
-    const QHash<QString, QString> errors = {
-        {S("html"), S("Ogiltigt svar från server '127.0.0.1'")},
-        {S("500"), S("Server '127.0.0.1' svarade med HTTP-status 500")},
-        {S("slow"), S("Ingen förbindelse med server '127.0.0.1': tidsgränsen överskreds")},
-    };
-    const QString error = S("message error: ") + errors.value(Mode());
-    const TToolResult r = Session({
-        S("header herd=5-123456 kind=without-analysis date=2024-03-15 hf1=02:150"),
-        S("next"),
-        S("edit 3 AverageYield 18,5"),
-        S("kk"),
-        S("answer no"),
-        S("next"),
-        S("answer yes"),
-        S("answer ok"),
-        S("close"),
-    });
-    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(r.OutLines(),
-              QStringList({
-                  S("step 0"),
-                  S("step 2"),
-                  S("step 5"),
-                  error,
-                  S("message information: Det finns ingen data att hämta!"),
-                  S("question: Du bör kontrollera listan mot kokontrollen innan du fortsätter.||Vill du kontrollera "
-                    "nu? -> no"),
-                  S("question: Är alla sinkor, sjuka kor och amkor rapporterade? -> yes"),
-                  S("question: Sänd data?||Vikigt! Filen är överförd först när bekräftelseruta|med datum och antal "
-                    "överförda poster visas. -> ok"),
-                  error,
-              }));
-    EXPECT_FALSE(r.err.contains(S("QIODevice"))) << r.err.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(DataFile("data.001")));
-    EXPECT_EQ(Settings().ReadInteger(S("Settings"), S("BesNr"), 0), 123456);
-    TTestMilking saved;
-    ASSERT_TRUE(saved.LoadMilkingList());
-    ASSERT_TRUE(saved.cdsData.Locate(S("CowId"), {TValue::FromInteger(3)}));
-    EXPECT_DOUBLE_EQ(saved.cdsData.Value(S("AverageYield")).AsFloat(), 18.5);
-
-    const TToolResult resumed = Session({S("close")});
-    EXPECT_EQ(resumed.OutLines(), QStringList({S("step 0"), S("step 5")}));
-}
-
 // The direct fetch from the web API: an HTML page where the token should be is read as an
 // authentication answer that cannot be read (404), status 500 gets its status message, and a
 // service that does not answer is named with the time-out. The wizard goes back to the header,
@@ -195,6 +152,70 @@ TEST_P(BadServiceSession, DirectFetchFailsBackToTheHeader)
     EXPECT_FALSE(QFileInfo::exists(DataFile("data.xml")));
     EXPECT_EQ(Settings().ReadInteger(S("Settings"), S("ForNr"), 0), 5);
     EXPECT_EQ(Settings().ReadInteger(S("Settings"), S("BesNr"), 0), 123456);
+}
+
+// An ordinary test milking through the data service: the racks read with "Simulera", a yield typed,
+// the header completed. The failed check against cow recording and the failed send are shown, the
+// list stays in step 5, and the barcodes, the typed yield and the header are all kept: in the files
+// after closing and in the next session, which resumes the list.
+TEST_P(BadServiceSession, FailedCheckAndSendKeepWhatWasEntered)
+{
+    const QHash<QString, QString> errors = {
+        {S("html"), S("Ogiltigt svar från server '127.0.0.1'")},
+        {S("500"), S("Server '127.0.0.1' svarade med HTTP-status 500")},
+        {S("slow"), S("Ingen förbindelse med server '127.0.0.1': tidsgränsen överskreds")},
+    };
+    const QString error = S("message error: ") + errors.value(Mode());
+    Settings().WriteBool(S("Misc"), S("UseFake"), true);
+    const QDate today = TClock::Today();
+    const QString month = today.addMonths(-1).toString(S("MM"));
+    QStringList script = {S("header herd=5-123456 kind=ordinary order=after date=none"), S("next"), S("next")};
+    for (int vial = 1; vial <= 54; ++vial)
+        script << S("simulate");
+    script << S("next") << S("edit 3 AverageYield 18,5") << S("kk")
+           << S("header date=%1 hf1=%2:120").arg(today.toString(Qt::ISODate), month) << S("answer no")
+           << S("answer yes") << S("answer ok") << S("next") << S("close");
+    const TToolResult r = Session(script);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList out = r.OutLines();
+    const qsizetype listShown = out.indexOf(S("step 5"));
+    ASSERT_GE(listShown, 0) << r.out.toStdString();
+    EXPECT_EQ(out.mid(listShown + 1),
+              QStringList({
+                  error,
+                  S("message information: Det finns ingen data att hämta!"),
+                  S("question: Du bör kontrollera listan mot kokontrollen innan du fortsätter.||Vill du kontrollera "
+                    "nu? -> no"),
+                  S("question: Är alla sinkor, sjuka kor och amkor rapporterade? -> yes"),
+                  S("question: Sänd data?||Vikigt! Filen är överförd först när bekräftelseruta|med datum och antal "
+                    "överförda poster visas. -> ok"),
+                  error,
+              }));
+    EXPECT_FALSE(r.err.contains(S("QIODevice"))) << r.err.toStdString(); // no read of a closed reply
+    EXPECT_FALSE(QFileInfo::exists(DataFile("data.001")));
+
+    TGlobals header;
+    ASSERT_TRUE(header.Create());
+    EXPECT_EQ(header.BesNr, 123456);
+    EXPECT_EQ(header.TestDate, today);
+    EXPECT_EQ(header.HfKg1, S("120"));
+    EXPECT_TRUE(header.ScanningDone);
+    TTestMilking saved;
+    ASSERT_TRUE(saved.LoadMilkingList());
+    QList<qint64> barcodes;
+    for (saved.cdsData.First(); !saved.cdsData.Eof(); saved.cdsData.Next()) {
+        if (!saved.cdsData.Value(S("BarCode")).IsNull())
+            barcodes << saved.cdsData.Value(S("BarCode")).AsInteger();
+    }
+    std::sort(barcodes.begin(), barcodes.end());
+    ASSERT_EQ(barcodes.size(), 54);
+    EXPECT_EQ(barcodes.first(), 9990001);
+    EXPECT_EQ(barcodes.last(), 9990054);
+    ASSERT_TRUE(saved.cdsData.Locate(S("CowId"), {TValue::FromInteger(3)}));
+    EXPECT_DOUBLE_EQ(saved.cdsData.Value(S("AverageYield")).AsFloat(), 18.5);
+
+    const TToolResult resumed = Session({S("close")});
+    EXPECT_EQ(resumed.OutLines(), QStringList({S("step 0"), S("step 5")}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Misbehaving, BadServiceSession, ::testing::Values("html", "500", "slow"));
