@@ -218,6 +218,42 @@ TEST_P(BadServiceSession, FailedCheckAndSendKeepWhatWasEntered)
     EXPECT_EQ(resumed.OutLines(), QStringList({S("step 0"), S("step 5")}));
 }
 
+// The ".NET" method fails the same way and within the registry's time-outs: the check's message
+// carries the time the fetch took, the send's is the mapped one; the typed yield is kept.
+TEST_P(BadServiceSession, DotNetMethodFailsWithinTheTimeOuts)
+{
+    const QHash<QString, QString> errors = {
+        {S("html"), S("Ogiltigt svar från server '127.0.0.1'")},
+        {S("500"), S("Server '127.0.0.1' svarade med HTTP-status 500")},
+        {S("slow"), S("Ingen förbindelse med server '127.0.0.1': tidsgränsen överskreds")},
+    };
+    const QString error = S("message error: ") + errors.value(Mode());
+    Settings().WriteInteger(S("WebService"), S("SendMethod"), 1);
+    Settings().WriteInteger(S("WebService"), S("FetchMethod"), 1);
+    const TToolResult r = Session({
+        S("header herd=5-123456 kind=without-analysis date=2024-03-15 hf1=02:150"),
+        S("next"),
+        S("edit 3 AverageYield 18,5"),
+        S("kk"),
+        S("answer no"),
+        S("answer yes"),
+        S("answer ok"),
+        S("next"),
+        S("close"),
+    });
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    QStringList out = r.OutLines();
+    ASSERT_EQ(out.size(), 9) << r.out.toStdString();
+    EXPECT_TRUE(out[3].startsWith(error + S("||Detta fel kan bero på att åtgärden tog för lång tid (")))
+        << out[3].toStdString();
+    EXPECT_EQ(out.mid(4, 1), QStringList({S("message information: Det finns ingen data att hämta!")}));
+    EXPECT_EQ(out.last(), error);
+    TTestMilking saved;
+    ASSERT_TRUE(saved.LoadMilkingList());
+    ASSERT_TRUE(saved.cdsData.Locate(S("CowId"), {TValue::FromInteger(3)}));
+    EXPECT_DOUBLE_EQ(saved.cdsData.Value(S("AverageYield")).AsFloat(), 18.5);
+}
+
 INSTANTIATE_TEST_SUITE_P(Misbehaving, BadServiceSession, ::testing::Values("html", "500", "slow"));
 
 } // namespace
