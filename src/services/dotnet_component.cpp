@@ -45,7 +45,7 @@ int TDotNetComponent::Send(const QString& userId, const QString& password, const
             throw EFOpenError(u"Kan inte öppna filen %1"_s.arg(QDir::toNativeSeparators(utf8FilePath)));
         // The service takes the lines each followed by LF, as the "SOAP" method sends them.
         const QString text = QString::fromUtf8(file.readAll()).replace(u"\r\n"_s, u"\n"_s);
-        const TSoapClient client(QUrl(m_url), ZunService::Namespace(), TSoapTimeouts());
+        const TSoapClient client(QUrl(m_url), ZunService::Namespace(), TZunWS::ReadTimeouts());
         client.Call(u"badbwebstp004"_s,
                     ZunService::TransferParams(userId, password, u"pcinvit.dat"_s, receiptPath, text, function));
         Report(client, userId, password, QFileInfo(receiptPath).absolutePath(), true, output);
@@ -57,7 +57,7 @@ int TDotNetComponent::Fetch(const QString& userId, const QString& password, cons
                             const QString& directory, QString* output)
 {
     return Run([&] {
-        const TSoapClient client(QUrl(m_url), ZunService::Namespace(), TSoapTimeouts());
+        const TSoapClient client(QUrl(m_url), ZunService::Namespace(), TZunWS::ReadTimeouts());
         const QString result = client.Call(
             u"badbwebstp004"_s,
             ZunService::TransferParams(userId, password, requestFileName, resultFileName, requestText, function));

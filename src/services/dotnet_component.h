@@ -7,7 +7,8 @@
 
 // The ".NET" method's automation component, here in-process: two calls that do a whole send or
 // fetch and leave the work files "baweb.err" (failure) or "baweb.ret" (receipt) in the directory,
-// reaching the data service over the same SOAP transport as the "SOAP" method. Like an automation
+// reaching the data service over the same SOAP transport as the "SOAP" method, with the same
+// time-outs from the registry (they hold for every HTTP use of the process). Like an automation
 // method each call returns a status code; on failure ErrorDescription() tells why.
 class TDotNetComponent
 {

@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/code_page.h"
 #include "platform/ini_file.h"
+#include "platform/scoped_env.h"
 #include "support/qt_print.h"
 #include "support/scripted_user_port.h"
 #include "support/test_env.h"
@@ -685,6 +686,29 @@ TEST_F(ManSysFetch, LinkProgramThatWritesNoAnswer)
     EXPECT_FALSE(manSys.FetchViaLinkProgram(tables));
     EXPECT_EQ(TTestEnvironment::ReadFile(m_install + S("/isoout.dat")), QByteArray("old answer\r\n"));
     EXPECT_FALSE(QFileInfo::exists(m_install + S("/~infile.tmp")));
+}
+
+// A link program that writes garbage or an empty answer: nothing is imported, the result says so
+// without a message, and the answer of the earlier fetch is put back.
+TEST_F(ManSysFetch, LinkProgramThatWritesAnUnusableAnswer)
+{
+    InstallLinkProgram(S(DRAVIK_DEMO_LINK_PATH));
+    for (const char* mode : {"garbage", "empty"}) {
+        SCOPED_TRACE(mode);
+        const TScopedEnv faulty("DRAVIK_DEMO_ANSWER", QByteArray(mode));
+        m_env.WriteFile(m_install + S("/isoout.dat"), "old answer\r\n");
+        TManSys manSys(m_globals);
+        manSys.LoadSettings();
+        manSys.SetDates(QDate(2024, 3, 15), 60, QDate(2024, 3, 16));
+        ASSERT_TRUE(manSys.WriteRequestFile());
+        TImportTableSet tables;
+        EXPECT_FALSE(manSys.FetchViaLinkProgram(tables));
+        EXPECT_TRUE(m_port.Messages().isEmpty());
+        EXPECT_EQ(manSys.ResultLines(), QStringList({S("Inga poster inlästa")}));
+        EXPECT_EQ(tables.impMlk->RecordCount(), 0);
+        EXPECT_EQ(TTestEnvironment::ReadFile(m_install + S("/isoout.dat")), QByteArray("old answer\r\n"));
+        EXPECT_FALSE(QFileInfo::exists(m_install + S("/~infile.tmp")));
+    }
 }
 
 } // namespace

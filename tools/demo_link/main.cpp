@@ -12,6 +12,9 @@
 // beside the link it was started through) when it exists (keys cows, units, seed, herd), then the variables DRAVIK_DEMO_COWS, DRAVIK_DEMO_UNITS,
 // DRAVIK_DEMO_SEED and DRAVIK_DEMO_HERD. Defaults: 60 cows, 2 milking units.
 //
+// For tests of a faulty link program, DRAVIK_DEMO_ANSWER=garbage writes a text that is no ADIS
+// answer, =empty an empty answer file and =none no answer file at all (each with exit code 0).
+//
 // Exit code 0 when the answer was written, 1 otherwise (the reason in the log and on stderr),
 // 2 on bad usage.
 
@@ -120,6 +123,17 @@ int main(int argc, char** argv)
         return Fail(logPath, log, QStringLiteral("no answer file: neither -o nor an ON line"));
     log << QStringLiteral("Answer: ") + answerPath;
 
+    const QString faulty = qEnvironmentVariable("DRAVIK_DEMO_ANSWER");
+    if (faulty == QLatin1String("none") || faulty == QLatin1String("empty") || faulty == QLatin1String("garbage")) {
+        QStringList lines;
+        if (faulty == QLatin1String("garbage"))
+            lines << QStringLiteral("<html><body>Internal error</body></html>") << QStringLiteral("\x01\x02 no answer");
+        if (faulty != QLatin1String("none") && !WriteDemoLines(answerPath, lines, &error))
+            return Fail(logPath, log, error);
+        log << QStringLiteral("Faulty answer written on request: ") + faulty;
+        WriteLog(logPath, log);
+        return 0;
+    }
     const QStringList answer = TDemoHerd(config).Answer(request, &log);
     if (!WriteDemoLines(answerPath, answer, &error))
         return Fail(logPath, log, error);

@@ -2,6 +2,10 @@
 // tests and for trying the program out. Listens on loopback only; the port is chosen free unless
 // given. The first line of standard output is the data service's address, the second the web
 // API's base address. Both serve the same demo herd, dated from today (or --today).
+//
+// For tests of a failing service, --misbehave makes every request go wrong the same way: "html"
+// answers an HTML error page with status 200, "500" the same page with status 500, "slow" reads
+// the request and never answers.
 #include "sim_service.h"
 #include "sim_web_api.h"
 
@@ -21,7 +25,11 @@ namespace {
 
 const char kUsage[] = "usage: dravik-sim --user ID:PASSWORD [--user ...] [--port N] [--answer FILE]\n"
                       "                  [--receipt-date YYYY-MM-DD] [--idle-exit SECONDS]\n"
-                      "                  [--herd N [--herd ...]] [--today YYYY-MM-DD]\n";
+                      "                  [--herd N [--herd ...]] [--today YYYY-MM-DD]\n"
+                      "                  [--misbehave html|500|slow]\n";
+
+const QByteArray kErrorPage = "<!DOCTYPE html>\n<html><head><title>Service Unavailable</title></head>\n"
+                              "<body><h1>Service Unavailable</h1><p>The server is busy.</p></body></html>\n";
 
 const char* ReasonPhrase(int status)
 {
@@ -38,7 +46,7 @@ const char* ReasonPhrase(int status)
 
 // Answers one HTTP request once its headers and body have come; the connection closes after it.
 // Requests below "/webapi/" go to the web API, all others to the SOAP service.
-void Serve(QTcpSocket* socket, TSimService& service, TSimWebApi& webApi)
+void Serve(QTcpSocket* socket, TSimService& service, TSimWebApi& webApi, const QString& misbehave)
 {
     QByteArray data = socket->property("data").toByteArray() + socket->readAll();
     socket->setProperty("data", data);
@@ -63,7 +71,13 @@ void Serve(QTcpSocket* socket, TSimService& service, TSimWebApi& webApi)
     int status = 200;
     QByteArray contentType = "text/xml; charset=utf-8";
     QByteArray answer;
-    if (url.path().startsWith(u"/webapi/"_s)) {
+    if (misbehave == u"slow"_s) {
+        return; // the request was read; no answer comes
+    } else if (!misbehave.isEmpty()) {
+        status = misbehave == u"500"_s ? 500 : 200;
+        contentType = "text/html; charset=utf-8";
+        answer = kErrorPage;
+    } else if (url.path().startsWith(u"/webapi/"_s)) {
         QHash<QString, QString> query;
         for (const auto& [name, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded))
             query.insert(name, value);
@@ -97,6 +111,7 @@ int main(int argc, char* argv[])
     int idleExit = 0;
     QSet<int> herds; // served by the web API; empty: every herd
     QDate today = QDate::currentDate();
+    QString misbehave;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString value = args.value(i + 1);
         const qsizetype colon = value.indexOf(u':');
@@ -114,6 +129,8 @@ int main(int argc, char* argv[])
             herds.insert(value.toInt());
         else if (args[i] == u"--today"_s && QDate::fromString(value, Qt::ISODate).isValid())
             today = QDate::fromString(value, Qt::ISODate);
+        else if (args[i] == u"--misbehave"_s && QStringList({u"html"_s, u"500"_s, u"slow"_s}).contains(value))
+            misbehave = value;
         else {
             std::cerr << kUsage;
             return 2;
@@ -156,7 +173,7 @@ int main(int argc, char* argv[])
         touch();
         while (QTcpSocket* socket = server.nextPendingConnection()) {
             QObject::connect(socket, &QTcpSocket::readyRead, socket,
-                             [socket, &service, &webApi] { Serve(socket, service, webApi); });
+                             [socket, &service, &webApi, &misbehave] { Serve(socket, service, webApi, misbehave); });
             QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         }
     });
