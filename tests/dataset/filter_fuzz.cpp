@@ -1,6 +1,7 @@
 // libFuzzer target of the filter-expression parser: arbitrary bytes (UTF-8 text) are compiled as
 // a filter on a milking list with two rows and, when they compile, evaluated on every row.
 // Malformed expressions raise EFilterError; anything else (a crash, another exception) is a fault.
+// With DRAVIK_FUZZ_REPLAY only FuzzFilterInput is built, for the replay of kept inputs.
 
 #include "dataset/database_error.h"
 #include "dataset/filter_expression.h"
@@ -25,16 +26,16 @@ std::shared_ptr<TTable> MakeTable()
             {u"Notes"_s, Txt(u"O'Brien"_s)},
             {u"LastId"_s, Int(1)},
             {u"Empty"_s, Flag(false)}});
-    AddRow(cursor, {{u"CowId"_s, Int(10001)}, {u"LastId"_s, Int(2)}, {u"Empty"_s, Flag(true)}});
+    AddRow(cursor, {{u"CowId"_s, Int(3)}, {u"LastId"_s, Int(2)}, {u"Empty"_s, Flag(true)}});
     return table;
 }
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int FuzzFilterInput(const QByteArray& data)
 {
     static const std::shared_ptr<TTable> table = MakeTable();
-    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const QString text = QString::fromUtf8(data);
     std::shared_ptr<const TFilterExpression> expression;
     try {
         expression = TFilterExpression::Compile(text, *table);
@@ -46,3 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         expression->Matches(cursor.Record());
     return 0;
 }
+
+#ifndef DRAVIK_FUZZ_REPLAY
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    return FuzzFilterInput(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
+}
+#endif
