@@ -1,8 +1,9 @@
 // Start-up reading of the settings file (TGlobals::Load, about a hundred keys) on the program's
 // own settings file, on one grown to 1 MB by 40 000 extra lines in a section of their own before
-// the program's sections, and on one with a single 20 MB line.
+// the program's sections, on one made 4 MB long (the most a settings file may be) by one line, and
+// on one with a single 20 MB line.
 //
-// Goal: the first two load in a fraction of a second; the third is refused at once (a settings
+// Goal: the first three load in a fraction of a second; the last is refused at once (a settings
 // file over 4 MB counts as unreadable, and Load reports the failure: counter loaded = 0).
 //
 // Run: build/bench/dravik_ini_file_bench
@@ -42,9 +43,13 @@ QByteArray ManyLines()
     return extra + "\r\n";
 }
 
-QByteArray LongLine()
+// A line that makes the file `megabytes` MB long with the program's own settings.
+QByteArray LongLine(int megabytes)
 {
-    return "[Notes]\r\nText=" + QByteArray(20 * 1024 * 1024, 'x') + "\r\n\r\n";
+    const QByteArray head = "[Notes]\r\nText=";
+    const QByteArray tail = "\r\n\r\n";
+    const qsizetype fill = megabytes * 1024 * 1024 - head.size() - tail.size() - g_original.size();
+    return head + QByteArray(fill, 'x') + tail;
 }
 
 void Load(benchmark::State& state, const QByteArray* extra)
@@ -59,7 +64,8 @@ void Load(benchmark::State& state, const QByteArray* extra)
 
 const QByteArray kNothing;
 const QByteArray kManyLines = ManyLines();
-const QByteArray kLongLine = LongLine();
+QByteArray g_longestLine;
+QByteArray g_longLine;
 
 } // namespace
 
@@ -78,10 +84,13 @@ int main(int argc, char** argv)
         return 1;
     }
     g_original = file.readAll();
+    g_longestLine = LongLine(4);
+    g_longLine = LongLine(20);
 
     benchmark::RegisterBenchmark("LoadOwnSettings", Load, &kNothing)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("LoadWith1MBOfLines", Load, &kManyLines)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("LoadWith20MBLine", Load, &kLongLine)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("LoadWithLineTo4MB", Load, &g_longestLine)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("LoadWith20MBLine", Load, &g_longLine)->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
