@@ -381,7 +381,24 @@ private:
         return node;
     }
 
+    // Each NOT and each pair of parentheses nests one level deeper; the limit keeps the recursion of
+    // the parser, of Matches and of the tree's destruction well inside the stack.
+    static constexpr int kMaxNesting = 256;
+
     TNodePtr ParseNot()
+    {
+        if (IsKeyword(Peek(), "NOT") || Peek().kind == TTokKind::LParen) {
+            if (m_depth >= kMaxNesting)
+                Fail(QStringLiteral("nested more than %1 levels deep").arg(kMaxNesting), Peek().pos);
+            ++m_depth;
+            TNodePtr node = ParseNested();
+            --m_depth;
+            return node;
+        }
+        return ParseComparison();
+    }
+
+    TNodePtr ParseNested()
     {
         if (IsKeyword(Peek(), "NOT")) {
             Take();
@@ -389,15 +406,12 @@ private:
             node->inner = ParseNot();
             return node;
         }
-        if (Peek().kind == TTokKind::LParen) {
-            Take();
-            TNodePtr inner = ParseOr();
-            if (Peek().kind != TTokKind::RParen)
-                Fail(QStringLiteral("expected \")\" but found %1").arg(Describe(Peek())), Peek().pos);
-            Take();
-            return inner;
-        }
-        return ParseComparison();
+        Take(); // "("
+        TNodePtr inner = ParseOr();
+        if (Peek().kind != TTokKind::RParen)
+            Fail(QStringLiteral("expected \")\" but found %1").arg(Describe(Peek())), Peek().pos);
+        Take();
+        return inner;
     }
 
     TOperand ParseOperand()
@@ -701,6 +715,7 @@ private:
     const TTable& m_table;
     std::vector<bool>& m_uses;
     bool& m_usesCalculated;
+    int m_depth = 0;
     std::vector<TToken> m_tokens;
     std::size_t m_pos = 0;
 };

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-namespace {
+namespace IniFileParts {
 
 // One physical line of the file: where its text and its line end lie in the raw bytes.
 struct TLine
@@ -28,10 +28,44 @@ struct TParsedLine
     QString value; // value of a key line, trimmed (one pair of surrounding quotes removed)
 };
 
-struct TDocument
+TParsedLine ParseLine(const QString& text)
+{
+    TParsedLine p;
+    const QString t = text.trimmed();
+    if (t.startsWith(QLatin1Char('['))) {
+        const qsizetype close = t.indexOf(QLatin1Char(']'));
+        if (close > 0) {
+            p.kind = TLineKind::Section;
+            p.name = t.mid(1, close - 1).trimmed();
+        }
+        return p;
+    }
+    if (t.startsWith(QLatin1Char(';')))
+        return p;
+    const qsizetype eq = t.indexOf(QLatin1Char('='));
+    if (eq <= 0)
+        return p;
+    p.kind = TLineKind::Key;
+    p.name = t.left(eq).trimmed();
+    QString v = t.mid(eq + 1).trimmed();
+    if (v.size() >= 2
+        && ((v.startsWith(QLatin1Char('"')) && v.endsWith(QLatin1Char('"')))
+            || (v.startsWith(QLatin1Char('\'')) && v.endsWith(QLatin1Char('\'')))))
+        v = v.mid(1, v.size() - 2);
+    p.value = v;
+    return p;
+}
+
+} // namespace IniFileParts
+
+using namespace IniFileParts;
+
+struct TIniFile::TDocument
 {
     QByteArray bytes;
     std::vector<TLine> lines;
+    std::vector<TParsedLine> parsed;       // one per line
+    std::vector<std::size_t> sectionLines; // the lines that open a section, in order
     // The file is there but could not be read: a write must fail rather than replace it.
     bool unreadable = false;
     QString readError;
@@ -41,45 +75,38 @@ struct TDocument
         return TCodePage::ToUnicode(QByteArray::fromRawData(bytes.constData() + l.start, l.length));
     }
 
-    TParsedLine Parse(std::size_t i) const
+    const TParsedLine& Parse(std::size_t i) const { return parsed[i]; }
+
+    // Splits the bytes into lines and parses each once.
+    void Index()
     {
-        TParsedLine p;
-        const QString text = Text(lines[i]);
-        const QString t = text.trimmed();
-        if (t.startsWith(QLatin1Char('['))) {
-            const qsizetype close = t.indexOf(QLatin1Char(']'));
-            if (close > 0) {
-                p.kind = TLineKind::Section;
-                p.name = t.mid(1, close - 1).trimmed();
-            }
-            return p;
+        const QByteArray& b = bytes;
+        qsizetype pos = 0;
+        const qsizetype n = b.size();
+        while (pos < n) {
+            TLine line;
+            line.start = pos;
+            qsizetype i = pos;
+            while (i < n && b[i] != '\r' && b[i] != '\n')
+                ++i;
+            line.length = i - pos;
+            if (i < n)
+                line.eolLength = (b[i] == '\r' && i + 1 < n && b[i + 1] == '\n') ? 2 : 1;
+            lines.push_back(line);
+            parsed.push_back(ParseLine(Text(line)));
+            if (parsed.back().kind == TLineKind::Section)
+                sectionLines.push_back(lines.size() - 1);
+            pos = i + line.eolLength;
         }
-        if (t.startsWith(QLatin1Char(';')))
-            return p;
-        const qsizetype eq = t.indexOf(QLatin1Char('='));
-        if (eq <= 0)
-            return p;
-        p.kind = TLineKind::Key;
-        p.name = t.left(eq).trimmed();
-        QString v = t.mid(eq + 1).trimmed();
-        if (v.size() >= 2
-            && ((v.startsWith(QLatin1Char('"')) && v.endsWith(QLatin1Char('"')))
-                || (v.startsWith(QLatin1Char('\'')) && v.endsWith(QLatin1Char('\'')))))
-            v = v.mid(1, v.size() - 2);
-        p.value = v;
-        return p;
     }
 
     // The range of lines of the first section of that name: [header, end).
     std::optional<std::pair<std::size_t, std::size_t>> FindSection(const QString& section) const
     {
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            const TParsedLine p = Parse(i);
-            if (p.kind == TLineKind::Section && p.name.compare(section, Qt::CaseInsensitive) == 0) {
-                std::size_t end = i + 1;
-                while (end < lines.size() && Parse(end).kind != TLineKind::Section)
-                    ++end;
-                return std::make_pair(i, end);
+        for (std::size_t k = 0; k < sectionLines.size(); ++k) {
+            if (parsed[sectionLines[k]].name.compare(section, Qt::CaseInsensitive) == 0) {
+                const std::size_t end = k + 1 < sectionLines.size() ? sectionLines[k + 1] : lines.size();
+                return std::make_pair(sectionLines[k], end);
             }
         }
         return std::nullopt;
@@ -88,7 +115,7 @@ struct TDocument
     std::optional<std::size_t> FindKey(std::pair<std::size_t, std::size_t> range, const QString& key) const
     {
         for (std::size_t i = range.first + 1; i < range.second; ++i) {
-            const TParsedLine p = Parse(i);
+            const TParsedLine& p = parsed[i];
             if (p.kind == TLineKind::Key && p.name.compare(key, Qt::CaseInsensitive) == 0)
                 return i;
         }
@@ -96,44 +123,14 @@ struct TDocument
     }
 };
 
-TDocument Load(const QString& fileName)
-{
-    TDocument doc;
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (f.exists()) {
-            doc.unreadable = true;
-            doc.readError = f.errorString();
-        }
-        return doc;
-    }
-    doc.bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
-        doc.unreadable = true;
-        doc.readError = f.errorString();
-        doc.bytes.clear();
-        return doc;
-    }
-    const QByteArray& b = doc.bytes;
-    qsizetype pos = 0;
-    const qsizetype n = b.size();
-    while (pos < n) {
-        TLine line;
-        line.start = pos;
-        qsizetype i = pos;
-        while (i < n && b[i] != '\r' && b[i] != '\n')
-            ++i;
-        line.length = i - pos;
-        if (i < n) {
-            line.eolLength = (b[i] == '\r' && i + 1 < n && b[i + 1] == '\n') ? 2 : 1;
-        }
-        doc.lines.push_back(line);
-        pos = i + line.eolLength;
-    }
-    return doc;
-}
+namespace {
 
 const QByteArray kCrLf("\r\n");
+
+// A settings file holds a few kilobytes. Every operation reads the whole file, so one far larger
+// (a stray log or data file in its place) would make each read slow; it is refused instead, as a
+// file that cannot be read is: reads give the defaults and writes fail without touching it.
+constexpr qint64 kMaxFileSize = 4 * 1024 * 1024;
 
 } // namespace
 
@@ -141,9 +138,43 @@ TIniFile::TIniFile(QString fileName)
     : m_fileName(std::move(fileName))
 {}
 
+const TIniFile::TDocument& TIniFile::Document() const
+{
+    QFile f(m_fileName);
+    auto doc = std::make_shared<TDocument>();
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (f.exists()) {
+            doc->unreadable = true;
+            doc->readError = f.errorString();
+        }
+        m_document = doc;
+        return *m_document;
+    }
+    if (f.size() > kMaxFileSize) {
+        doc->unreadable = true;
+        doc->readError = QStringLiteral("The file is larger than %1 MB.").arg(kMaxFileSize / (1024 * 1024));
+        m_document = doc;
+        return *m_document;
+    }
+    doc->bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        doc->unreadable = true;
+        doc->readError = f.errorString();
+        doc->bytes.clear();
+        m_document = doc;
+        return *m_document;
+    }
+    // The same bytes as last time: the lines parsed then still hold.
+    if (m_document && !m_document->unreadable && m_document->bytes == doc->bytes)
+        return *m_document;
+    doc->Index();
+    m_document = doc;
+    return *m_document;
+}
+
 QString TIniFile::ReadString(const QString& section, const QString& key, const QString& defaultValue) const
 {
-    const TDocument doc = Load(m_fileName);
+    const TDocument& doc = Document();
     const auto range = doc.FindSection(section);
     if (!range)
         return defaultValue;
@@ -185,22 +216,22 @@ QDate TIniFile::ReadDate(const QString& section, const QString& key, const QDate
 
 bool TIniFile::SectionExists(const QString& section) const
 {
-    return Load(m_fileName).FindSection(section).has_value();
+    return Document().FindSection(section).has_value();
 }
 
 bool TIniFile::ValueExists(const QString& section, const QString& key) const
 {
-    const TDocument doc = Load(m_fileName);
+    const TDocument& doc = Document();
     const auto range = doc.FindSection(section);
     return range && doc.FindKey(*range, key).has_value();
 }
 
 QStringList TIniFile::ReadSections() const
 {
-    const TDocument doc = Load(m_fileName);
+    const TDocument& doc = Document();
     QStringList result;
     for (std::size_t i = 0; i < doc.lines.size(); ++i) {
-        const TParsedLine p = doc.Parse(i);
+        const TParsedLine& p = doc.Parse(i);
         if (p.kind == TLineKind::Section)
             result.append(p.name);
     }
@@ -209,13 +240,13 @@ QStringList TIniFile::ReadSections() const
 
 QStringList TIniFile::ReadSectionKeys(const QString& section) const
 {
-    const TDocument doc = Load(m_fileName);
+    const TDocument& doc = Document();
     QStringList result;
     const auto range = doc.FindSection(section);
     if (!range)
         return result;
     for (std::size_t i = range->first + 1; i < range->second; ++i) {
-        const TParsedLine p = doc.Parse(i);
+        const TParsedLine& p = doc.Parse(i);
         if (p.kind == TLineKind::Key)
             result.append(p.name);
     }
@@ -223,17 +254,6 @@ QStringList TIniFile::ReadSectionKeys(const QString& section) const
 }
 
 namespace {
-
-// Loads the file for a change; false (with the error) when it exists but cannot be read.
-bool LoadForWrite(const QString& fileName, TDocument* doc, QString* error)
-{
-    *doc = Load(fileName);
-    if (doc->unreadable) {
-        *error = doc->readError;
-        return false;
-    }
-    return true;
-}
 
 bool Commit(const QString& fileName, const QByteArray& bytes, QString* error)
 {
@@ -259,9 +279,11 @@ bool Commit(const QString& fileName, const QByteArray& bytes, QString* error)
 bool TIniFile::WriteString(const QString& section, const QString& key, const QString& value)
 {
     m_lastError.clear();
-    TDocument doc;
-    if (!LoadForWrite(m_fileName, &doc, &m_lastError))
+    TDocument doc = Document();
+    if (doc.unreadable) {
+        m_lastError = doc.readError;
         return false;
+    }
     QByteArray& b = doc.bytes;
     const QByteArray keyLine = TCodePage::FromUnicode(key + QLatin1Char('=') + value);
     const auto range = doc.FindSection(section);
@@ -321,9 +343,11 @@ bool TIniFile::WriteDate(const QString& section, const QString& key, const QDate
 bool TIniFile::DeleteKey(const QString& section, const QString& key)
 {
     m_lastError.clear();
-    TDocument doc;
-    if (!LoadForWrite(m_fileName, &doc, &m_lastError))
+    TDocument doc = Document();
+    if (doc.unreadable) {
+        m_lastError = doc.readError;
         return false;
+    }
     const auto range = doc.FindSection(section);
     if (!range)
         return true;
@@ -338,9 +362,11 @@ bool TIniFile::DeleteKey(const QString& section, const QString& key)
 bool TIniFile::EraseSection(const QString& section)
 {
     m_lastError.clear();
-    TDocument doc;
-    if (!LoadForWrite(m_fileName, &doc, &m_lastError))
+    TDocument doc = Document();
+    if (doc.unreadable) {
+        m_lastError = doc.readError;
         return false;
+    }
     const auto range = doc.FindSection(section);
     if (!range)
         return true;

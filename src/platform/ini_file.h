@@ -4,9 +4,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 // The Windows private-profile functions on one initialisation file. Section and key names compare
 // without regard to case; the first match wins; a missing key reads as the caller's default. The
-// file is read anew for every operation, and every write reaches the disk at once, atomically
+// file is read anew for every operation (its lines are parsed again only when its bytes changed), and
+// every write reaches the disk at once, atomically
 // (a temporary file, then a rename). A write changes only its own line: a new key goes at the end
 // of its section, a new section at the end of the file; comments, blank lines and unknown lines
 // stay byte for byte. The text is Windows-1252 with CR LF line ends for lines the program writes.
@@ -31,7 +34,8 @@ public:
     QStringList ReadSectionKeys(const QString& section) const;
 
     // Each write returns false (with LastError() set) when the file could not be written, or
-    // exists but could not be read (it is never replaced by a file made from nothing).
+    // exists but could not be read (it is never replaced by a file made from nothing). A file
+    // larger than 4 MB counts as one that cannot be read.
     bool WriteString(const QString& section, const QString& key, const QString& value);
     bool WriteInteger(const QString& section, const QString& key, int value);
     bool WriteBool(const QString& section, const QString& key, bool value);         // "1" / "0"
@@ -42,6 +46,11 @@ public:
     QString LastError() const { return m_lastError; }
 
 private:
+    struct TDocument;
+    // Reads the file; its lines are parsed again only when the bytes differ from the last reading.
+    const TDocument& Document() const;
+
     QString m_fileName;
     mutable QString m_lastError;
+    mutable std::shared_ptr<const TDocument> m_document;
 };

@@ -278,6 +278,39 @@ TEST(Filter, MalformedExpressionsNameTheExpressionAndThePosition)
     EXPECT_EQ(Column(cursor, u"Id"_s), (std::vector<qint64>{2}));
 }
 
+TEST(Filter, DeepNestingIsRefusedAndModerateNestingWorks)
+{
+    const auto table = MakeCowRecording();
+    TCursor cursor(table);
+    cursor.SetFiltered(true);
+    // 256 levels are the most the parser takes; 128 NOTs and 128 parentheses still read.
+    const QString moderate = u"NOT "_s.repeated(128) + u"("_s.repeated(128) + u"KDHKAT = 3"_s + u")"_s.repeated(128);
+    cursor.SetFilter(moderate);
+    EXPECT_EQ(Column(cursor, u"Id"_s), (std::vector<qint64>{2}));
+
+    struct TCase
+    {
+        QString filter;
+        int position; // of the first token past the limit
+    };
+    const TCase cases[] = {
+        {u"("_s.repeated(20000) + u"KDHKAT = 3"_s + u")"_s.repeated(20000), 257},
+        {u"NOT "_s.repeated(20000) + u"KDHKAT = 3"_s, 4 * 256 + 1},
+        {u"( NOT "_s.repeated(10000) + u"KDHKAT = 3"_s + u")"_s.repeated(10000), 6 * 128 + 1},
+        {u"KDHKAT = 3 AND "_s + u"("_s.repeated(257) + u"KDHKAT = 3"_s + u")"_s.repeated(257), 15 + 257},
+    };
+    for (const TCase& c : cases) {
+        try {
+            TFilterExpression::Compile(c.filter, *table);
+            ADD_FAILURE() << "accepted: " << c.filter.left(40).toStdString();
+        } catch (const EFilterError& e) {
+            EXPECT_EQ(e.Position(), c.position) << c.filter.left(40).toStdString();
+            EXPECT_TRUE(e.Message().contains(u"nested more than 256 levels deep at position"_s))
+                << e.Message().left(80).toStdString();
+        }
+    }
+}
+
 namespace {
 
 // Another locale's formats for the length of one test.

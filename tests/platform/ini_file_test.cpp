@@ -162,6 +162,9 @@ TEST(IniFile, ReadsTheFileAnewForEveryOperation)
     EXPECT_EQ(ini.ReadInteger(u"Settings"_s, u"ForNr"_s, 0), 1);
     env.WriteFile(path, "[Settings]\r\nForNr=2\r\nBesNr=3\r\n"); // changed behind its back
     EXPECT_EQ(ini.ReadInteger(u"Settings"_s, u"ForNr"_s, 0), 2);
+    env.WriteFile(path, "[Settings]\r\nForNr=4\r\nBesNr=3\r\n"); // again, at once, to the same size
+    EXPECT_EQ(ini.ReadInteger(u"Settings"_s, u"ForNr"_s, 0), 4);
+    env.WriteFile(path, "[Settings]\r\nForNr=2\r\nBesNr=3\r\n");
     ASSERT_TRUE(ini.WriteInteger(u"Settings"_s, u"ScanOrder"_s, 0));
     EXPECT_EQ(TTestEnvironment::ReadFile(path), QByteArray("[Settings]\r\nForNr=2\r\nBesNr=3\r\nScanOrder=0\r\n"));
 }
@@ -227,6 +230,28 @@ TEST(IniFile, AFileThatCannotBeReadIsNeverReplaced)
     EXPECT_TRUE(refused);
     ::chmod(QFile::encodeName(path).constData(), 0600);
     EXPECT_EQ(TTestEnvironment::ReadFile(path), original);
+}
+
+TEST(IniFile, AFileOfMoreThan4MBIsRefusedAsUnreadable)
+{
+    TTestEnvironment env;
+    const QByteArray head = "[Settings]\r\nForNr=7\r\n[Notes]\r\nText=";
+    struct TCase
+    {
+        qsizetype size;
+        bool readable;
+    };
+    for (const TCase c : {TCase{4 * 1024 * 1024, true}, TCase{4 * 1024 * 1024 + 1, false}}) {
+        const QByteArray bytes = head + QByteArray(c.size - head.size(), 'x');
+        const QString path = env.WriteFile(u"Dravik.ini"_s, bytes);
+        TIniFile ini(path);
+        EXPECT_EQ(ini.ReadInteger(u"Settings"_s, u"ForNr"_s, 0), c.readable ? 7 : 0) << c.size;
+        EXPECT_EQ(ini.WriteInteger(u"Settings"_s, u"BesNr"_s, 1), c.readable) << c.size;
+        EXPECT_EQ(ini.LastError().contains(u"larger than 4 MB"_s), !c.readable) << ini.LastError().toStdString();
+        if (!c.readable) {
+            EXPECT_EQ(TTestEnvironment::ReadFile(path), bytes); // never replaced
+        }
+    }
 }
 
 TEST(IniFile, TextIsWindows1252)
