@@ -66,14 +66,15 @@ bool HasValue(const TIniFile& ini, const QString& section, const QString& key)
     return !ini.ReadString(section, key, QString()).isEmpty();
 }
 
-// The settings file is text: one that exists but cannot be read, or holds control bytes other
-// than tab and the line ends, was not written by the program nor by a person with an editor.
+// The settings file is text of a few kilobytes: one that exists but cannot be read, is larger than
+// the settings reader accepts, or holds control bytes other than tab and the line ends, was not
+// written by the program nor by a person with an editor.
 bool SettingsFileDamaged(const QString& fileName)
 {
     QFile file(fileName);
     if (!file.exists())
         return false;
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly) || file.size() > TIniFile::kMaxFileSize)
         return true;
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)

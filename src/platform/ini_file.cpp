@@ -127,11 +127,6 @@ namespace {
 
 const QByteArray kCrLf("\r\n");
 
-// A settings file holds a few kilobytes. Every operation reads the whole file, so one far larger
-// (a stray log or data file in its place) would make each read slow; it is refused instead, as a
-// file that cannot be read is: reads give the defaults and writes fail without touching it.
-constexpr qint64 kMaxFileSize = 4 * 1024 * 1024;
-
 } // namespace
 
 TIniFile::TIniFile(QString fileName)
@@ -152,6 +147,9 @@ const TIniFile::TDocument& TIniFile::Document() const
     }
     if (f.size() > kMaxFileSize) {
         doc->unreadable = true;
+        // Every operation reads the whole file, so one far larger (a stray log or data file in its
+        // place) would make each read slow; it is refused as a file that cannot be read is: reads
+        // give the defaults and writes fail without touching it.
         doc->readError = QStringLiteral("The file is larger than %1 MB.").arg(kMaxFileSize / (1024 * 1024));
         m_document = doc;
         return *m_document;

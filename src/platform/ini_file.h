@@ -33,6 +33,9 @@ public:
     QStringList ReadSections() const;
     QStringList ReadSectionKeys(const QString& section) const;
 
+    // A settings file holds a few kilobytes; one larger than this counts as unreadable.
+    static constexpr qint64 kMaxFileSize = 4 * 1024 * 1024;
+
     // Each write returns false (with LastError() set) when the file could not be written, or
     // exists but could not be read (it is never replaced by a file made from nothing). A file
     // larger than 4 MB counts as one that cannot be read.

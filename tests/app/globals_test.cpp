@@ -292,9 +292,11 @@ TEST(Globals, DamagedSettingsFileIsSetAsideAndTheStartGoesOn)
         {"[Settings]\r\nForNr=7\r\n\x1b[0m", true},
         {"[Settings]\r\nForNr=7\r\nno key here\r\n\tBesNr = 12\n", false},
         {"\r\n\r\n", false},
+        // Larger than the settings reader accepts (a stray file in its place).
+        {"[Settings]\r\n" + QByteArray(TIniFile::kMaxFileSize, ';'), true},
     };
     for (const TCase& c : cases) {
-        SCOPED_TRACE(c.bytes.toHex().toStdString());
+        SCOPED_TRACE(c.bytes.left(64).toHex().toStdString());
         TTestEnvironment env;
         TClock::SetFixed(QDateTime(QDate(2024, 3, 15), QTime(8, 5, 9)));
         env.WriteFile(Ini(env), c.bytes);
