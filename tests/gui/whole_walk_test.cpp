@@ -36,7 +36,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_sim.Url().startsWith(u"http://127.0.0.1:"_s)) << m_sim.Url().toStdString();
-        InstallDemoLink(m_env);
+        ASSERT_TRUE(m_env.InstallDemoLink(QStringLiteral(DRAVIK_DEMO_LINK_PATH)));
         ASSERT_TRUE(m_globals.Create());
         m_globals.WriteStartInfoVersion(TGlobals::GetProductVersion());
         TIniFile ini(m_globals.SettingsFileName());

@@ -114,16 +114,3 @@ inline void ClickButtons(QWidget& dialog, std::initializer_list<const char*> but
     for (const char* name : buttons)
         Find<QPushButton>(dialog, name)->click();
 }
-
-#ifdef DRAVIK_DEMO_LINK_PATH
-// The demo link program installed as the link program of "DelPro Link SE" (system 1).
-inline void InstallDemoLink(const TTestEnvironment& env)
-{
-    const QString install = env.ProgramFiles() + QStringLiteral("/DelPro Link SE");
-    QDir().mkpath(install);
-    if (!QFile::link(QStringLiteral(DRAVIK_DEMO_LINK_PATH), install + QStringLiteral("/DelProLink.exe")))
-        throw std::logic_error("no demo link program");
-    env.WriteRegistry(QStringLiteral("[HKEY_LOCAL_MACHINE\\Software\\DeLaval\\DelPro Link SE]\nInstallDir=") + install
-                      + QStringLiteral("\n"));
-}
-#endif

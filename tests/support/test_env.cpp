@@ -70,6 +70,17 @@ void TTestEnvironment::WriteRegistry(const QString& iniText) const
     WriteFile(RegistryFile(), iniText.toUtf8());
 }
 
+bool TTestEnvironment::InstallDemoLink(const QString& demoLinkPath) const
+{
+    const QString install = ProgramFiles() + QStringLiteral("/DelPro Link SE");
+    QDir().mkpath(install);
+    if (!QFile::link(demoLinkPath, install + QStringLiteral("/DelProLink.exe")))
+        return false;
+    WriteRegistry(QStringLiteral("[HKEY_LOCAL_MACHINE\\Software\\DeLaval\\DelPro Link SE]\nInstallDir=") + install
+                  + QStringLiteral("\n"));
+    return true;
+}
+
 QString TTestEnvironment::WriteFile(const QString& relativeOrAbsolutePath, const QByteArray& bytes) const
 {
     const QString path = QFileInfo(relativeOrAbsolutePath).isAbsolute()

@@ -24,6 +24,9 @@ public:
 
     // Writes the registry stand-in file with the given INI text.
     void WriteRegistry(const QString& iniText) const;
+    // Installs the demo link program (its path given) as the management system "DelPro Link SE":
+    // linked into its program folder, which the registry stand-in names. False when the link failed.
+    bool InstallDemoLink(const QString& demoLinkPath) const;
     // Writes a file (bytes as given) below the root or as an absolute path; returns its path.
     QString WriteFile(const QString& relativeOrAbsolutePath, const QByteArray& bytes) const;
     static QByteArray ReadFile(const QString& path);

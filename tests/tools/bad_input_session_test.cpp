@@ -36,11 +36,7 @@ class BadInputSession : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const QString install = m_env.ProgramFiles() + S("/DelPro Link SE");
-        QDir().mkpath(install);
-        ASSERT_TRUE(QFile::link(S(DRAVIK_DEMO_LINK_PATH), install + S("/DelProLink.exe")));
-        m_env.WriteRegistry(S("[HKEY_LOCAL_MACHINE\\Software\\DeLaval\\DelPro Link SE]\nInstallDir=") + install
-                            + S("\n"));
+        ASSERT_TRUE(m_env.InstallDemoLink(S(DRAVIK_DEMO_LINK_PATH)));
         TGlobals globals;
         ASSERT_TRUE(globals.Create());
         globals.WriteStartInfoVersion(TGlobals::GetProductVersion());
