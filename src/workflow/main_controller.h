@@ -123,5 +123,4 @@ private:
     bool m_activated = false;
 
     std::unique_ptr<TTestMilkingWizard> m_steps;
-
 };

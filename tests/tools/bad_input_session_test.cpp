@@ -9,6 +9,7 @@
 #include "platform/ini_file.h"
 #include "platform/scoped_env.h"
 #include "register/test_milking.h"
+#include "session_fixture.h"
 #include "sim_process.h"
 #include "support/test_env.h"
 #include "tool_runner.h"
@@ -30,34 +31,8 @@ QString S(const char* text)
     return QString::fromUtf8(text);
 }
 
-// A data folder whose active management system is the demo link program (as "DelPro Link SE").
-class BadInputSession : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_env.InstallDemoLink(S(DRAVIK_DEMO_LINK_PATH)));
-        TGlobals globals;
-        ASSERT_TRUE(globals.Create());
-        globals.WriteStartInfoVersion(TGlobals::GetProductVersion());
-        Settings().WriteInteger(S("Managementsystem"), S("Id"), 1);
-        Settings().WriteInteger(S("Managementsystem"), S("Method"), 0);
-    }
-
-    TIniFile Settings() const { return TIniFile(m_env.DataFolder() + S("/Dravik.ini")); }
-
-    TToolResult Session(const QStringList& script)
-    {
-        const QString path = m_env.Root() + S("/script%1.txt").arg(++m_scripts);
-        m_env.WriteFile(path, script.join(QLatin1Char('\n')).toUtf8());
-        return RunTool({S("session"), path});
-    }
-
-    QString DataFile(const char* name) const { return m_env.DataFolder() + QLatin1Char('/') + S(name); }
-
-    TTestEnvironment m_env;
-    int m_scripts = 0;
-};
+class BadInputSession : public TSessionFixture
+{};
 
 // A link program that writes garbage, an empty answer or none: the fetch imports nothing (a missing
 // answer file is named), the wizard goes back to the header, the header typed is kept, and the

@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/ini_file.h"
 #include "register/test_milking.h"
+#include "session_fixture.h"
 #include "sim_process.h"
 #include "support/barcodes.h"
 #include "support/qt_print.h"
@@ -29,36 +30,8 @@ const QString kKkQuestion = S(
     "question: Du bör kontrollera listan mot kokontrollen innan du fortsätter.||Vill du kontrollera nu? -> no");
 const QString kReportedQuestion = S("question: Är alla sinkor, sjuka kor och amkor rapporterade? -> yes");
 
-// A data folder whose active management system is the demo link program (as "DelPro Link SE"),
-// the news of this version already seen.
-class SessionFixture : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_env.InstallDemoLink(S(DRAVIK_DEMO_LINK_PATH)));
-        TGlobals globals;
-        ASSERT_TRUE(globals.Create());
-        globals.WriteStartInfoVersion(TGlobals::GetProductVersion());
-        Settings().WriteInteger(S("Managementsystem"), S("Id"), 1);
-        Settings().WriteInteger(S("Managementsystem"), S("Method"), 0);
-    }
-
-    TIniFile Settings() const { return TIniFile(m_env.DataFolder() + S("/Dravik.ini")); }
-
-    TToolResult Session(const QStringList& script)
-    {
-        const QString path = m_env.Root() + S("/script%1.txt").arg(++m_scripts);
-        m_env.WriteFile(path, script.join(QLatin1Char('\n')).toUtf8());
-        return RunTool({S("session"), path});
-    }
-
-    QString Root() const { return m_env.Root(); }
-    QString DataFile(const char* name) const { return m_env.DataFolder() + QLatin1Char('/') + S(name); }
-
-    TTestEnvironment m_env;
-    int m_scripts = 0;
-};
+class SessionFixture : public TSessionFixture
+{};
 
 // Without analysis: 0 -> 2 -> 5, a yield typed, the checks and questions of "&Nästa >", the send
 // saved to a chosen file and confirmed: step 7. Closing then starts anew.
