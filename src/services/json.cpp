@@ -107,6 +107,18 @@ QString WriteChildren(QChar open, const std::vector<std::unique_ptr<TNode>>& chi
     return out + close;
 }
 
+// Copies of another node's children, each made by `make` and assigned from its original.
+template <class TNode, class TMake>
+std::vector<std::unique_ptr<TNode>> CopyChildren(const std::vector<std::unique_ptr<TNode>>& children, TMake make)
+{
+    std::vector<std::unique_ptr<TNode>> copies;
+    for (const auto& child : children) {
+        copies.push_back(make());
+        copies.back()->AssignFrom(child.get());
+    }
+    return copies;
+}
+
 } // namespace
 
 // --- TJsonBase ------------------------------------------------------------------------------------
@@ -515,12 +527,7 @@ void TJsonArray::AssignFrom(const TJsonBase* node)
         RaiseAssignError(node);
     if (array == this)
         return;
-    std::vector<std::unique_ptr<TJsonValue>> items;
-    for (const auto& item : array->m_items) {
-        items.push_back(std::make_unique<TJsonValue>(this));
-        items.back()->AssignFrom(item.get());
-    }
-    m_items = std::move(items);
+    m_items = CopyChildren(array->m_items, [this] { return std::make_unique<TJsonValue>(this); });
 }
 
 // --- TJsonPair ------------------------------------------------------------------------------------
@@ -623,12 +630,7 @@ void TJsonObject::AssignFrom(const TJsonBase* node)
         RaiseAssignError(node);
     if (object == this)
         return;
-    std::vector<std::unique_ptr<TJsonPair>> pairs;
-    for (const auto& pair : object->m_pairs) {
-        pairs.push_back(std::make_unique<TJsonPair>(this, QString()));
-        pairs.back()->AssignFrom(pair.get());
-    }
-    m_pairs = std::move(pairs);
+    m_pairs = CopyChildren(object->m_pairs, [this] { return std::make_unique<TJsonPair>(this, QString()); });
 }
 
 // --- TJson ----------------------------------------------------------------------------------------
