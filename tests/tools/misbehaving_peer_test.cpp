@@ -223,3 +223,29 @@ TEST_F(MisbehavingPeer, AHugeAnswerKeepsTheMemoryBounded)
 }
 
 } // namespace
+
+// Each time-out bounds its own phase: a receive time-out of 0.3 s ends the wait for a silent
+// service after 0.3 s, not after the 4 s of the other two.
+TEST_F(MisbehavingPeer, TheReceiveTimeOutBoundsTheWaitForTheAnswer)
+{
+    Start(u"slow"_s);
+    env.WriteRegistry(u"[HKEY_LOCAL_MACHINE\\Software\\Zun\\WebService]\nConnectionTimeout=4000\n"
+                      "SendTimeout=4000\nReceiveTimeout=300\n"_s);
+    QElapsedTimer clock;
+    clock.start();
+    ExpectFailure({u"send"_s}, TimedOut(kServer));
+    EXPECT_LT(clock.elapsed(), 3000);
+}
+
+// Nobody listening: the refused connection in Swedish, by send and by webapi-fetch.
+TEST_F(MisbehavingPeer, ARefusedConnectionIsToldInSwedish)
+{
+    Start(QString());
+    const QString webApi = m_sim->WebApiUrl();
+    m_sim.reset(); // the port is closed now
+    const QString refused = u": anslutningen nekades. Kontrollera adressen under Inställning (Kommunikation). "_s
+        + kRetry;
+    ExpectFailure({u"send"_s}, u"Ingen förbindelse med "_s + kServer + refused);
+    ExpectFailure({u"webapi-fetch"_s, u"--test-date"_s, u"2024-03-15"_s},
+                  u"Ingen förbindelse med webb-service '%1/v1/Authenticate'"_s.arg(webApi) + refused);
+}
