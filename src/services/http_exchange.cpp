@@ -86,10 +86,10 @@ THttpAnswer Run(QNetworkRequest request, const QByteArray& verb, const QByteArra
             stop(THttpFailure::TooLarge);
             return;
         }
-        if (size > answer.body.capacity()) { // room once for the whole (only what is written is used)
-            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-            answer.body.reserve(std::max(size, length.isValid() ? length.toLongLong() : limits.answerLimit));
-        }
+        // Room once for an announced answer; one without a length grows as it comes.
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > answer.body.capacity())
+            answer.body.reserve(std::max(size, length.toLongLong()));
         answer.body += reply->readAll();
     };
     QObject::connect(&phase, &QTimer::timeout, &loop, [&stop] { stop(THttpFailure::TimedOut); });
