@@ -339,10 +339,17 @@ void TTestMilking::LoadMilkingListFile(const QString& fileName)
 
 bool TTestMilking::SaveMilkingList()
 {
-    if (cdsData.Table().RecordCount() == 0)
-        return true; // nothing to keep; an older file stays for the next start
+    const QString fileName = MilkingListFileName();
+    if (cdsData.Table().RecordCount() == 0) {
+        // A list this program emptied itself leaves no file to resume; any other empty list (one
+        // never read from the file) keeps an older file for the next start.
+        if (!m_listFileFollows || !QFileInfo::exists(fileName))
+            return true;
+        return QFile::remove(fileName);
+    }
     try {
-        SaveMilkingListFile(MilkingListFileName());
+        SaveMilkingListFile(fileName);
+        m_listFileFollows = true;
         return true;
     } catch (const std::exception&) {
         return false;
@@ -352,13 +359,16 @@ bool TTestMilking::SaveMilkingList()
 bool TTestMilking::LoadMilkingList()
 {
     const QString fileName = MilkingListFileName();
+    m_listFileFollows = true;
     if (!QFileInfo::exists(fileName))
         return false;
     try {
         LoadMilkingListFile(fileName);
     } catch (const std::exception&) {
         ReportDamagedFile(fileName); // kept aside, so that the next save cannot overwrite it
-        return false;                // the list is empty; a new test milking starts
+        // A file that could not be moved aside is never replaced by the empty list.
+        m_listFileFollows = !QFileInfo::exists(fileName);
+        return false; // the list is empty; a new test milking starts
     }
     return cdsData.Table().RecordCount() > 0;
 }

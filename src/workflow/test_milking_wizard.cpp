@@ -73,7 +73,9 @@ void TTestMilkingWizard::WizardStateChanging(bool& allow, std::uint8_t step, TWi
     if (direction != wcrBack)
         return;
     QString question;
-    if (step == TStep::stReadBarcodes)
+    if (step == TStep::stOtherCowsFirst && !m_controller.TestMilking().cdsData.IsEmpty())
+        question = u"Vill du avbryta och starta om från början?\r\rObs! Övriga kor kommer att tas bort!"_s;
+    else if (step == TStep::stReadBarcodes)
         question = u"Vill du avbryta streckkodsläsning?"_s;
     else if (step == TStep::stComplete)
         question = m_controller.TestMilking().ScanList() ? u"Vill du avbryta inmatning?"_s
@@ -107,8 +109,10 @@ void TTestMilkingWizard::WizardStateChange(std::uint8_t& step, TWizardChangeReas
             step = after ? TStep::stBasicData : TStep::stOtherCowsFirst;
         } else if (step == TStep::stReadBarcodes) {
             if (ordinary && tm.ScanList()) {
-                // Back to the racks: the list build is undone, the readings stay.
+                // Back to the racks: the list build is undone, the readings stay. The list file
+                // follows, so that a close now does not resume the built rows.
                 RemoveScanRows(tm);
+                m_controller.SaveTestMilking();
                 view.SetInstruction(m_controller.Globals().ScanningDone ? u"Streckkodsläsning är klar"_s
                                                                         : u"Läs streckkoder"_s);
                 m_controller.ShowPanels(step);
@@ -126,6 +130,11 @@ void TTestMilkingWizard::WizardStateChange(std::uint8_t& step, TWizardChangeReas
         tm.FreeScanList();
         tm.SetListBuilt(false);
         m_yields.reset();
+        if (reason == wcrBack) {
+            // Started over: nothing is left for the next start to resume.
+            m_controller.SaveTestMilking();
+            tm.DeleteBcsData();
+        }
     } else if (step == TStep::stOtherCowsFirst && after) {
         step = TStep::stFetch; // other cows come after the build
     } else if (step == TStep::stSend) {

@@ -67,7 +67,11 @@ TEST(TestMilkingWizard, BackAdjustsTheStepReached)
         {"5 to 0 after a restart", 5, false, false, S("Vill du avbryta och starta om från början?"), TMsgDlgBtn::Yes,
          0},
         {"7 to 6 becomes 5", 7, false, true, {}, TMsgDlgBtn::Yes, 5},
-        {"1 to 0", 1, false, false, {}, TMsgDlgBtn::Yes, 0},
+        // The rows typed in step 1 go with step 0: asked first.
+        {"1 to 0", 1, false, false,
+         S("Vill du avbryta och starta om från början?\r\rObs! Övriga kor kommer att tas bort!"), TMsgDlgBtn::Yes, 0},
+        {"1 refused", 1, false, false,
+         S("Vill du avbryta och starta om från början?\r\rObs! Övriga kor kommer att tas bort!"), TMsgDlgBtn::No, 1},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -97,8 +101,8 @@ TEST(TestMilkingWizard, BackToTheRacksRemovesTheBuiltRows)
         f.SetHeader(true, false);
         f.Milking().NewScanList();
         f.AddRow(TListRow(7).Yield(20.0).Id(1)); // typed in step 1
-        f.AddRow(TListRow(8).Pos(1).Yield(21.0).Id(2));
-        f.AddRow(TListRow(9).Pos(2).Yield(22.0).Id(3));
+        f.AddRow(TListRow(8).Pos(1).Yield(21.0).Id(2).Built());
+        f.AddRow(TListRow(9).Pos(2).Yield(22.0).Id(3).Built());
         f.Milking().SetFirstScanLastId(2);
         f.globals.ScanningDone = done;
         f.Wizard().SetState(5);
@@ -110,6 +114,30 @@ TEST(TestMilkingWizard, BackToTheRacksRemovesTheBuiltRows)
         EXPECT_EQ(f.view.Panels().workPanel, TWorkPanel::Scan);
         EXPECT_FALSE(f.controller->RackScanner().Reading()) << "the reading state of the racks stays as it was";
     }
+}
+
+// Back from 5 to 4 keeps the rows typed in step 5 (and those the cow-recording check added, which
+// are not imported either); the list file follows at once.
+TEST(TestMilkingWizard, BackToTheRacksKeepsTheRowsTypedAfterTheBuild)
+{
+    TWizardFixture f;
+    f.Start();
+    f.SetHeader(true, true);
+    f.Milking().NewScanList();
+    f.AddRow(TListRow(8).Pos(1).Yield(21.0).Id(1).Built());
+    f.AddRow(TListRow(9).Id(2).Built());       // a dry cow the build added
+    f.AddRow(TListRow(300).Yield(18.0).Id(3)); // typed in step 5
+    f.Milking().SetFirstScanLastId(1);
+    ASSERT_TRUE(f.Milking().SaveMilkingList());
+    f.Wizard().SetState(5);
+    f.port.Expect(S("Vill du avbryta inmatning?"), TMsgDlgType::Confirmation, kYesNo, TMsgDlgBtn::Yes);
+    f.Wizard().Back();
+    EXPECT_EQ(f.Wizard().State(), 4);
+    TTestMilking saved;
+    ASSERT_TRUE(saved.LoadMilkingList());
+    EXPECT_EQ(saved.cdsData.RecordCount(), 1);
+    EXPECT_EQ(saved.cdsData.Value(S("CowId")).AsInteger(), 300);
+    EXPECT_EQ(f.Milking().cdsData.RecordCount(), 1);
 }
 
 // Step 2 always ends in another step: a failure goes back to 1, or to 0 with "Efter".
