@@ -123,9 +123,15 @@ public:
     bool DeleteBcsData();
 
     // The same for any file name; they raise EDatabaseError with the reason. Loading leaves the
-    // list empty on failure.
+    // list empty on failure; a file whose values break their fields' limits (ListValueFault) is
+    // refused like an unreadable one.
     void SaveMilkingListFile(const QString& fileName) const;
     void LoadMilkingListFile(const QString& fileName);
+
+    // The first value of the list its field does not hold, as a text (empty when none): a number
+    // outside the field's range (the tank samples' CowIds aside) or not finite, or a required
+    // field without a value.
+    QString ListValueFault();
 
     // Empties cdsImpMlk, cdsImpSinSj, cdsImpUtg, cdsImpKk, cdsImpHull, cdsData and cdsMilkings.
     void ClearAllTables();

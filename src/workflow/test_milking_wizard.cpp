@@ -216,9 +216,12 @@ bool TTestMilkingWizard::BuildList()
     TTestMilking& tm = m_controller.TestMilking();
     const int firstNewLastId = tm.NextLastId();
     TListBuildSaves saves;
-    saves.saveHeaderSettings = [this] { m_controller.SaveHeaderSettings(true); };
+    saves.saveFiles = false; // saved below, where a failed write is told
     try {
-        return BuildMilkingList(tm, *m_yields, saves);
+        const bool built = BuildMilkingList(tm, *m_yields, saves);
+        if (built)
+            m_controller.SaveTestMilking();
+        return built;
     } catch (const EDatabaseError& e) {
         // A row the list refuses (a cow number above 9999) stops the build; the rows it added
         // before go again so that the list is as it was.
@@ -267,6 +270,10 @@ bool TTestMilkingWizard::FetchFromManagementSystem()
 
 bool TTestMilkingWizard::SendToKk()
 {
+    // The send can fail or hang: what was typed is saved first (a failed save is told, and the
+    // send waits until the list can be saved).
+    if (!m_controller.SaveTestMilking())
+        return false;
     const bool ok = m_sendDialog->Execute();
     if (ok && m_controller.TestModeOn())
         SaveListDump(m_controller.TestMilking());
@@ -277,7 +284,9 @@ bool TTestMilkingWizard::CheckAgainstKk()
 {
     if (!ValidateHerd())
         return false;
-    m_controller.SaveHeaderSettings(true);
+    // The exchange can fail or hang: the header and the list are saved as they stand first.
+    if (!m_controller.SaveTestMilking())
+        return false;
     TTestMilking& tm = m_controller.TestMilking();
     const QDate testDate = m_controller.View().ReadHeader().testDate;
     if (!m_kkFetchDialog->Execute(testDate))

@@ -8,10 +8,13 @@
 #include "support/test_env.h"
 #include "tool_runner.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -185,6 +188,125 @@ TEST_F(RestartSession, BackFromStepFiveKeepsTheCowTheCheckAdded)
     ASSERT_TRUE(saved.cdsData.Locate(S("CowId"), {TValue::FromInteger(900)}));
     EXPECT_EQ(saved.cdsData.Value(S("Code1")).AsInteger(), 2);
     EXPECT_EQ(saved.cdsData.Value(S("Code1Date")).AsDate(), QDate(2023, 12, 1));
+}
+
+// The yield of a cow in the saved list; none without "data.xml" or the cow.
+std::optional<double> SavedYield(int cowId)
+{
+    TTestMilking saved;
+    if (!saved.LoadMilkingList() || !saved.cdsData.Locate(S("CowId"), {TValue::FromInteger(cowId)})
+        || saved.cdsData.Value(S("AverageYield")).IsNull())
+        return std::nullopt;
+    return saved.cdsData.Value(S("AverageYield")).AsFloat();
+}
+
+// A list file that cannot be written (its place is a link into a folder that does not exist, as a
+// full disk refuses the write): the build's save and the closing tell it, and the closing does not
+// happen, so the program stays open with what was typed.
+TEST_F(RestartSession, AFailedSaveIsToldAndTheClosingWaits)
+{
+    ASSERT_TRUE(QFile::link(Root() + S("/gone/data.xml"), DataFile("data.xml")));
+    const TToolResult r = Session({
+        S("header herd=5-123456 kind=without-analysis date=2024-03-15"),
+        S("next"),
+        S("edit 3 AverageYield 18,5"),
+        S("close"),
+        S("edit 3 AverageYield 19,0"), // still open
+        S("close"),
+    });
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QString failed = S("message error: Kan inte skriva till filen: ") + DataFile("data.xml");
+    const QString atClosing = failed + S("||Programmet stängs inte, så att inget går förlorat.");
+    EXPECT_EQ(r.OutLines(), QStringList({S("step 0"), S("step 2"), failed, S("step 5"), atClosing, atClosing}));
+
+    // Once the file can be written again the closing saves and ends.
+    ASSERT_TRUE(QFile::remove(DataFile("data.xml")));
+    const TToolResult again = Session({S("close")});
+    EXPECT_EQ(again.OutLines(), QStringList({S("step 0")})); // nothing had been saved
+}
+
+// Before the check against cow recording and before the send (exchanges that may fail or hang) the
+// list is saved as it stands: a program ended then (here: the session ends without closing) has
+// kept the yield typed just before.
+TEST_F(RestartSession, TheListIsSavedBeforeEachExchange)
+{
+    struct TCase
+    {
+        const char* name;
+        const char* section; // its method "Ange sökväg": the file choice is cancelled
+        QStringList actions;
+    };
+    const TCase cases[] = {
+        {"kk", "Import", {S("file -"), S("kk")}},
+        {"send", "Export", {S("answer no"), S("answer yes"), S("file -"), S("next")}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(DataFile("data.xml"));
+        Settings().WriteInteger(S(c.section), S("Metod"), 1);
+        const TToolResult r = Session(QStringList({S("header herd=5-123456 kind=without-analysis date=2024-03-15 "
+                                                     "hf1=02:150"),
+                                                   S("next"), S("edit 3 AverageYield 18,5")})
+                                      << c.actions);
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(Steps(r).last(), S("step 5"));
+        EXPECT_EQ(SavedYield(3), 18.5);
+    }
+}
+
+// A list file whose values break the limits of their fields is damaged: set aside at start with the
+// message of any damaged file, and the send file is never built from it. The tank sample's number
+// above the cows' range is no such fault.
+TEST_F(RestartSession, AListFileWithValuesItsFieldsRefuseIsDamaged)
+{
+    ASSERT_EQ(Session({S("header herd=5-123456 kind=without-analysis date=2024-03-15")}).exitCode, 0);
+    TTestMilking list;
+    list.cdsData.Append();
+    list.cdsData.Field(S("CowId")).SetInteger(3);
+    list.cdsData.Field(S("AverageYield")).SetFloat(18.5);
+    list.cdsData.Field(S("Yield")).SetFloat(9.5);
+    list.cdsData.Post();
+    list.cdsData.Append();
+    TTestMilking::AssignTankSampleCowId(list.cdsData, TTestMilking::TankSample1);
+    list.cdsData.Field(S("Code1")).SetInteger(20);
+    list.cdsData.Post();
+    const QString sound = Root() + S("/sound.xml");
+    list.SaveMilkingListFile(sound);
+    const QByteArray bytes = TTestEnvironment::ReadFile(sound);
+    ASSERT_TRUE(bytes.contains("AverageYield=\"18.5\"") && bytes.contains("CowId=\"3\""));
+
+    struct TCase
+    {
+        const char* value;
+        const char* lie;
+    };
+    const TCase cases[] = {
+        {"AverageYield=\"18.5\"", "AverageYield=\"nan\""},
+        {"AverageYield=\"18.5\"", "AverageYield=\"150\""},
+        {"Yield=\"9.5\"", "Yield=\"inf\""},
+        {"CowId=\"3\"", "CowId=\"-1\""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.lie);
+        m_env.WriteFile(DataFile("data.xml"), QByteArray(bytes).replace(c.value, c.lie));
+        const TToolResult r = Session({});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const QStringList aside = QDir(m_env.DataFolder()).entryList({S("data.xml.damaged-*")});
+        ASSERT_EQ(aside.size(), 1);
+        const QString asidePath = m_env.DataFolder() + QLatin1Char('/') + aside.first();
+        EXPECT_EQ(r.OutLines(),
+                  QStringList({S("step 0"),
+                               S("message warning: Filen \"%1\" är skadad och kunde inte läsas.|Den har "
+                                 "sparats undan som \"%2\".")
+                                   .arg(DataFile("data.xml"), asidePath)}));
+        const TToolResult send = RunTool({S("sendfile"), asidePath, S("--test-date"), S("2024-03-15")});
+        EXPECT_EQ(send.exitCode, 1);
+        EXPECT_FALSE(QFileInfo::exists(DataFile("pcinvit.txt")));
+        ASSERT_TRUE(QFile::remove(asidePath));
+    }
+    m_env.WriteFile(DataFile("data.xml"), bytes);
+    EXPECT_EQ(Session({}).OutLines(), QStringList({S("step 0"), S("step 5")}));
+    EXPECT_EQ(RunTool({S("sendfile"), sound, S("--test-date"), S("2024-03-15")}).exitCode, 0);
 }
 
 } // namespace
