@@ -62,7 +62,9 @@ void TTestMilkingWizard::WizardStateChanging(bool& allow, std::uint8_t step, TWi
     allow = true;
     const TGlobals& globals = m_controller.Globals();
     if (direction == wcrNext) {
-        if (step == TStep::stReadBarcodes && !globals.ScanningDone) {
+        if (step == TStep::stBasicData || step == TStep::stOtherCowsFirst) {
+            allow = ValidateTestDate(); // before the fetch
+        } else if (step == TStep::stReadBarcodes && !globals.ScanningDone) {
             ShowMessageDialog(u"Streckkodsläsning är inte avslutad!"_s, TMsgDlgType::Information, TMsgDlgBtn::OK);
             allow = false;
         } else if (step == TStep::stComplete) {
@@ -208,7 +210,21 @@ std::uint8_t TTestMilkingWizard::BuildAfterFetch()
     const TScanListBuild build = BuildScanList(tm, *m_yields, m_controller.TestModeOn());
     if (build.seriousError)
         m_controller.View().Close(); // a sample outside its rack ends the program
-    return build.ok ? TStep::stMarkEmpty : TStep::stOtherCowsFirst;
+    if (!build.ok)
+        return TStep::stOtherCowsFirst;
+    ShowTestPeriodEnd();
+    return TStep::stMarkEmpty;
+}
+
+void TTestMilkingWizard::ShowTestPeriodEnd()
+{
+    const QDate to = m_yields->TestPeriodTo();
+    THeaderValues header = m_controller.View().ReadHeader();
+    if (!to.isValid() || header.testDate == to)
+        return;
+    header.testDate = to;
+    m_controller.View().ShowHeader(header);
+    m_controller.UpdateHomeConsumption(); // as after any change of the date
 }
 
 bool TTestMilkingWizard::BuildList()
@@ -219,8 +235,10 @@ bool TTestMilkingWizard::BuildList()
     saves.saveFiles = false; // saved below, where a failed write is told
     try {
         const bool built = BuildMilkingList(tm, *m_yields, saves);
-        if (built)
+        if (built) {
+            ShowTestPeriodEnd();
             m_controller.SaveTestMilking();
+        }
         return built;
     } catch (const EDatabaseError& e) {
         // A row the list refuses (a cow number above 9999) stops the build; the rows it added
@@ -443,6 +461,17 @@ bool TTestMilkingWizard::ValidateHerd()
     return true;
 }
 
+bool TTestMilkingWizard::ValidateTestDate()
+{
+    const QDate testDate = m_controller.View().ReadHeader().testDate;
+    if (!testDate.isValid() || testDate <= TClock::Today())
+        return true;
+    m_controller.View().FocusHeaderBox(u"daeTestDate"_s);
+    ShowMessageDialog(u"Provmjölkningsdatum får inte vara senare än dagens datum!"_s, TMsgDlgType::Information,
+                      TMsgDlgBtn::OK);
+    return false;
+}
+
 bool TTestMilkingWizard::ValidateHeader()
 {
     if (!ValidateHerd())
@@ -460,6 +489,8 @@ bool TTestMilkingWizard::ValidateHeader()
     const bool month2Empty = h.hfMan2 <= 0;
     if (!h.testDate.isValid())
         return refuse(u"daeTestDate"_s, u"Provmjölkningsdatum måste anges!"_s);
+    if (!ValidateTestDate())
+        return false;
     if (h.noAnalyzesLastMonth) {
         if (month1Empty)
             return refuse(u"cboHfMan1"_s, noMonth);

@@ -1,7 +1,9 @@
 // dravik-tool session across Back, close and restart: what the next session (a new start of the
 // program on the same data folder) resumes is the list the farmer saw last, never rows the
-// program itself had removed.
+// program itself had removed; saves that fail are told; a lying list file is never resumed; the
+// header's test date after the build.
 
+#include "app/globals.h"
 #include "dataset/cursor.h"
 #include "register/test_milking.h"
 #include "session_fixture.h"
@@ -14,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -307,6 +310,27 @@ TEST_F(RestartSession, AListFileWithValuesItsFieldsRefuseIsDamaged)
     m_env.WriteFile(DataFile("data.xml"), bytes);
     EXPECT_EQ(Session({}).OutLines(), QStringList({S("step 0"), S("step 5")}));
     EXPECT_EQ(RunTool({S("sendfile"), sound, S("--test-date"), S("2024-03-15")}).exitCode, 0);
+}
+
+// An empty date box shows the end of the test period once the fetched data fixed it: the home
+// consumption can be entered, and the date is saved with the header.
+TEST_F(RestartSession, TheDateBoxShowsTheEndOfTheTestPeriod)
+{
+    const TToolResult r = Session(
+        QStringList({S("header herd=5-123456 kind=ordinary order=after date=none"), S("next")})
+        << ReadAndBuild() << S("header hf1=01:150") << S("close"));
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(Steps(r), QStringList({S("step 0"), S("step 2"), S("step 3"), S("step 4"), S("step 5")}));
+    TTestMilking saved;
+    ASSERT_TRUE(saved.LoadMilkingList());
+    QDate lastSample;
+    for (saved.cdsData.First(); !saved.cdsData.Eof(); saved.cdsData.Next())
+        lastSample = std::max(lastSample, saved.cdsData.Value(S("StartDate")).AsDate());
+    TGlobals globals;
+    ASSERT_TRUE(globals.Create());
+    EXPECT_TRUE(lastSample.isValid());
+    EXPECT_EQ(globals.TestDate, lastSample);
+    EXPECT_EQ(globals.HfKg1, S("150"));
 }
 
 } // namespace

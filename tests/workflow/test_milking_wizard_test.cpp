@@ -3,6 +3,7 @@
 
 #include "dataset/field.h"
 #include "dataset/table.h"
+#include "platform/clock.h"
 #include "support/qt_print.h"
 #include "wizard_fixture.h"
 
@@ -497,6 +498,77 @@ TEST(TestMilkingWizard, HeaderBeforeTheSend)
         EXPECT_EQ(f.Steps().ValidateHeader(), c.message.isEmpty());
         EXPECT_EQ(f.view.Focus(), c.focus);
     }
+}
+
+// "Today" is the program's clock: a test date after it is refused by "&Nästa >" before the fetch
+// (steps 0 and 1) and before the send; today itself passes.
+TEST(TestMilkingWizard, ATestDateAfterTodayIsRefused)
+{
+    TClock::SetFixed(QDate(2024, 3, 15));
+    const QString refused = S("Provmjölkningsdatum får inte vara senare än dagens datum!");
+    for (const int step : {0, 1}) {
+        SCOPED_TRACE(step);
+        TWizardFixture f;
+        f.Start();
+        f.SetHeader(true, false);
+        f.view.Header().testDate = QDate(2024, 3, 16);
+        f.Wizard().SetState(static_cast<std::uint8_t>(step));
+        f.port.Expect(refused, TMsgDlgType::Information, kOK, TMsgDlgBtn::OK);
+        f.Wizard().Next();
+        EXPECT_EQ(f.Wizard().State(), step);
+        EXPECT_EQ(f.view.Focus(), S("daeTestDate"));
+        EXPECT_EQ(f.fetch->calls, 0);
+    }
+    {
+        TWizardFixture f;
+        f.Start();
+        f.SetHeader(true, false); // 2024-03-15
+        f.Wizard().Next();
+        EXPECT_EQ(f.Wizard().State(), 1);
+
+        f.view.Header().testDate = QDate(2024, 3, 16);
+        f.port.Expect(refused, TMsgDlgType::Information, kOK, TMsgDlgBtn::OK);
+        EXPECT_FALSE(f.Steps().ValidateHeader());
+        EXPECT_EQ(f.view.Focus(), S("daeTestDate"));
+    }
+    TClock::Reset();
+}
+
+// After the build the date box shows the end of the test period (here: a test without analysis
+// in 24-hour mode with an empty box, so the last day with milk up to yesterday), and the home
+// consumption follows it.
+TEST(TestMilkingWizard, TheDateBoxShowsTheEndOfTheTestPeriod)
+{
+    TClock::SetFixed(QDate(2024, 3, 17));
+    TWizardFixture f;
+    f.Start();
+    f.SetHeader(false, true);
+    f.view.Header().testDate = QDate();
+    f.controller->UpdateHomeConsumption();
+    EXPECT_FALSE(f.view.HomeConsumptionEnabled(1));
+    f.fetch->sevenDay = false;
+    f.fetch->fill = [&f] {
+        TCursor& mlk = f.Milking().cdsImpMlk;
+        for (int day = 10; day <= 15; ++day) {
+            for (const char* time : {"060000", "180000"}) {
+                mlk.Append();
+                mlk.Field(S("KDHANDTYP")).SetInteger(13);
+                mlk.Field(S("IDLOPNR")).SetFloat(7);
+                mlk.Field(S("IDFODID")).SetString(S("SE-123-7"));
+                mlk.Field(S("DAMJLKN")).SetDate(QDate(2024, 3, day));
+                mlk.Field(S("TIMJLKN")).SetString(S(time));
+                mlk.Field(S("VIMLK")).SetFloat(12.5);
+                mlk.Post();
+            }
+        }
+    };
+    f.Wizard().Next();
+    EXPECT_EQ(f.Wizard().State(), 5);
+    EXPECT_EQ(f.view.Header().testDate, QDate(2024, 3, 15));
+    EXPECT_TRUE(f.view.HomeConsumptionEnabled(1));
+    EXPECT_EQ(f.view.Header().hfMan1, 2);
+    EXPECT_EQ(f.globals.TestDate, QDate(2024, 3, 15)); // saved with the list
+    TClock::Reset();
 }
 
 TEST(TestMilkingWizard, FinalQuestionOfTheHeader)
