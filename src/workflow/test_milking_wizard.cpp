@@ -178,7 +178,8 @@ std::uint8_t TTestMilkingWizard::FetchAndBuild()
                              TMsgDlgType::Confirmation, TMsgDlgBtn::OK | TMsgDlgBtn::Cancel)
             != TMsgDlgBtn::OK) {
         result = TStep::stOtherCowsFirst;
-    } else if (FetchFromManagementSystem()) {
+    } else if (m_controller.SaveTestMilking() && FetchFromManagementSystem()) {
+        // (The fetch can fail or hang: the rows typed so far were saved first.)
         result = BuildAfterFetch();
     }
     if (result == TStep::stOtherCowsFirst && m_controller.ScanOrderAfter())
@@ -205,6 +206,7 @@ std::uint8_t TTestMilkingWizard::BuildAfterFetch()
     if (!m_sevenDayMode && !m_yields->BuildMilkings())
         return TStep::stOtherCowsFirst;
     tm.RotateMilkingListBackup();
+    m_controller.SaveTestMilking(); // the rows typed so far stay in "data.xml" through the racks
     if (!m_controller.OrdinaryTest())
         return BuildList() ? TStep::stComplete : TStep::stOtherCowsFirst;
     const TScanListBuild build = BuildScanList(tm, *m_yields, m_controller.TestModeOn());

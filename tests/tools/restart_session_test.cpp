@@ -138,6 +138,19 @@ TEST_F(RestartSession, TheTypedRowsAloneAreResumed)
     EXPECT_EQ(SavedCows(), QList<int>({900}));
 }
 
+// A program ended in the racks (here: the session ends without closing, as when it is killed)
+// has kept the typed rows: the fetch's move of the previous list to the backups does not take
+// them along.
+TEST_F(RestartSession, TheTypedRowsSurviveAProgramEndedAtTheRacks)
+{
+    TypedRowOfStepOne();
+    const TToolResult r = Session(ToTheRacks(true, true));
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(Steps(r), QStringList({S("step 0"), S("step 1"), S("step 2"), S("step 3")}));
+    EXPECT_EQ(SavedCows(), QList<int>({900}));
+    EXPECT_EQ(Session({}).OutLines(), QStringList({S("step 0"), S("step 1")}));
+}
+
 // "< &Tillbaka" from step 1 asks before it removes the typed rows; starting over (from step 1, or
 // from a resumed list in step 5) leaves nothing to resume, also when the program is not closed.
 TEST_F(RestartSession, StartingOverLeavesNothingToResume)

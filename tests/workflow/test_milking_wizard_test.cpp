@@ -199,6 +199,27 @@ TEST(TestMilkingWizard, StepTwoFallsBack)
     }
 }
 
+// The fetch can fail or hang: the rows typed in step 1 are in "data.xml" before it starts.
+TEST(TestMilkingWizard, TheTypedRowsAreSavedBeforeTheFetch)
+{
+    TWizardFixture f;
+    f.Start();
+    f.SetHeader(true, false);
+    f.AddRow(TListRow(300).Yield(18.0).Id(1));
+    f.Wizard().SetState(1);
+    int savedRows = -1;
+    f.fetch->result = false;
+    f.fetch->fill = [&savedRows] {
+        TTestMilking saved;
+        saved.LoadMilkingList();
+        savedRows = saved.cdsData.RecordCount();
+    };
+    f.port.Expect(kDateQuestion, TMsgDlgType::Confirmation, TMsgDlgBtn::OK | TMsgDlgBtn::Cancel, TMsgDlgBtn::OK);
+    f.Wizard().Next();
+    EXPECT_EQ(f.Wizard().State(), 1);
+    EXPECT_EQ(savedRows, 1);
+}
+
 // A vial outside its rack is a serious error: the log is shown and the program ends.
 TEST(TestMilkingWizard, AVialOutsideItsRackEndsTheProgram)
 {
