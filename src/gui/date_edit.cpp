@@ -80,6 +80,10 @@ TDateEdit::TDateEdit(QWidget* parent)
     , m_shortDateFormat(TLocaleFormats::Current().shortDateFormat)
 {
     setValidator(new TDateCharsValidator(m_dateSeparator, this));
+    connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (text.isEmpty())
+            m_emptiedByTyping = true;
+    });
     m_button = new TDateButton(this);
     PlaceButton();
 }
@@ -88,8 +92,9 @@ void TDateEdit::SetDate(const QDate& requested)
 {
     // Day 0 and the days before it are no date: stored and shown as an empty box.
     const QDate date = DayCount::DateOrNone(requested);
-    if (text().isEmpty())
+    if (text().isEmpty() || m_emptiedByTyping)
         m_date = QDate();
+    m_emptiedByTyping = false;
     if (date == m_date) {
         if (requested.isValid() && !date.isValid())
             clear(); // a typed day 0 or earlier, while no date was stored

@@ -28,8 +28,10 @@ public:
     // The stored date; invalid for no date. Emptying the text does not clear it: callers that
     // allow an empty box look at the text.
     QDate Date() const { return m_date; }
-    // Stores `date` (after forgetting the stored date when the text is empty); when that changes
-    // it: marks the box modified, shows the date in the short date format and fires OnDateChange.
+    // Stores `date` (after forgetting the stored date when the text is empty, or was emptied by
+    // typing since the date was last stored, so that the same date typed again is a change); when
+    // that changes it: marks the box modified, shows the date in the short date format and fires
+    // OnDateChange.
     void SetDate(const QDate& date);
 
     QChar DateSeparator() const { return m_dateSeparator; }
@@ -53,6 +55,7 @@ private:
     void TakeTypedText();
 
     QDate m_date;
+    bool m_emptiedByTyping = false; // the user emptied the text after the date was last stored
     QChar m_dateSeparator;
     QString m_shortDateFormat;
     TDateButton* m_button = nullptr;

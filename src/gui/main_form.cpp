@@ -1051,7 +1051,10 @@ void TMainForm::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    m_controller->FormClose();
+    if (!m_controller->FormClose()) {
+        event->ignore(); // the save failed and was told: nothing is lost unseen
+        return;
+    }
     event->accept();
 }
 

@@ -330,8 +330,11 @@ void RemoveScanRows(TTestMilking& milking)
     rows.CloneCursor(milking.cdsData, true);
     rows.SetIndexFieldNames(u"LastId"_s);
     rows.FindNearest({TValue::FromInteger(*first)});
+    const int imported = rows.FindField(u"Imported"_s);
     while (!rows.Eof()) {
-        if (rows.Value(u"LastId"_s).AsInteger() >= *first)
+        // Rows typed in after the build and rows the cow-recording check added are not imported.
+        const TValue built = rows.Value(imported);
+        if (rows.Value(u"LastId"_s).AsInteger() >= *first && !built.IsNull() && built.AsBoolean())
             rows.Delete();
         else
             rows.Next();

@@ -26,6 +26,7 @@ struct TListBuildSaves
 // ordered by LastId; true when it has rows, and then it is saved.
 bool BuildMilkingList(TTestMilking& milking, TYieldCalculation& yields, const TListBuildSaves& saves = {});
 
-// Undoes the rows of the latest build from the scan list: the rows from its first row's LastId on
-// (the scan rows and the dry cows appended after them) are deleted; rows entered earlier stay.
+// Undoes the rows of the latest build from the scan list: the imported rows from its first row's
+// LastId on (the scan rows and the dry cows appended after them) are deleted; rows entered earlier
+// and the rows typed in or added by the cow-recording check after the build stay.
 void RemoveScanRows(TTestMilking& milking);

@@ -321,12 +321,54 @@ void TTestMilking::SaveMilkingListFile(const QString& fileName) const
     DataPacket::Save(cdsData.Table(), fileName);
 }
 
+QString TTestMilking::ListValueFault()
+{
+    TCursor rows(cdsData.TablePtr());
+    const TTable& table = cdsData.Table();
+    const int cowId = table.FindField(u"CowId"_s);
+    int row = 0;
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+        ++row;
+        for (int i = 0; i < table.FieldCount(); ++i) {
+            const TField& field = table.Field(i);
+            if (field.IsCalculated())
+                continue;
+            const TValue v = rows.Value(i);
+            const auto fault = [&] {
+                return u"row %1: '%2' is not a valid value for the field '%3'"_s.arg(row).arg(v.AsText(), field.Name());
+            };
+            if (v.IsNull()) {
+                if (field.Required())
+                    return u"row %1: the field '%2' has no value"_s.arg(row).arg(field.Name());
+                continue;
+            }
+            if (v.Kind() != TValue::TKind::Integer && v.Kind() != TValue::TKind::Float)
+                continue;
+            const double number = v.AsFloat();
+            if (!std::isfinite(number))
+                return fault();
+            if (i == cowId && (number == TankSample1 || number == TankSample2))
+                continue; // the tank samples lie above the cows' range
+            if ((field.MinValue() && number < *field.MinValue()) || (field.MaxValue() && number > *field.MaxValue()))
+                return fault();
+        }
+    }
+    return QString();
+}
+
 void TTestMilking::LoadMilkingListFile(const QString& fileName)
 {
     cdsData.Cancel();
     cdsData.Table().EmptyTable();
     try {
         DataPacket::Load(cdsData.Table(), fileName);
+        // A value its field would never have taken (edited by hand, or written by a faulty
+        // program) makes the file damaged: such a list is never resumed or sent.
+        const QString fault = ListValueFault();
+        if (!fault.isEmpty()) {
+            cdsData.Table().EmptyTable();
+            throw EDatabaseError(fault);
+        }
     } catch (...) {
         cdsData.SetIndexFieldNames(u"LastId"_s);
         CreatePendingBarcodeView();
@@ -339,10 +381,17 @@ void TTestMilking::LoadMilkingListFile(const QString& fileName)
 
 bool TTestMilking::SaveMilkingList()
 {
-    if (cdsData.Table().RecordCount() == 0)
-        return true; // nothing to keep; an older file stays for the next start
+    const QString fileName = MilkingListFileName();
+    if (cdsData.Table().RecordCount() == 0) {
+        // A list this program emptied itself leaves no file to resume; any other empty list (one
+        // never read from the file) keeps an older file for the next start.
+        if (!m_listFileFollows || !QFileInfo::exists(fileName))
+            return true;
+        return QFile::remove(fileName);
+    }
     try {
-        SaveMilkingListFile(MilkingListFileName());
+        SaveMilkingListFile(fileName);
+        m_listFileFollows = true;
         return true;
     } catch (const std::exception&) {
         return false;
@@ -352,13 +401,16 @@ bool TTestMilking::SaveMilkingList()
 bool TTestMilking::LoadMilkingList()
 {
     const QString fileName = MilkingListFileName();
+    m_listFileFollows = true;
     if (!QFileInfo::exists(fileName))
         return false;
     try {
         LoadMilkingListFile(fileName);
     } catch (const std::exception&) {
         ReportDamagedFile(fileName); // kept aside, so that the next save cannot overwrite it
-        return false;                // the list is empty; a new test milking starts
+        // A file that could not be moved aside is never replaced by the empty list.
+        m_listFileFollows = !QFileInfo::exists(fileName);
+        return false; // the list is empty; a new test milking starts
     }
     return cdsData.Table().RecordCount() > 0;
 }

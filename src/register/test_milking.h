@@ -100,7 +100,11 @@ public:
     static QString BcsDataFileName();     // "bcsdata.xml" in the data folder
 
     // Writes a list that has rows to "data.xml", atomically (a failed write keeps the previous
-    // file). False only when writing failed; an empty list writes nothing and keeps an older file.
+    // file). The file follows the list: once the list was read from "data.xml" (or found none
+    // there) or written to it, an empty list removes the file, so that the next start does not
+    // resume rows the list no longer has. An empty list that never was the file's (nothing read,
+    // or a damaged file that could not be moved aside) writes nothing and keeps an older file.
+    // False only when writing or removing failed.
     bool SaveMilkingList();
     // Replaces the list with "data.xml": ordered by "LastId", PendingBarcodeView created anew.
     // True when the list then has rows. A missing file gives false and leaves the list as it was;
@@ -119,9 +123,15 @@ public:
     bool DeleteBcsData();
 
     // The same for any file name; they raise EDatabaseError with the reason. Loading leaves the
-    // list empty on failure.
+    // list empty on failure; a file whose values break their fields' limits (ListValueFault) is
+    // refused like an unreadable one.
     void SaveMilkingListFile(const QString& fileName) const;
     void LoadMilkingListFile(const QString& fileName);
+
+    // The first value of the list its field does not hold, as a text (empty when none): a number
+    // outside the field's range (the tank samples' CowIds aside) or not finite, or a required
+    // field without a value.
+    QString ListValueFault();
 
     // Empties cdsImpMlk, cdsImpSinSj, cdsImpUtg, cdsImpKk, cdsImpHull, cdsData and cdsMilkings.
     void ClearAllTables();
@@ -164,6 +174,7 @@ private:
     TCursor m_lastIds; // the list ordered by LastId, for NextLastId
     std::optional<TScanList> m_scanList;
     TRackList m_rackList;
+    bool m_listFileFollows = false; // "data.xml" holds (or held) this list; see SaveMilkingList
     bool m_listBuilding = false;
     bool m_listBuilt = false;
     std::optional<int> m_firstScanLastId;

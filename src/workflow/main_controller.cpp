@@ -140,7 +140,7 @@ void TMainController::UpdateHomeConsumption()
     m_view.SetHomeConsumptionEnabled(first, second);
 }
 
-void TMainController::SaveHeaderSettings(bool withTestMilkingKeys)
+bool TMainController::SaveHeaderSettings(bool withTestMilkingKeys)
 {
     const THeaderValues h = m_view.ReadHeader();
     bool ok = false;
@@ -159,7 +159,24 @@ void TMainController::SaveHeaderSettings(bool withTestMilkingKeys)
         m_globals.HfKg2 = h.hfKg2;
     }
     m_globals.HighlightEditColumns = h.highlightEditColumns;
-    m_globals.Save(withTestMilkingKeys);
+    return m_globals.Save(withTestMilkingKeys);
+}
+
+bool TMainController::SaveTestMilking(const QString& failureNote)
+{
+    // Every file is tried; the first that could not be written is named.
+    QStringList failed;
+    if (!SaveHeaderSettings(true))
+        failed << m_globals.SettingsFileName();
+    if (!m_testMilking.SaveMilkingList())
+        failed << TTestMilking::MilkingListFileName();
+    if (!m_testMilking.SaveBcsData() && !m_testMilking.cdsImpHull.IsEmpty())
+        failed << TTestMilking::BcsDataFileName();
+    if (failed.isEmpty())
+        return true;
+    ShowMessageDialog(QStringLiteral("Kan inte skriva till filen: ") + failed.first() + failureNote, TMsgDlgType::Error,
+                      TMsgDlgBtn::OK);
+    return false;
 }
 
 void TMainController::NextClick()
@@ -226,18 +243,27 @@ bool TMainController::FormCloseQuery()
     return ShowMessageDialog(question, TMsgDlgType::Confirmation, TMsgDlgBtn::Yes | TMsgDlgBtn::No) == TMsgDlgBtn::Yes;
 }
 
-void TMainController::FormClose()
+bool TMainController::FormClose()
 {
-    // Failures of the saves are caught by the save operations themselves and never stop the closing.
-    if (m_wizard.State() == stDone) {
-        SaveHeaderSettings(false);
-        m_testMilking.RotateMilkingListBackup();
-        m_testMilking.DeleteBcsData();
-    } else {
-        SaveHeaderSettings(true);
-        m_testMilking.SaveMilkingList();
-        m_testMilking.SaveBcsData();
+    // A save that fails is told and keeps the window open, so that nothing is lost unseen.
+    const QString note = QStringLiteral("\r\rProgrammet stängs inte, så att inget går förlorat.");
+    const std::uint8_t step = m_wizard.State();
+    if (step != stDone) {
+        if (step == stMarkEmpty || step == stReadBarcodes)
+            m_globals.ScanningDone = false; // the readings are lost with the closing
+        return SaveTestMilking(note);
     }
+    QString failed;
+    if (!SaveHeaderSettings(false))
+        failed = m_globals.SettingsFileName();
+    if (!m_testMilking.RotateMilkingListBackup() && QFileInfo::exists(TTestMilking::MilkingListFileName()))
+        failed = TTestMilking::MilkingListFileName(); // the sent list would be resumed
+    m_testMilking.DeleteBcsData();
+    if (failed.isEmpty())
+        return true;
+    ShowMessageDialog(QStringLiteral("Kan inte skriva till filen: ") + failed + note, TMsgDlgType::Error,
+                      TMsgDlgBtn::OK);
+    return false;
 }
 
 void TMainController::HelpClick()

@@ -59,8 +59,10 @@ public:
     // Before closing: in the rack-view steps the user must agree to lose the barcode readings.
     bool FormCloseQuery();
     // Closing: after a completed send the list moves to the backups and the next start begins anew;
-    // otherwise everything is saved so that the next start resumes.
-    void FormClose();
+    // otherwise everything is saved so that the next start resumes (a close in the rack-view steps
+    // loses the readings, so the barcode reading counts as not done). A save that fails is told
+    // and the result is false: the window stays open.
+    bool FormClose();
 
     // "&Nästa >" and "< &Tillbaka" move only when the grid's open edit could be posted.
     void NextClick();
@@ -87,7 +89,12 @@ public:
 
     // The header between the window and the settings file.
     void LoadHeaderSettings();
-    void SaveHeaderSettings(bool withTestMilkingKeys);
+    // False when the settings file could not be written.
+    bool SaveHeaderSettings(bool withTestMilkingKeys);
+    // The header with the test-milking keys, the list and the body-condition scores, as they
+    // stand, so that a restart resumes from them. A file that cannot be written is told
+    // ("Kan inte skriva till filen: ..." followed by failureNote); false then.
+    bool SaveTestMilking(const QString& failureNote = QString());
 
     // The home-consumption months follow the test date: with "Föregående månad = provningsfri"
     // ticked both months before the test date, else only the month before it. Runs when the date

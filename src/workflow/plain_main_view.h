@@ -20,6 +20,8 @@ public:
     void ShowSummary(bool withoutAnalysis, const QList<QPair<QString, int>>& counts) override;
     void SetHomeConsumptionEnabled(bool first, bool second) override;
     void Close() override { m_closed = true; }
+    // The closing was refused (its save failed): the window is open again.
+    void Reopen() { m_closed = false; }
     void FocusHeaderBox(const QString& name) override { m_focus = name; }
     void FocusGridCell(const QString& field) override { m_focus = QStringLiteral("dbgData.") + field; }
     void ShowToolbar(const TToolbarState& state) override

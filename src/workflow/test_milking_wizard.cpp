@@ -62,7 +62,9 @@ void TTestMilkingWizard::WizardStateChanging(bool& allow, std::uint8_t step, TWi
     allow = true;
     const TGlobals& globals = m_controller.Globals();
     if (direction == wcrNext) {
-        if (step == TStep::stReadBarcodes && !globals.ScanningDone) {
+        if (step == TStep::stBasicData || step == TStep::stOtherCowsFirst) {
+            allow = ValidateTestDate(); // before the fetch
+        } else if (step == TStep::stReadBarcodes && !globals.ScanningDone) {
             ShowMessageDialog(u"Streckkodsläsning är inte avslutad!"_s, TMsgDlgType::Information, TMsgDlgBtn::OK);
             allow = false;
         } else if (step == TStep::stComplete) {
@@ -73,7 +75,9 @@ void TTestMilkingWizard::WizardStateChanging(bool& allow, std::uint8_t step, TWi
     if (direction != wcrBack)
         return;
     QString question;
-    if (step == TStep::stReadBarcodes)
+    if (step == TStep::stOtherCowsFirst && !m_controller.TestMilking().cdsData.IsEmpty())
+        question = u"Vill du avbryta och starta om från början?\r\rObs! Övriga kor kommer att tas bort!"_s;
+    else if (step == TStep::stReadBarcodes)
         question = u"Vill du avbryta streckkodsläsning?"_s;
     else if (step == TStep::stComplete)
         question = m_controller.TestMilking().ScanList() ? u"Vill du avbryta inmatning?"_s
@@ -107,8 +111,10 @@ void TTestMilkingWizard::WizardStateChange(std::uint8_t& step, TWizardChangeReas
             step = after ? TStep::stBasicData : TStep::stOtherCowsFirst;
         } else if (step == TStep::stReadBarcodes) {
             if (ordinary && tm.ScanList()) {
-                // Back to the racks: the list build is undone, the readings stay.
+                // Back to the racks: the list build is undone, the readings stay. The list file
+                // follows, so that a close now does not resume the built rows.
                 RemoveScanRows(tm);
+                m_controller.SaveTestMilking();
                 view.SetInstruction(m_controller.Globals().ScanningDone ? u"Streckkodsläsning är klar"_s
                                                                         : u"Läs streckkoder"_s);
                 m_controller.ShowPanels(step);
@@ -126,6 +132,11 @@ void TTestMilkingWizard::WizardStateChange(std::uint8_t& step, TWizardChangeReas
         tm.FreeScanList();
         tm.SetListBuilt(false);
         m_yields.reset();
+        if (reason == wcrBack) {
+            // Started over: nothing is left for the next start to resume.
+            m_controller.SaveTestMilking();
+            tm.DeleteBcsData();
+        }
     } else if (step == TStep::stOtherCowsFirst && after) {
         step = TStep::stFetch; // other cows come after the build
     } else if (step == TStep::stSend) {
@@ -167,7 +178,8 @@ std::uint8_t TTestMilkingWizard::FetchAndBuild()
                              TMsgDlgType::Confirmation, TMsgDlgBtn::OK | TMsgDlgBtn::Cancel)
             != TMsgDlgBtn::OK) {
         result = TStep::stOtherCowsFirst;
-    } else if (FetchFromManagementSystem()) {
+    } else if (m_controller.SaveTestMilking() && FetchFromManagementSystem()) {
+        // (The fetch can fail or hang: the rows typed so far were saved first.)
         result = BuildAfterFetch();
     }
     if (result == TStep::stOtherCowsFirst && m_controller.ScanOrderAfter())
@@ -194,12 +206,27 @@ std::uint8_t TTestMilkingWizard::BuildAfterFetch()
     if (!m_sevenDayMode && !m_yields->BuildMilkings())
         return TStep::stOtherCowsFirst;
     tm.RotateMilkingListBackup();
+    m_controller.SaveTestMilking(); // the rows typed so far stay in "data.xml" through the racks
     if (!m_controller.OrdinaryTest())
         return BuildList() ? TStep::stComplete : TStep::stOtherCowsFirst;
     const TScanListBuild build = BuildScanList(tm, *m_yields, m_controller.TestModeOn());
     if (build.seriousError)
         m_controller.View().Close(); // a sample outside its rack ends the program
-    return build.ok ? TStep::stMarkEmpty : TStep::stOtherCowsFirst;
+    if (!build.ok)
+        return TStep::stOtherCowsFirst;
+    ShowTestPeriodEnd();
+    return TStep::stMarkEmpty;
+}
+
+void TTestMilkingWizard::ShowTestPeriodEnd()
+{
+    const QDate to = m_yields->TestPeriodTo();
+    THeaderValues header = m_controller.View().ReadHeader();
+    if (!to.isValid() || header.testDate == to)
+        return;
+    header.testDate = to;
+    m_controller.View().ShowHeader(header);
+    m_controller.UpdateHomeConsumption(); // as after any change of the date
 }
 
 bool TTestMilkingWizard::BuildList()
@@ -207,9 +234,14 @@ bool TTestMilkingWizard::BuildList()
     TTestMilking& tm = m_controller.TestMilking();
     const int firstNewLastId = tm.NextLastId();
     TListBuildSaves saves;
-    saves.saveHeaderSettings = [this] { m_controller.SaveHeaderSettings(true); };
+    saves.saveFiles = false; // saved below, where a failed write is told
     try {
-        return BuildMilkingList(tm, *m_yields, saves);
+        const bool built = BuildMilkingList(tm, *m_yields, saves);
+        if (built) {
+            ShowTestPeriodEnd();
+            m_controller.SaveTestMilking();
+        }
+        return built;
     } catch (const EDatabaseError& e) {
         // A row the list refuses (a cow number above 9999) stops the build; the rows it added
         // before go again so that the list is as it was.
@@ -258,6 +290,10 @@ bool TTestMilkingWizard::FetchFromManagementSystem()
 
 bool TTestMilkingWizard::SendToKk()
 {
+    // The send can fail or hang: what was typed is saved first (a failed save is told, and the
+    // send waits until the list can be saved).
+    if (!m_controller.SaveTestMilking())
+        return false;
     const bool ok = m_sendDialog->Execute();
     if (ok && m_controller.TestModeOn())
         SaveListDump(m_controller.TestMilking());
@@ -268,7 +304,9 @@ bool TTestMilkingWizard::CheckAgainstKk()
 {
     if (!ValidateHerd())
         return false;
-    m_controller.SaveHeaderSettings(true);
+    // The exchange can fail or hang: the header and the list are saved as they stand first.
+    if (!m_controller.SaveTestMilking())
+        return false;
     TTestMilking& tm = m_controller.TestMilking();
     const QDate testDate = m_controller.View().ReadHeader().testDate;
     if (!m_kkFetchDialog->Execute(testDate))
@@ -425,6 +463,17 @@ bool TTestMilkingWizard::ValidateHerd()
     return true;
 }
 
+bool TTestMilkingWizard::ValidateTestDate()
+{
+    const QDate testDate = m_controller.View().ReadHeader().testDate;
+    if (!testDate.isValid() || testDate <= TClock::Today())
+        return true;
+    m_controller.View().FocusHeaderBox(u"daeTestDate"_s);
+    ShowMessageDialog(u"Provmjölkningsdatum får inte vara senare än dagens datum!"_s, TMsgDlgType::Information,
+                      TMsgDlgBtn::OK);
+    return false;
+}
+
 bool TTestMilkingWizard::ValidateHeader()
 {
     if (!ValidateHerd())
@@ -442,6 +491,8 @@ bool TTestMilkingWizard::ValidateHeader()
     const bool month2Empty = h.hfMan2 <= 0;
     if (!h.testDate.isValid())
         return refuse(u"daeTestDate"_s, u"Provmjölkningsdatum måste anges!"_s);
+    if (!ValidateTestDate())
+        return false;
     if (h.noAnalyzesLastMonth) {
         if (month1Empty)
             return refuse(u"cboHfMan1"_s, noMonth);

@@ -44,6 +44,9 @@ public:
     bool AskFixRow(const QString& question);
     bool SuggestKkCheck();
     bool ValidateHerd();
+    // A test date after today is refused with a message (the date box gets the focus); no date and
+    // any other date pass.
+    bool ValidateTestDate();
     bool ValidateHeader();
 
     bool FetchFromManagementSystem();
@@ -61,6 +64,9 @@ private:
     // BuildMilkingList; a refused row is reported and the rows the build added are removed again.
     bool BuildList();
     void BuildListOfStepFive();
+    // After a build the date box shows the end of the test period, the day every yield was
+    // computed for; the home consumption follows it.
+    void ShowTestPeriodEnd();
     // Locates the list row by the fields and points the grid at it in `column`; then the message.
     void PointAt(const QString& fields, const std::vector<TValue>& values, const QString& column);
     void RowMessage(const QString& fields, const std::vector<TValue>& values, const QString& column,

@@ -245,6 +245,31 @@ TEST_F(DateEditTest, LeavingAnEmptyBoxChangesNothing)
     EXPECT_TRUE(m_other->hasFocus());
 }
 
+// Emptied by typing and left (no change), then the same date typed again: that is a change, so
+// that whatever follows the date (the home consumption) comes back. Typed over without emptying,
+// the same date stays no change.
+TEST_F(DateEditTest, TheSameDateTypedAfterEmptyingIsAChange)
+{
+    m_box->SetDate(QDate(2024, 1, 15));
+    Enter();
+    m_box->selectAll();
+    QTest::keyClick(m_box, Qt::Key_Backspace);
+    Leave();
+    EXPECT_EQ(m_spy->count(), 1);
+    EXPECT_EQ(m_box->Date(), QDate(2024, 1, 15));
+    Enter();
+    QTest::keyClicks(m_box, QStringLiteral("20240115"));
+    Leave();
+    EXPECT_EQ(m_box->text(), QStringLiteral("2024-01-15"));
+    EXPECT_EQ(m_spy->count(), 2);
+
+    Enter();
+    m_box->selectAll();
+    QTest::keyClicks(m_box, QStringLiteral("240115"));
+    Leave();
+    EXPECT_EQ(m_spy->count(), 2);
+}
+
 TEST_F(DateEditTest, TheButtonSitsSquareAtTheRightEdge)
 {
     TDateButton* button = m_window->findChild<TDateButton*>(QStringLiteral("btnDropDown"));

@@ -155,6 +155,35 @@ TEST(MainForm, ResumesASavedList)
     }
 }
 
+// The home consumption follows the typed date: emptying the box disables it, typing the same date
+// again enables it with its month.
+TEST(MainForm, HomeConsumptionFollowsTheDateTypedAgain)
+{
+    TFormFixture f;
+    TMainForm form(f.globals, false);
+    form.show();
+    Settle();
+    auto* date = Find<QLineEdit>(form, "daeTestDate");
+    auto* herd = Find<QLineEdit>(form, "edtIdBes");
+    auto* month = Find<QComboBox>(form, "cboHfMan1");
+    const auto type = [&](const QString& text) {
+        date->setFocus(Qt::TabFocusReason);
+        date->selectAll();
+        if (text.isEmpty())
+            QTest::keyClick(date, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(date, text);
+        herd->setFocus(Qt::TabFocusReason);
+    };
+    type(QStringLiteral("20240315"));
+    EXPECT_TRUE(month->isEnabled());
+    type(QString());
+    EXPECT_FALSE(month->isEnabled());
+    type(QStringLiteral("20240315"));
+    EXPECT_TRUE(month->isEnabled());
+    EXPECT_EQ(month->currentText(), QStringLiteral("02"));
+}
+
 TEST(MainForm, CloseQuestionInTheRackSteps)
 {
     struct TCase

@@ -161,6 +161,11 @@ TEST(BuildMilkingList, RowsFromTheScanListAfterTheTypedInRowsAndTheSameRowsWhenB
     EXPECT_EQ(Rows(f.milking), expected.mid(0, 2));
     ASSERT_TRUE(f.Build());
     EXPECT_EQ(Rows(f.milking), expected);
+
+    // A row typed in after the build (as the cow-recording check's rows, not imported) stays too.
+    AddRow(f.milking.cdsData, {{"CowId", Int(300)}, {"AverageYield", Num(18)}});
+    RemoveScanRows(f.milking);
+    EXPECT_EQ(Rows(f.milking), QStringList(expected.mid(0, 2)) << u"6 300  - () // y a18 s m b c  \"\" \"\""_s);
 }
 
 TEST(BuildMilkingList, DryOffsAndDeparturesUpToTheTestDate)

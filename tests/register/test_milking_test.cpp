@@ -398,6 +398,27 @@ TEST_F(TestMilking, AnEmptyListLeavesAnOlderFileInPlace)
     EXPECT_EQ(next.cdsData.RecordCount(), 1);
 }
 
+// A list that was the file's and is emptied by the program leaves no file: the next start does not
+// resume rows the list no longer has.
+TEST_F(TestMilking, AnEmptiedListRemovesItsFile)
+{
+    AddRow(tm.cdsData, {{"CowId", Int(7)}, {"AverageYield", Num(20)}});
+    ASSERT_TRUE(tm.SaveMilkingList());
+    tm.cdsData.Table().EmptyTable(); // written, then emptied
+    EXPECT_TRUE(tm.SaveMilkingList());
+    EXPECT_FALSE(QFile::exists(DataPath(u"data.xml"_s)));
+
+    AddRow(tm.cdsData, {{"CowId", Int(8)}});
+    ASSERT_TRUE(tm.SaveMilkingList());
+    TTestMilking resumed; // read from the file, then emptied
+    ASSERT_TRUE(resumed.LoadMilkingList());
+    resumed.ClearAllTables();
+    EXPECT_TRUE(resumed.SaveMilkingList());
+    EXPECT_FALSE(QFile::exists(DataPath(u"data.xml"_s)));
+    TTestMilking next;
+    EXPECT_FALSE(next.LoadMilkingList());
+}
+
 TEST_F(TestMilking, SaveFailureIsReported)
 {
     AddRow(tm.cdsData, {{"CowId", Int(7)}});

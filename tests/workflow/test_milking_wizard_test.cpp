@@ -3,6 +3,7 @@
 
 #include "dataset/field.h"
 #include "dataset/table.h"
+#include "platform/clock.h"
 #include "support/qt_print.h"
 #include "wizard_fixture.h"
 
@@ -67,7 +68,11 @@ TEST(TestMilkingWizard, BackAdjustsTheStepReached)
         {"5 to 0 after a restart", 5, false, false, S("Vill du avbryta och starta om från början?"), TMsgDlgBtn::Yes,
          0},
         {"7 to 6 becomes 5", 7, false, true, {}, TMsgDlgBtn::Yes, 5},
-        {"1 to 0", 1, false, false, {}, TMsgDlgBtn::Yes, 0},
+        // The rows typed in step 1 go with step 0: asked first.
+        {"1 to 0", 1, false, false,
+         S("Vill du avbryta och starta om från början?\r\rObs! Övriga kor kommer att tas bort!"), TMsgDlgBtn::Yes, 0},
+        {"1 refused", 1, false, false,
+         S("Vill du avbryta och starta om från början?\r\rObs! Övriga kor kommer att tas bort!"), TMsgDlgBtn::No, 1},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -97,8 +102,8 @@ TEST(TestMilkingWizard, BackToTheRacksRemovesTheBuiltRows)
         f.SetHeader(true, false);
         f.Milking().NewScanList();
         f.AddRow(TListRow(7).Yield(20.0).Id(1)); // typed in step 1
-        f.AddRow(TListRow(8).Pos(1).Yield(21.0).Id(2));
-        f.AddRow(TListRow(9).Pos(2).Yield(22.0).Id(3));
+        f.AddRow(TListRow(8).Pos(1).Yield(21.0).Id(2).Built());
+        f.AddRow(TListRow(9).Pos(2).Yield(22.0).Id(3).Built());
         f.Milking().SetFirstScanLastId(2);
         f.globals.ScanningDone = done;
         f.Wizard().SetState(5);
@@ -110,6 +115,30 @@ TEST(TestMilkingWizard, BackToTheRacksRemovesTheBuiltRows)
         EXPECT_EQ(f.view.Panels().workPanel, TWorkPanel::Scan);
         EXPECT_FALSE(f.controller->RackScanner().Reading()) << "the reading state of the racks stays as it was";
     }
+}
+
+// Back from 5 to 4 keeps the rows typed in step 5 (and those the cow-recording check added, which
+// are not imported either); the list file follows at once.
+TEST(TestMilkingWizard, BackToTheRacksKeepsTheRowsTypedAfterTheBuild)
+{
+    TWizardFixture f;
+    f.Start();
+    f.SetHeader(true, true);
+    f.Milking().NewScanList();
+    f.AddRow(TListRow(8).Pos(1).Yield(21.0).Id(1).Built());
+    f.AddRow(TListRow(9).Id(2).Built());       // a dry cow the build added
+    f.AddRow(TListRow(300).Yield(18.0).Id(3)); // typed in step 5
+    f.Milking().SetFirstScanLastId(1);
+    ASSERT_TRUE(f.Milking().SaveMilkingList());
+    f.Wizard().SetState(5);
+    f.port.Expect(S("Vill du avbryta inmatning?"), TMsgDlgType::Confirmation, kYesNo, TMsgDlgBtn::Yes);
+    f.Wizard().Back();
+    EXPECT_EQ(f.Wizard().State(), 4);
+    TTestMilking saved;
+    ASSERT_TRUE(saved.LoadMilkingList());
+    EXPECT_EQ(saved.cdsData.RecordCount(), 1);
+    EXPECT_EQ(saved.cdsData.Value(S("CowId")).AsInteger(), 300);
+    EXPECT_EQ(f.Milking().cdsData.RecordCount(), 1);
 }
 
 // Step 2 always ends in another step: a failure goes back to 1, or to 0 with "Efter".
@@ -168,6 +197,27 @@ TEST(TestMilkingWizard, StepTwoFallsBack)
             EXPECT_EQ(f.Milking().cdsData.RecordCount(), 1);
         }
     }
+}
+
+// The fetch can fail or hang: the rows typed in step 1 are in "data.xml" before it starts.
+TEST(TestMilkingWizard, TheTypedRowsAreSavedBeforeTheFetch)
+{
+    TWizardFixture f;
+    f.Start();
+    f.SetHeader(true, false);
+    f.AddRow(TListRow(300).Yield(18.0).Id(1));
+    f.Wizard().SetState(1);
+    int savedRows = -1;
+    f.fetch->result = false;
+    f.fetch->fill = [&savedRows] {
+        TTestMilking saved;
+        saved.LoadMilkingList();
+        savedRows = saved.cdsData.RecordCount();
+    };
+    f.port.Expect(kDateQuestion, TMsgDlgType::Confirmation, TMsgDlgBtn::OK | TMsgDlgBtn::Cancel, TMsgDlgBtn::OK);
+    f.Wizard().Next();
+    EXPECT_EQ(f.Wizard().State(), 1);
+    EXPECT_EQ(savedRows, 1);
 }
 
 // A vial outside its rack is a serious error: the log is shown and the program ends.
@@ -469,6 +519,77 @@ TEST(TestMilkingWizard, HeaderBeforeTheSend)
         EXPECT_EQ(f.Steps().ValidateHeader(), c.message.isEmpty());
         EXPECT_EQ(f.view.Focus(), c.focus);
     }
+}
+
+// "Today" is the program's clock: a test date after it is refused by "&Nästa >" before the fetch
+// (steps 0 and 1) and before the send; today itself passes.
+TEST(TestMilkingWizard, ATestDateAfterTodayIsRefused)
+{
+    TClock::SetFixed(QDate(2024, 3, 15));
+    const QString refused = S("Provmjölkningsdatum får inte vara senare än dagens datum!");
+    for (const int step : {0, 1}) {
+        SCOPED_TRACE(step);
+        TWizardFixture f;
+        f.Start();
+        f.SetHeader(true, false);
+        f.view.Header().testDate = QDate(2024, 3, 16);
+        f.Wizard().SetState(static_cast<std::uint8_t>(step));
+        f.port.Expect(refused, TMsgDlgType::Information, kOK, TMsgDlgBtn::OK);
+        f.Wizard().Next();
+        EXPECT_EQ(f.Wizard().State(), step);
+        EXPECT_EQ(f.view.Focus(), S("daeTestDate"));
+        EXPECT_EQ(f.fetch->calls, 0);
+    }
+    {
+        TWizardFixture f;
+        f.Start();
+        f.SetHeader(true, false); // 2024-03-15
+        f.Wizard().Next();
+        EXPECT_EQ(f.Wizard().State(), 1);
+
+        f.view.Header().testDate = QDate(2024, 3, 16);
+        f.port.Expect(refused, TMsgDlgType::Information, kOK, TMsgDlgBtn::OK);
+        EXPECT_FALSE(f.Steps().ValidateHeader());
+        EXPECT_EQ(f.view.Focus(), S("daeTestDate"));
+    }
+    TClock::Reset();
+}
+
+// After the build the date box shows the end of the test period (here: a test without analysis
+// in 24-hour mode with an empty box, so the last day with milk up to yesterday), and the home
+// consumption follows it.
+TEST(TestMilkingWizard, TheDateBoxShowsTheEndOfTheTestPeriod)
+{
+    TClock::SetFixed(QDate(2024, 3, 17));
+    TWizardFixture f;
+    f.Start();
+    f.SetHeader(false, true);
+    f.view.Header().testDate = QDate();
+    f.controller->UpdateHomeConsumption();
+    EXPECT_FALSE(f.view.HomeConsumptionEnabled(1));
+    f.fetch->sevenDay = false;
+    f.fetch->fill = [&f] {
+        TCursor& mlk = f.Milking().cdsImpMlk;
+        for (int day = 10; day <= 15; ++day) {
+            for (const char* time : {"060000", "180000"}) {
+                mlk.Append();
+                mlk.Field(S("KDHANDTYP")).SetInteger(13);
+                mlk.Field(S("IDLOPNR")).SetFloat(7);
+                mlk.Field(S("IDFODID")).SetString(S("SE-123-7"));
+                mlk.Field(S("DAMJLKN")).SetDate(QDate(2024, 3, day));
+                mlk.Field(S("TIMJLKN")).SetString(S(time));
+                mlk.Field(S("VIMLK")).SetFloat(12.5);
+                mlk.Post();
+            }
+        }
+    };
+    f.Wizard().Next();
+    EXPECT_EQ(f.Wizard().State(), 5);
+    EXPECT_EQ(f.view.Header().testDate, QDate(2024, 3, 15));
+    EXPECT_TRUE(f.view.HomeConsumptionEnabled(1));
+    EXPECT_EQ(f.view.Header().hfMan1, 2);
+    EXPECT_EQ(f.globals.TestDate, QDate(2024, 3, 15)); // saved with the list
+    TClock::Reset();
 }
 
 TEST(TestMilkingWizard, FinalQuestionOfTheHeader)

@@ -93,6 +93,12 @@ struct TListRow
         lastId = value;
         return *this;
     }
+    // A row the list build made (from the fetched data).
+    TListRow& Built()
+    {
+        imported = true;
+        return *this;
+    }
 
     int cowId = 0;
     std::optional<int> position; // a rack sample: unit 1, rack 1 and this position
@@ -101,6 +107,7 @@ struct TListRow
     std::optional<int> code1;
     QDate code1Date;
     int lastId = 0;
+    bool imported = false;
 };
 
 class TWizardFixture
@@ -168,6 +175,7 @@ public:
         if (row.code1Date.isValid())
             data.Field(QStringLiteral("Code1Date")).SetDate(row.code1Date);
         data.Field(QStringLiteral("LastId")).SetInteger(row.lastId);
+        data.Field(QStringLiteral("Imported")).SetBoolean(row.imported);
         data.Post();
     }
 

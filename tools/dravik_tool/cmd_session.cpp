@@ -390,18 +390,18 @@ bool TSession::Scan(const QStringList& words, QString* why)
 
 bool TSession::Close()
 {
-    if (m_controller->FormCloseQuery()) {
-        m_controller->FormClose();
-        m_closed = true;
-    }
+    // A save that fails at closing keeps the program open, as the window stays.
+    if (m_controller->FormCloseQuery())
+        m_closed = m_controller->FormClose();
     return true;
 }
 
 void TSession::EndWhenClosed()
 {
     if (m_view.Closed() && !m_closed) {
-        m_controller->FormClose();
-        m_closed = true;
+        m_closed = m_controller->FormClose();
+        if (!m_closed)
+            m_view.Reopen(); // the save failed: the window stays open
     }
 }
 
