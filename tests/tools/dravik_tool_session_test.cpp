@@ -79,6 +79,44 @@ TEST_F(SessionFixture, WithoutAnalysisFromTheHeaderToTheSend)
     EXPECT_EQ(next.OutLines(), QStringList({S("step 0")}));
 }
 
+// Kilograms the box would not hold, stored in the settings by hand or by an older version, are
+// not taken into the box at start: the header check asks for them, and the file carries the typed ones.
+TEST_F(SessionFixture, StoredKilogramsTheBoxWouldNotHoldAreNotSent)
+{
+    Settings().WriteInteger(S("Export"), S("Metod"), 1); // "Ange sökväg"
+    const TToolResult first = Session(
+        {S("header herd=5-123456 kind=without-analysis date=2024-03-15 hf1=02:150"), S("next"), S("close")});
+    ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
+    ASSERT_EQ(Settings().ReadString(S("Settings"), S("HfKg1"), QString()), S("150"));
+    Settings().WriteString(S("Settings"), S("HfKg1"), S("2026-"));
+    const QString sent = Root() + S("/sent.txt");
+    const TToolResult r = Session({
+        S("answer no"),
+        S("next"), // resumed at step 5; the kilograms of the home consumption are missing
+        S("header hf1=02:160"),
+        S("answer no"),
+        S("answer yes"),
+        S("file ") + sent,
+        S("answer yes"),
+        S("next"),
+    });
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.OutLines(),
+              QStringList({
+                  S("step 0"),
+                  S("step 5"),
+                  kKkQuestion,
+                  S("message information: Hemmaförbrukning kg måste anges!"),
+                  kKkQuestion,
+                  kReportedQuestion,
+                  S("question: Lyckades sändningen? -> yes"),
+                  S("step 7"),
+              }));
+    const QList<QByteArray> lines = TTestEnvironment::ReadFile(DataFile("pcinvit.txt")).split('\n');
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[1].mid(30, 8), "02000160");
+}
+
 // "close" saves the list (with what was typed) and the header; the next session resumes at step 5.
 TEST_F(SessionFixture, ClosingSavesAndTheNextSessionResumes)
 {
@@ -457,6 +495,22 @@ TEST_F(SessionFixture, OrdinaryTestFromTheHeaderToTheReceipt)
 }
 
 // Exit code 1 with the reason when an action cannot be done now or is unknown; 2 on bad usage.
+// The header values go through the window's boxes' acceptance: only the digits 0-9, as many as
+// the box holds; a value the box would not hold is refused like any action that cannot be done.
+TEST_F(SessionFixture, HeaderValuesTheBoxesWouldNotHoldAreRefused)
+{
+    const QString start = S("header herd=5-123456 kind=without-analysis date=2024-03-15 no-test-last-month=1");
+    for (const char* value : {"hf1=02:\u0661\u0665\u0660", "hf1=02:2026-", "hf1=02:123456", "hf1=13:150", "hf2=1:1:5",
+                              "herd=\u0665-123456", "herd=5-1234567", "herd=512345", "hf1=02"}) {
+        SCOPED_TRACE(value);
+        const TToolResult r = Session({start, S("header ") + S(value)});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err.trimmed(), S("line 2: header %1: '%1' cannot be set now").arg(S(value)));
+    }
+    const TToolResult r = Session({start, S("header hf1=12:99999 hf2=:"), S("header herd=-")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+}
+
 TEST_F(SessionFixture, ActionsThatCannotBeDone)
 {
     struct TCase
