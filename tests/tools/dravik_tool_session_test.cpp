@@ -311,6 +311,33 @@ TEST_F(SessionFixture, CheckAgainstACowRecordingFile)
                            S("question: Är alla sjuka kor rapporterade? -> no")}));
 }
 
+// A cow 0000 in the cow-recording answer is skipped with a line in the check's listing; the other
+// missing cow (0077, not in the demo herd) is still added.
+TEST_F(SessionFixture, CowZeroInTheCowRecordingAnswerIsSkipped)
+{
+    QByteArray kk = TTestEnvironment::ReadFile(S(DRAVIK_TEST_DATA_DIR "/kk/b86ca2.dat"));
+    ASSERT_EQ(kk.count("        0001 "), 2);
+    ASSERT_EQ(kk.count("        0002 "), 2);
+    kk.replace("        0001 ", "        0000 ").replace("        0002 ", "        0077 ");
+    const QString answer = m_env.WriteFile(Root() + S("/b86ca2.dat"), kk);
+    Settings().WriteInteger(S("Import"), S("Metod"), 1); // "Ange sökväg"
+    const TToolResult r = Session({
+        S("header herd=5-123456 kind=without-analysis date=2024-03-15 hf1=02:150"),
+        S("next"),
+        S("file ") + answer,
+        S("kk"),
+        S("close"),
+    });
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList out = r.OutLines();
+    EXPECT_TRUE(out.contains(S("Ko:   77 kalvade: 2024-01-28 "))) << out.join(u'\n').toStdString();
+    EXPECT_EQ(out.last(),
+              S("Ko: 0000 i kokontrollen har inget giltigt löpnummer (1-9999) och läggs inte till i listan"));
+    TTestMilking saved;
+    ASSERT_TRUE(saved.LoadMilkingList());
+    EXPECT_TRUE(saved.cdsData.Locate(S("CowId"), {TValue::FromInteger(77)}));
+}
+
 // "&Nästa >" from step 5 checks the herd: association number 7 is refused and the step stays;
 // the header is not stored by a refused move.
 TEST_F(SessionFixture, RefusedNextWithABadAssociationNumber)
@@ -409,6 +436,41 @@ TEST_F(SessionFixture, OrdinaryTestThroughTheRacksToTheList)
         EXPECT_EQ(resumed.OutLines(), QStringList({S("step 0"), S("step 5")}));
         ASSERT_TRUE(QFile::remove(DataFile("data.xml")));
     }
+}
+
+// A cow numbered 12345 by the management system: its vials stay in the racks (read like the
+// others) but the build leaves them out with a line naming them, and the rest of the list is built.
+TEST_F(SessionFixture, AVialOfNoCowIsLeftOutOfTheBuiltList)
+{
+    const QString header = S("header herd=5-123456 kind=ordinary order=after date=2024-03-15");
+    ASSERT_EQ(Session({header, S("answer ok"), S("next")}).exitCode, 0);
+    QByteArray answer = TTestEnvironment::ReadFile(m_env.ProgramFiles() + S("/DelPro Link SE/isoout.dat"));
+    ASSERT_TRUE(answer.contains("VN055043SE-123456-1037-7000001"));
+    answer.replace("VN055043SE-123456-1037-7000001", "VN055043SE-123456-1037-7012345");
+    const QString chosen = m_env.WriteFile(Root() + S("/answer.dat"), answer);
+    Settings().WriteInteger(S("ImportEvents"), S("Method"), 1);
+
+    const TToolResult r = Session(QStringList{header, S("file ") + chosen, S("answer ok"), S("next")} << RackWalk()
+                                                                                                      << S("close"));
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList out = r.OutLines();
+    const qsizetype window = out.lastIndexOf(S("window Information"));
+    ASSERT_GE(window, 0) << out.join(u'\n').toStdString();
+    ASSERT_LT(window + 1, out.size());
+    EXPECT_TRUE(out[window + 1].startsWith(S("Löpnr:12345 Datum:2024-03-15 Tid:05:48:00 Enhet:")))
+        << out[window + 1].toStdString();
+    EXPECT_TRUE(out[window + 1].endsWith(S(" har inget giltigt löpnummer (1-9999) och är inte med i listan")));
+    // Shown by the build on the way into step 5; nothing follows (the vial is the only one left out).
+    EXPECT_EQ(out[window - 1], S("step 5"));
+    EXPECT_EQ(window + 2, out.size());
+
+    TTestMilking saved;
+    ASSERT_TRUE(saved.LoadMilkingList());
+    EXPECT_FALSE(saved.cdsData.Locate(S("CowId"), {TValue::FromInteger(12345)}));
+    int vials = 0;
+    for (saved.cdsData.First(); !saved.cdsData.Eof(); saved.cdsData.Next())
+        vials += saved.cdsData.Value(S("Position")).IsNull() ? 0 : 1;
+    EXPECT_EQ(vials, 53); // the 54 vials read but the one of no cow
 }
 
 // In step 5 "scan" presses "Läs streckkoder" and reads into the row waiting for a vial: a typed
