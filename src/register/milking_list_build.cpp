@@ -131,9 +131,10 @@ void TakeSevenDayAverages(TCursor& cows, TTestMilking& milking, const TYieldCalc
     for (imp.First(); !imp.Eof(); imp.Next()) {
         const TValue number = imp.Value(u"IDLOPNR"_s);
         if (!IsCowNumber(number)) {
-            if (!leftOut.contains(number.IsNull() ? -1 : number.AsInteger()))
+            const qint64 key = number.IsNull() ? -1 : number.AsInteger(); // one line per number
+            if (!leftOut.contains(key))
                 log.append(CowDayLine(number, imp.Value(u"DAMJLKN"_s)) + kNoCowNumber);
-            leftOut.insert(number.IsNull() ? -1 : number.AsInteger());
+            leftOut.insert(key);
             continue;
         }
         const TValue cow = TValue::FromInteger(number.AsInteger());

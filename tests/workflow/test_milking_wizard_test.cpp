@@ -137,9 +137,7 @@ TEST(TestMilkingWizard, StepTwoFallsBack)
         f.Start();
         f.SetHeader(c.ordinary, c.after);
         f.fetch->result = c.failure != FetchFailed;
-        f.fetch->fill = [&f, &c] {
-            f.AddAverage(12, QDate(2024, 3, c.failure == NoPeriodData ? 14 : 15), 25.0);
-        };
+        f.fetch->fill = [&f, &c] { f.AddAverage(12, QDate(2024, 3, c.failure == NoPeriodData ? 14 : 15), 25.0); };
         f.AddRow(TListRow(7).Yield(20.0).Id(1)); // typed before the fetch
         if (c.ordinary)
             f.port.Expect(kDateQuestion, TMsgDlgType::Confirmation, TMsgDlgBtn::OK | TMsgDlgBtn::Cancel,
