@@ -13,6 +13,7 @@
 #include "gui/rack_view.h"
 #include "gui/sort_dlg.h"
 #include "gui/step_dialog_windows.h"
+#include "services/send_file.h"
 #include "workflow/list_cell_hint.h"
 #include "workflow/main_controller.h"
 #include "workflow/test_milking_wizard.h"
@@ -36,6 +37,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
+#include <QValidator>
 
 #include <algorithm>
 #include <utility>
@@ -43,6 +45,24 @@
 namespace {
 
 constexpr int kClientWidth = 940;
+
+// A header box holds only what the send file accepts from it, however the text arrives: a paste
+// or a drop that would make the text unacceptable is refused as a whole.
+class THeaderBoxValidator : public QValidator
+{
+public:
+    THeaderBoxValidator(SendFile::THeaderBox box, QObject* parent)
+        : QValidator(parent)
+        , m_box(box)
+    {}
+    State validate(QString& input, int&) const override
+    {
+        return SendFile::AcceptableHeaderText(m_box, input) ? Acceptable : Invalid;
+    }
+
+private:
+    SendFile::THeaderBox m_box;
+};
 constexpr int kClientHeight = 650;
 constexpr int kHeaderHeight = 59;
 constexpr int kButtonBarHeight = 41;
@@ -406,11 +426,13 @@ void TMainForm::BuildHeader(QWidget* header)
     edtIdFor = new QLineEdit(herd);
     edtIdFor->setObjectName(QStringLiteral("edtIdFor"));
     edtIdFor->setMaxLength(2);
+    edtIdFor->setValidator(new THeaderBoxValidator(SendFile::THeaderBox::ForNr, edtIdFor));
     edtIdFor->setGeometry(6, 25, 28, 22);
     Label(QStringLiteral("-"), herd, QRect(38, 28, 8, 16));
     edtIdBes = new QLineEdit(herd);
     edtIdBes->setObjectName(QStringLiteral("edtIdBes"));
     edtIdBes->setMaxLength(6);
+    edtIdBes->setValidator(new THeaderBoxValidator(SendFile::THeaderBox::BesNr, edtIdBes));
     edtIdBes->setGeometry(48, 25, 66, 22);
 
     // Kind of test milking.
@@ -481,6 +503,7 @@ void TMainForm::BuildHeader(QWidget* header)
         auto* kg = new QLineEdit(home);
         kg->setObjectName(kgName);
         kg->setMaxLength(5);
+        kg->setValidator(new THeaderBoxValidator(SendFile::THeaderBox::HfKg, kg));
         const int kgLeft = kgLabel->geometry().right() + 3;
         kg->setGeometry(kgLeft, top, std::max(36, home->width() - 4 - kgLeft), 22);
         kg->setEnabled(false);

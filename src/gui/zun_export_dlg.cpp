@@ -72,6 +72,8 @@ TZunExportDlg::TZunExportDlg(TGlobals& globals, TTestMilking& testMilking, QWidg
     cboMetod->setCurrentIndex(TZunExport::StoredMethod(globals.SettingsFileName()));
     SetLinkTargets();
     m_globals.LoadCredentials();
+    // "&Inställning..." may change the management system before "St&arta".
+    m_export.ReadManagementSystemFrom(globals.SettingsFileName());
 }
 
 void TZunExportDlg::SelectCurrentMaterial()

@@ -1,11 +1,14 @@
 #include "register/milking_list_build.h"
 
+#include "app/user_port.h"
 #include "app/utils.h"
 #include "dataset/cursor.h"
 #include "dataset/database_error.h"
 #include "dataset/filter_expression.h"
 #include "platform/day_count.h"
+#include "register/scan_list.h"
 #include "register/test_milking.h"
+#include "register/text_columns.h"
 #include "register/yield_calculation.h"
 
 using namespace Qt::StringLiterals;
@@ -13,6 +16,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kNoYield = u"Saknar 24 tim avkastning"_s;
+// The line of the build's listing for a row that cannot be in the list.
+const QString kNoCowNumber = u" har inget giltigt löpnummer (1-9999) och är inte med i listan"_s;
 // Diverse code 1 of a dry cow and of an empty vial ("Konstruerade halter").
 constexpr int kCodeDry = 2;
 constexpr int kCodeEmptyVial = 20;
@@ -69,6 +74,31 @@ void SetIfAccepted(const TFieldRef& field, const TValue& value)
     }
 }
 
+// A yield the field cannot hold (above 99.9 kg) leaves the cell empty with the note of a missing
+// yield, never an empty cell without a word.
+void SetYieldOrNote(TCursor& rows, double yield)
+{
+    try {
+        rows.Field(u"AverageYield"_s).SetFloat(yield);
+    } catch (const EDatabaseError&) {
+        rows.Field(u"AverageYield"_s).Clear();
+        rows.Field(u"Notes"_s).SetString(kNoYield);
+    }
+}
+
+// A running number the list holds as a cow: 1..9999 (none, 0 or a longer number names no cow).
+bool IsCowNumber(const TValue& number)
+{
+    return !number.IsNull() && number.AsFloat() >= 1 && number.AsFloat() <= TTestMilking::MaxCowId;
+}
+
+// "Löpnr:%4s Datum:%-10s" of an imported row.
+QString CowDayLine(const TValue& cow, const TValue& day)
+{
+    return u"Löpnr:"_s + TextColumns::Right(LocaleText::Of(cow), 4) + u" Datum:"_s
+        + TextColumns::Left(LocaleText::Of(day), 10);
+}
+
 // A text field takes an empty text as no value, as the list's fields always did.
 void SetTextOrNull(const TFieldRef& field, const QString& text)
 {
@@ -85,7 +115,7 @@ QTime CompactTime(const TValue& compact)
 }
 
 // Test without analysis, 7-day mode: each cow with the values of its latest 7-day row in the period.
-void TakeSevenDayAverages(TCursor& cows, TTestMilking& milking, const TYieldCalculation& yields)
+void TakeSevenDayAverages(TCursor& cows, TTestMilking& milking, const TYieldCalculation& yields, QStringList& log)
 {
     QString filter = u"KDHANDTYP = 12"_s;
     if (yields.TestPeriodFrom().isValid())
@@ -97,8 +127,17 @@ void TakeSevenDayAverages(TCursor& cows, TTestMilking& milking, const TYieldCalc
     imp.SetIndexFieldNames(u"IDLOPNR;DAMJLKN"_s);
     imp.SetFilter(filter);
     imp.SetFiltered(true);
+    QSet<qint64> leftOut;
     for (imp.First(); !imp.Eof(); imp.Next()) {
-        const TValue cow = TValue::FromInteger(imp.Value(u"IDLOPNR"_s).AsInteger());
+        const TValue number = imp.Value(u"IDLOPNR"_s);
+        if (!IsCowNumber(number)) {
+            const qint64 key = number.IsNull() ? -1 : number.AsInteger(); // one line per number
+            if (!leftOut.contains(key))
+                log.append(CowDayLine(number, imp.Value(u"DAMJLKN"_s)) + kNoCowNumber);
+            leftOut.insert(key);
+            continue;
+        }
+        const TValue cow = TValue::FromInteger(number.AsInteger());
         TOpenRow row(cows);
         if (cows.FindKey({cow}))
             cows.Edit();
@@ -111,7 +150,7 @@ void TakeSevenDayAverages(TCursor& cows, TTestMilking& milking, const TYieldCalc
         cows.Field(u"StartTime"_s).SetTime(CompactTime(imp.Value(u"TIMJLKN"_s)));
         const TValue average = imp.Value(u"VIMLK"_s);
         if (!average.IsNull())
-            SetIfAccepted(cows.Field(u"AverageYield"_s), TValue::FromFloat(average.AsFloat()));
+            SetYieldOrNote(cows, average.AsFloat());
         cows.Field(u"Imported"_s).SetBoolean(true);
         row.Post();
     }
@@ -133,7 +172,7 @@ void AddYield24h(TCursor& cows, TYieldCalculation& yields, qint64 cowId, const Q
     try {
         const TYield24h r = yields.CalcYield24h(static_cast<int>(cowId), time.AsText(), day);
         if (r.yield) {
-            cows.Field(u"AverageYield"_s).SetFloat(*r.yield);
+            SetYieldOrNote(cows, *r.yield);
         } else {
             cows.Field(u"AverageYield"_s).Clear();
             cows.Field(u"Notes"_s).SetString(kNoYield);
@@ -150,7 +189,7 @@ void AddYield24h(TCursor& cows, TYieldCalculation& yields, qint64 cowId, const Q
 }
 
 // Test without analysis, 24-hour mode: every cow milked with milk on the test date.
-void TakeYields24h(TCursor& cows, TTestMilking& milking, TYieldCalculation& yields)
+void TakeYields24h(TCursor& cows, TTestMilking& milking, TYieldCalculation& yields, QStringList& log)
 {
     QString filter = u"KDHANDTYP = 13"_s;
     if (yields.TestPeriodTo().isValid())
@@ -173,22 +212,29 @@ void TakeYields24h(TCursor& cows, TTestMilking& milking, TYieldCalculation& yiel
             day = imp.Value(dayField).AsDate();
             time = imp.Value(timeField);
         }
-        AddYield24h(cows, yields, cow.AsInteger(), day, time);
+        if (IsCowNumber(cow))
+            AddYield24h(cows, yields, cow.AsInteger(), day, time);
+        else
+            log.append(CowDayLine(cow, TValue::FromDate(day)) + kNoCowNumber);
     }
 }
 
 // Ordinary test milking: one row per vial of the scan list, in its order.
-void TakeScanList(TCursor& rows, TTestMilking& milking, const TScanList& scanList)
+void TakeScanList(TCursor& rows, TTestMilking& milking, const TScanList& scanList, QStringList& log)
 {
     for (const TScanSample& s : scanList) {
+        // The vial of no cow stays in the rack view (its barcode can be read) but not in the list.
+        bool isNumber = false;
+        const int cowId = s.cowNumber.toInt(&isNumber);
+        if (!isNumber || cowId < 1 || cowId > TTestMilking::MaxCowId) {
+            log.append(SampleLine(s) + kNoCowNumber);
+            continue;
+        }
         TOpenRow row(rows);
         rows.Append();
         if (!milking.FirstScanLastId())
             milking.SetFirstScanLastId(static_cast<int>(rows.Value(u"LastId"_s).AsInteger()));
-        bool isNumber = false;
-        const int cowId = s.cowNumber.toInt(&isNumber);
-        if (isNumber)
-            rows.Field(u"CowId"_s).SetInteger(cowId);
+        rows.Field(u"CowId"_s).SetInteger(cowId);
         const auto setText = [&rows](const QString& field, const QString& text) {
             if (!IsBlank(text))
                 rows.Field(field).SetText(text);
@@ -205,10 +251,10 @@ void TakeScanList(TCursor& rows, TTestMilking& milking, const TScanList& scanLis
             rows.Field(u"Position"_s).SetInteger(s.position);
         if (s.yield > 0 && s.yield < 100)
             SetIfAccepted(rows.Field(u"Yield"_s), TValue::FromFloat(s.yield));
-        if (s.average > 0 && s.average < 100)
-            SetIfAccepted(rows.Field(u"AverageYield"_s), TValue::FromFloat(s.average));
-        else if (s.average == 0)
+        if (s.average == 0)
             rows.Field(u"Notes"_s).SetString(kNoYield);
+        else
+            SetYieldOrNote(rows, s.average);
         if (s.barCode > 0)
             rows.Field(u"BarCode"_s).SetInteger(s.barCode);
         if (s.incompleteMilkings != 0)
@@ -240,7 +286,7 @@ void EventsUpTo(TCursor& events, const TCursor& table, const QDate& to)
 
 // The dry-offs up to the test date: a listed cow without yield (or, in an ordinary test, without
 // a barcode) becomes a dry cow; a dry cow not listed is added unless it has left the herd.
-void MarkDryCows(TCursor& cows, TTestMilking& milking, const TYieldCalculation& yields)
+void MarkDryCows(TCursor& cows, TTestMilking& milking, const TYieldCalculation& yields, QStringList& log)
 {
     const QDate to = yields.TestPeriodTo();
     const bool ordinary = !yields.Settings().withoutAnalysis;
@@ -250,10 +296,12 @@ void MarkDryCows(TCursor& cows, TTestMilking& milking, const TYieldCalculation& 
     EventsUpTo(dryOffs, milking.cdsImpSinSj, to);
     for (dryOffs.First(); !dryOffs.Eof(); dryOffs.Next()) {
         const TValue cowNumber = dryOffs.Value(u"IDLOPNR"_s);
-        if (cowNumber.IsNull())
-            continue; // a dry-off of no cow
-        const TValue cow = TValue::FromInteger(cowNumber.AsInteger());
         const TValue day = dryOffs.Value(u"DAHAND"_s);
+        if (!IsCowNumber(cowNumber)) {
+            log.append(u"Sinläggning "_s + CowDayLine(cowNumber, day) + kNoCowNumber);
+            continue;
+        }
+        const TValue cow = TValue::FromInteger(cowNumber.AsInteger());
         TOpenRow row(cows);
         if (cows.FindKey({cow})) {
             if (!cows.Value(u"AverageYield"_s).IsNull() && !(ordinary && cows.Value(u"BarCode"_s).IsNull()))
@@ -280,6 +328,7 @@ bool BuildMilkingList(TTestMilking& milking, TYieldCalculation& yields, const TL
 {
     const TYieldSettings& settings = yields.Settings();
     bool hasRows = false;
+    QStringList log; // the rows left out
     {
         TBuildingMark mark(milking);
         milking.SetListBuilt(false);
@@ -296,18 +345,25 @@ bool BuildMilkingList(TTestMilking& milking, TYieldCalculation& yields, const TL
         const TScanList* scanList = milking.ScanList();
         if (settings.withoutAnalysis || !scanList || scanList->isEmpty()) {
             if (settings.sevenDayMode)
-                TakeSevenDayAverages(rows, milking, yields);
+                TakeSevenDayAverages(rows, milking, yields, log);
             else
-                TakeYields24h(rows, milking, yields);
+                TakeYields24h(rows, milking, yields, log);
         } else {
-            TakeScanList(rows, milking, *scanList);
+            TakeScanList(rows, milking, *scanList, log);
         }
-        MarkDryCows(rows, milking, yields);
+        MarkDryCows(rows, milking, yields, log);
 
         milking.cdsData.SetIndexFieldNames(u"LastId"_s);
         milking.cdsData.First();
         hasRows = !milking.cdsData.IsEmpty();
         milking.SetListBuilt(hasRows);
+    }
+    if (!log.isEmpty()) {
+        TTextWindowContent window;
+        window.caption = u"Information"_s;
+        window.saveFileName = u"Loggfil"_s;
+        window.lines = log;
+        TUserPort::Current().ShowTextWindow(window);
     }
     if (hasRows) {
         if (saves.saveHeaderSettings)

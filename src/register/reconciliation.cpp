@@ -139,6 +139,14 @@ void FillNewRow(TCursor& list, int category, const TCursor& cow)
     }
 }
 
+// A cow number the list holds: 1..9999.
+bool IsListCow(const TValue& cow)
+{
+    return !cow.IsNull() && cow.AsFloat() >= 1 && cow.AsFloat() <= TTestMilking::MaxCowId;
+}
+
+const QString kNoCowNumber = u" i kokontrollen har inget giltigt löpnummer (1-9999) och läggs inte till i listan"_s;
+
 } // namespace
 
 TReconciliation::TReconciliation(TTestMilking& testMilking, const QDate& testDate)
@@ -163,12 +171,22 @@ bool TReconciliation::Collect()
         return false;
     TCursor added(update.TablePtr());
     added.SetIndexFieldNames(u"IDBONR"_s);
+    m_leftOut.clear();
+    QSet<qint64> leftOut;
     // A cow matching several categories is taken under the first (lowest) one.
     for (int category = 2; category <= 8; ++category) {
         kk.SetFilter(CategoryFilter(category, m_testDate));
         kk.SetFiltered(true);
         for (kk.First(); !kk.Eof(); kk.Next()) {
             const TValue cow = kk.Value(u"IDBONR"_s);
+            if (!IsListCow(cow)) {
+                // A number the list cannot hold (0000) names no cow to add; the others still come.
+                const qint64 key = cow.IsNull() ? -1 : cow.AsInteger();
+                if (!leftOut.contains(key))
+                    m_leftOut.append(u"Ko: "_s + LocaleText::Of(cow).rightJustified(4, u'0') + kNoCowNumber);
+                leftOut.insert(key);
+                continue;
+            }
             if (list.FindKey({cow}) || added.FindKey({cow}))
                 continue;
             added.Append();
@@ -207,6 +225,11 @@ QStringList TReconciliation::ShowLines()
             lines.append(line.replace(u"%2"_s, LineDate(category, update)));
         }
     }
+    if (!m_leftOut.isEmpty()) {
+        if (!lines.isEmpty())
+            lines.append(QString());
+        lines += m_leftOut;
+    }
     return lines;
 }
 
@@ -236,7 +259,7 @@ bool TReconciliation::Apply()
     for (update.First(); !update.Eof(); update.Next()) {
         const int category = static_cast<int>(update.Value(u"KDTYP"_s).AsInteger());
         const TValue cow = update.Value(u"IDBONR"_s);
-        if (category < 2 || category > 8 || list.FindKey({cow}))
+        if (category < 2 || category > 8 || !IsListCow(cow) || list.FindKey({cow}))
             continue;
         // The new row's LastId and flags come from the list's own defaults for every new row.
         list.Append();

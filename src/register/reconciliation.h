@@ -25,8 +25,9 @@ public:
     // Fills cdsUpdateKk (emptied first) with the cows of categories 2..8 that the list lacks, each
     // under the lowest category it matches. False when cdsImpKk has no rows.
     bool Collect();
-    // The lines of the window that lists the cows to be added, category by category; empty when
-    // there are none.
+    // The lines of the window that lists the cows to be added, category by category, then a line
+    // for each cow of the answer whose number the list cannot hold (left out by Collect); empty
+    // when there are none.
     QStringList ShowLines();
     // Shows them in the text window "Information", or "Alla kor i kokontrollen finns med i
     // listan!" when no cow is missing.
@@ -38,4 +39,5 @@ public:
 private:
     TTestMilking& m_testMilking;
     QDate m_testDate;
+    QStringList m_leftOut; // the cows Collect left out, as lines
 };

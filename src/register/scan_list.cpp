@@ -32,14 +32,6 @@ QString CountLine(const TScanSample& s)
     return u"Löpnr:"_s + Right(s.cowNumber, 4) + u" Mjölkningar:"_s + Number(s.sampleCount, 1);
 }
 
-// "Löpnr:%4s Datum:%-10s Tid:%-8s Enhet:%5u Kassett:%1u Position:%2u"
-QString RemovedLine(const TScanSample& s)
-{
-    return u"Löpnr:"_s + Right(s.cowNumber, 4) + u" Datum:"_s + Left(s.date, 10) + u" Tid:"_s + Left(s.startTime, 8)
-        + u" Enhet:"_s + Number(s.milkingUnit, 5) + u" Kassett:"_s + Number(s.rack, 1) + u" Position:"_s
-        + Number(s.position, 2);
-}
-
 // "%u" of a number that a 32-bit unsigned field holds, as a negative one prints there.
 QString Unsigned(qint32 value, int width)
 {
@@ -50,6 +42,13 @@ QString Unsigned(qint32 value, int width)
 constexpr int kMaxSamplesPerCow = 99;
 
 } // namespace
+
+QString SampleLine(const TScanSample& s)
+{
+    return u"Löpnr:"_s + Right(s.cowNumber, 4) + u" Datum:"_s + Left(s.date, 10) + u" Tid:"_s + Left(s.startTime, 8)
+        + u" Enhet:"_s + Number(s.milkingUnit, 5) + u" Kassett:"_s + Number(s.rack, 1) + u" Position:"_s
+        + Number(s.position, 2);
+}
 
 int RackPosition(int rack, int sampleNumber)
 {
@@ -146,7 +145,7 @@ TRestartDuplicates RemoveRestartDuplicates(TScanList& scanList, QStringList& log
             p = q;
             continue;
         }
-        found.append(RemovedLine(scanList[q]));
+        found.append(SampleLine(scanList[q]));
         const QString cow = scanList[q].cowNumber;
         for (TScanSample& s : scanList) {
             if (s.cowNumber != cow)

@@ -81,6 +81,9 @@ struct TRestartDuplicates
 // Afterwards the samples are counted anew per cow and the list is in working order.
 TRestartDuplicates RemoveRestartDuplicates(TScanList& scanList, QStringList& log, bool testMode);
 
+// A sample as the log windows name it: "Löpnr:%4s Datum:%-10s Tid:%-8s Enhet:%5u Kassett:%1u Position:%2u".
+QString SampleLine(const TScanSample& s);
+
 // Adds a log line for every sample whose position lies outside the rack (1..60); true when there
 // was one, which is a serious error: the racks cannot be shown and read.
 bool CheckPositions(const TScanList& scanList, QStringList& log);

@@ -59,8 +59,10 @@ void FillScanList(TScanList& scanList, TTestMilking& milking, TYieldCalculation&
     TCursor imp;
     imp.CloneCursor(milking.cdsImpMlk, true);
     imp.SetIndexFieldNames(u"IDUNITNR;IDRACKNR;IDPROVKPOS;IDLOPNR"_s);
-    imp.SetFilter(u"KDHANDTYP = 13"_s + u" AND IDRACKNR > 0 AND IDPROVKPOS > 0"_s + u" AND DAMJLKN <= "_s
-                  + FilterLiteral::Of(to));
+    // A vial whose number does not fit its rack has no position from the import; it is taken all
+    // the same, so that CheckPositions reports it instead of the vial disappearing without a word.
+    imp.SetFilter(u"KDHANDTYP = 13"_s + u" AND IDRACKNR > 0 AND (IDPROVKPOS > 0 OR IDPROVKNR > 0)"_s
+                  + u" AND DAMJLKN <= "_s + FilterLiteral::Of(to));
     imp.SetFiltered(true);
     scanList.reserve(imp.RecordCount());
     for (imp.First(); !imp.Eof(); imp.Next())
@@ -100,6 +102,8 @@ TScanListBuild BuildScanList(TTestMilking& milking, TYieldCalculation& yields, b
     build.seriousError = CheckPositions(scanList, log);
     if (!build.seriousError) {
         RemoveRestartDuplicates(scanList, log, testMode);
+        // A cow misses a yield only when its latest sample has none, which its others then share.
+        UseLatestAverage(scanList);
         ReportMissingAverages(scanList, log, settings.sevenDayMode);
         milking.RackList() = BuildRackList(scanList);
     }
@@ -110,7 +114,6 @@ TScanListBuild BuildScanList(TTestMilking& milking, TYieldCalculation& yields, b
     if (testMode)
         ShowUsableSamples(scanList);
 
-    UseLatestAverage(scanList);
     build.shownRack = {scanList.front().milkingUnit, scanList.front().rack};
     build.cap = CapSamplesPerCow(scanList);
     if (!settings.withoutAnalysis) {

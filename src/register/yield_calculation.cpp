@@ -147,6 +147,9 @@ bool TYieldCalculation::ResolveTestPeriod()
     rows.CloneCursor(m_milking.cdsImpMlk, true);
     rows.SetIndexFieldNames(u"DAMJLKN;TIMJLKN"_s);
     const int day = rows.FindField(u"DAMJLKN"_s);
+    // A row whose date could not be read tells nothing about the days imported.
+    rows.SetFilter(u"DAMJLKN <> NULL"_s);
+    rows.SetFiltered(true);
     rows.First();
     const QDate earliest = rows.Value(day).AsDate();
     rows.Last();
@@ -154,7 +157,7 @@ bool TYieldCalculation::ResolveTestPeriod()
 
     // The earliest (and without a test date the latest) usable milking: with milk in a test
     // without analysis, with a vial in an ordinary one.
-    QString usable = u"KDHANDTYP = 13"_s;
+    QString usable = u"DAMJLKN <> NULL AND KDHANDTYP = 13"_s;
     usable += m_settings.withoutAnalysis ? u" AND VIMLK > 0"_s : u" AND IDRACKNR > 0 AND IDPROVKPOS > 0"_s;
     if (m_to.isValid())
         usable += u" AND DAMJLKN <= "_s + FilterLiteral::Of(m_to);
@@ -386,10 +389,15 @@ void UseLatestAverage(TScanList& scanList)
             latest.insert(s.cowNumber, i);
         }
     }
+    // The average goes with what it was computed from: its formula and its incomplete milkings.
     for (TScanSample& s : scanList) {
         const auto it = latest.constFind(s.cowNumber);
-        if (it != latest.constEnd())
-            s.average = scanList[*it].average;
+        if (it == latest.constEnd())
+            continue;
+        const TScanSample& source = scanList[*it];
+        s.average = source.average;
+        s.info = source.info;
+        s.incompleteMilkings = source.incompleteMilkings;
     }
 }
 

@@ -90,7 +90,8 @@ private:
 };
 
 // Every sample of a cow with more than one sample gets the average of the cow's latest sample (by
-// date, then start time; samples before 1980 are never the latest).
+// date, then start time; samples before 1980 are never the latest), with that average's formula
+// (info) and its count of incomplete milkings.
 void UseLatestAverage(TScanList& scanList);
 
 // Lists the formula of every list row with a start date and time, in the order date, time, cow,

@@ -69,6 +69,34 @@ QString LookUpBcsRecord(TCursor& bcs, int cowId)
 
 } // namespace
 
+bool AcceptableHeaderText(THeaderBox box, const QString& text)
+{
+    for (const QChar ch : text) {
+        if (ch < u'0' || ch > u'9')
+            return false;
+    }
+    switch (box) {
+    case THeaderBox::ForNr: return text.size() <= 2;
+    case THeaderBox::BesNr: return text.size() <= 6;
+    case THeaderBox::HfKg: return text.size() <= 5;
+    case THeaderBox::HfMonth: return text.isEmpty() || (text.size() == 2 && text.toInt() >= 1 && text.toInt() <= 12);
+    }
+    return false;
+}
+
+QString HeaderFault(const THeader& header)
+{
+    for (const QString& month : {header.hfMonth1, header.hfMonth2}) {
+        if (!AcceptableHeaderText(THeaderBox::HfMonth, month))
+            return u"Hemmaförbrukning månad måste vara 01-12, inte '%1'!"_s.arg(month);
+    }
+    for (const QString& kg : {header.hfKg1, header.hfKg2}) {
+        if (!AcceptableHeaderText(THeaderBox::HfKg, kg))
+            return u"Hemmaförbrukning kg måste vara 1-5 siffror, inte '%1'!"_s.arg(kg);
+    }
+    return {};
+}
+
 int ManagementSystemCode(int id, int systemNo)
 {
     const int code = id >= 1 && id <= 6 ? id * 10 + 20 : 90;

@@ -26,6 +26,16 @@ struct THeader
     int managementSystemCode = 90; // ManagementSystemCode()
 };
 
+// What a header box may hold, however its text arrives (typed, pasted, from a script or the
+// settings file): only the digits 0-9, at most 2 in the association box, 6 in the herd box and 5 in
+// a kilogram box, or nothing; a month box's text is empty or "01".."12". The window's boxes, the
+// session's header values and the send-file builder all ask this.
+enum class THeaderBox { ForNr, BesNr, HfMonth, HfKg };
+bool AcceptableHeaderText(THeaderBox box, const QString& text);
+// Why the builder refuses the header's home consumption (a month outside 01-12, kilograms that are
+// not 1-5 digits), as the message to show; empty when the header can be written.
+QString HeaderFault(const THeader& header);
+
 // The code of the management system that delivered the milkings: Id × 10 + 20 for the known
 // systems 1..6, otherwise 90; then SystemNo × 10 added (the settings' "Managementsystem" section).
 int ManagementSystemCode(int id, int systemNo);

@@ -43,10 +43,15 @@ SendFile::THeader TZunExport::HeaderFromSettings(const TGlobals& globals)
     h.hfKg1 = globals.HfKg1;
     h.hfMonth2 = MonthText(globals.HfMan2);
     h.hfKg2 = globals.HfKg2;
-    const TIniFile ini(globals.SettingsFileName());
-    h.managementSystemCode = SendFile::ManagementSystemCode(ini.ReadInteger(u"Managementsystem"_s, u"Id"_s, 0),
-                                                            ini.ReadInteger(u"Managementsystem"_s, u"SystemNo"_s, 0));
+    h.managementSystemCode = ManagementSystemCode(globals.SettingsFileName());
     return h;
+}
+
+int TZunExport::ManagementSystemCode(const QString& settingsFile)
+{
+    const TIniFile ini(settingsFile);
+    return SendFile::ManagementSystemCode(ini.ReadInteger(u"Managementsystem"_s, u"Id"_s, 0),
+                                          ini.ReadInteger(u"Managementsystem"_s, u"SystemNo"_s, 0));
 }
 
 bool TZunExport::ListIsEmpty() const
@@ -73,6 +78,13 @@ bool TZunExport::BuildSendFile(const QString& archivePath)
         ShowMessageDialog(kNoRecords, TMsgDlgType::Error, TMsgDlgBtn::OK);
         return false;
     }
+    const QString fault = SendFile::HeaderFault(m_header);
+    if (!fault.isEmpty()) {
+        ShowMessageDialog(fault, TMsgDlgType::Error, TMsgDlgBtn::OK);
+        return false;
+    }
+    if (!m_settingsFile.isEmpty())
+        m_header.managementSystemCode = ManagementSystemCode(m_settingsFile);
     const QString text = SendLines().join(u"\r\n"_s); // SaveTextToFile ends the last line
     for (const QString& path : {archivePath, SendFileName()}) {
         if (!SaveTextToFile(text, path)) {

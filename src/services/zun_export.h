@@ -26,6 +26,11 @@ public:
     // The header of the main window's fields kept in the settings, with the management-system
     // code of the settings file.
     static SendFile::THeader HeaderFromSettings(const TGlobals& globals);
+    // The management-system code of the settings file's "Managementsystem" section ("Id", "SystemNo").
+    static int ManagementSystemCode(const QString& settingsFile);
+    // From now on every build reads the management-system code from this settings file, so that a
+    // system changed in the communication settings while the dialog is open is the one sent.
+    void ReadManagementSystemFrom(const QString& settingsFile) { m_settingsFile = settingsFile; }
     // The month box's text of a stored item index (0 blank, 1..12 "01".."12", -1 none).
     static QString MonthText(int itemIndex);
 
@@ -38,7 +43,8 @@ public:
     // The lines of the send file.
     QStringList SendLines();
     // Writes the send file to the archive path and to "pcinvit.txt" in the data folder. False with
-    // "Det finns inga poster att sända!" for an empty list, and with the file's error when writing
+    // "Det finns inga poster att sända!" for an empty list, with the header's fault for home
+    // consumption the window would not hold (SendFile::HeaderFault; nothing is written), and with the file's error when writing
     // failed (no archive copy is left then, so the failed build does not count as a send).
     bool BuildSendFile(const QString& archivePath);
     // An archive copy of this herd exists for the day.
@@ -88,6 +94,7 @@ private:
     TTestMilking& m_testMilking;
     QString m_dataFolder;
     SendFile::THeader m_header;
+    QString m_settingsFile; // ReadManagementSystemFrom
     QStringList m_summary;
     QString m_receipt;
     bool m_fileBuilt = false;

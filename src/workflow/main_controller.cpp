@@ -4,6 +4,7 @@
 #include "app/start_news.h"
 #include "app/user_port.h"
 #include "app/utils.h"
+#include "services/send_file.h"
 #include "workflow/test_milking_wizard.h"
 
 #include <QFileInfo>
@@ -90,18 +91,23 @@ void TMainController::LoadHeaderSettings()
 {
     m_globals.Load();
     THeaderValues h = m_view.ReadHeader();
+    // A stored text the box would not hold (a hand-edited or older file) is left out: the boxes
+    // hold only what the send file accepts from them.
+    const auto boxText = [](SendFile::THeaderBox box, const QString& text) {
+        return SendFile::AcceptableHeaderText(box, text) ? text : QString();
+    };
     if (m_globals.ForNr > 0)
-        h.forNr = QString::number(m_globals.ForNr);
+        h.forNr = boxText(SendFile::THeaderBox::ForNr, QString::number(m_globals.ForNr));
     if (m_globals.BesNr > 0)
-        h.besNr = QString::number(m_globals.BesNr);
+        h.besNr = boxText(SendFile::THeaderBox::BesNr, QString::number(m_globals.BesNr));
     h.testMilkingMode = m_globals.TestMilkingMode;
     h.scanOrder = m_globals.ScanOrder;
     h.testDate = m_globals.TestDate;
     h.noAnalyzesLastMonth = m_globals.NoAnalyzesLastMonth;
     h.hfMan1 = m_globals.HfMan1;
-    h.hfKg1 = m_globals.HfKg1;
+    h.hfKg1 = boxText(SendFile::THeaderBox::HfKg, m_globals.HfKg1);
     h.hfMan2 = m_globals.HfMan2;
-    h.hfKg2 = m_globals.HfKg2;
+    h.hfKg2 = boxText(SendFile::THeaderBox::HfKg, m_globals.HfKg2);
     h.highlightEditColumns = m_globals.HighlightEditColumns;
     m_view.ShowHeader(h);
     UpdateHomeConsumption();

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
@@ -273,6 +274,46 @@ TEST(MainForm, HerdAndKilogramBoxesTakeDigitsOnly)
     QTest::keyClicks(Find<QLineEdit>(form, "edtIdBes"), QStringLiteral("12a3-4"));
     EXPECT_EQ(Find<QLineEdit>(form, "edtIdBes")->text(), QStringLiteral("1234"));
     EXPECT_EQ(f.port.Beeps(), 2);
+}
+
+// However the text arrives (here a paste), a box holds only what the send file accepts from it.
+TEST(MainForm, HeaderBoxesRefuseAPasteTheyWouldNotHold)
+{
+    TFormFixture f;
+    TMainForm form(f.globals, false);
+    form.show();
+    Settle();
+    struct TCase
+    {
+        const char* box;
+        QString paste;
+        QString text; // the box's text afterwards, from an empty box
+    };
+    const TCase cases[] = {
+        {"edtHfKg1", QStringLiteral("2026-"), QString()},
+        {"edtHfKg1", QStringLiteral("150"), QStringLiteral("150")},
+        {"edtHfKg2", QStringLiteral("99999"), QStringLiteral("99999")},
+        {"edtHfKg2", QString::fromUtf8("\u0661\u0665"), QString()},
+        {"edtHfKg2", QStringLiteral(" 15"), QString()},
+        {"edtIdBes", QStringLiteral("123-45"), QString()},
+        {"edtIdBes", QStringLiteral("012345"), QStringLiteral("012345")},
+        {"edtIdFor", QStringLiteral("7a"), QString()},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.box) + " <- " + c.paste.toStdString());
+        auto* box = Find<QLineEdit>(form, c.box);
+        box->clear();
+        QApplication::clipboard()->setText(c.paste);
+        box->paste();
+        EXPECT_EQ(box->text(), c.text);
+    }
+    // A paste into a box that holds a value keeps the value when the result would not fit.
+    auto* kg = Find<QLineEdit>(form, "edtHfKg1");
+    kg->setText(QStringLiteral("2026"));
+    kg->end(false);
+    QApplication::clipboard()->setText(QStringLiteral("-"));
+    kg->paste();
+    EXPECT_EQ(kg->text(), QStringLiteral("2026"));
 }
 
 TEST(MainForm, HelpOpensTheManualOnlyWhenItExists)

@@ -233,6 +233,34 @@ TEST_F(ZunDialogs, SettingsButtonOpensTheSettingsOnThePageOfTheMethod)
     }
 }
 
+// The management system changed through "&Inställning..." before "St&arta" is the one in "A811".
+TEST_F(ZunDialogs, SendDialogSendsTheManagementSystemOfTheSettingsAtTheBuild)
+{
+    AddCows(1);
+    TIniFile ini(globals.SettingsFileName());
+    ini.WriteInteger(u"Managementsystem"_s, u"Id"_s, 1);
+    ini.WriteInteger(u"Managementsystem"_s, u"SystemNo"_s, 0);
+    TZunExportDlg dlg(globals, tm);
+    dlg.SetOpenSettings([&ini](bool) {
+        ini.WriteInteger(u"Managementsystem"_s, u"Id"_s, 2);
+        ini.WriteInteger(u"Managementsystem"_s, u"SystemNo"_s, 1);
+        return true;
+    });
+    dlg.show();
+    Settle();
+    Find<QPushButton>(dlg, "bbnInst")->click();
+    Find<QComboBox>(dlg, "cboMetod")->setCurrentIndex(TZunExport::MethodNone);
+    port.Expect(u"Exportfil har skapats!"_s, TMsgDlgType::Information, TMsgDlgBtn::OK, TMsgDlgBtn::OK);
+    Find<QPushButton>(dlg, "bbnExport")->click();
+    Settle();
+    ASSERT_TRUE(dlg.FileBuilt());
+    const QList<QByteArray> lines = TTestEnvironment::ReadFile(DataPath(u"pcinvit.txt"_s)).split('\n');
+    ASSERT_GE(lines.size(), 2);
+    ASSERT_TRUE(lines[1].startsWith("A811"));
+    EXPECT_EQ(lines[1].mid(46, 2), "50"); // Id 2, SystemNo 1
+    EXPECT_EQ(port.PendingExpectations(), 0);
+}
+
 TEST_F(ZunDialogs, SendDialogSendsDirectlyToTheService)
 {
     TSimulator sim(u"anna:"_s + kPassword);

@@ -342,9 +342,14 @@ TEST(BuildMilkingList, ValuesBeyondTheFieldsRangeLeaveTheFieldEmpty)
         QStringList rows;
     };
     const TCase cases[] = {
-        // Below 100 but above the fields' 99.9: no value rather than a build that stops.
-        {"scan list", false, {u"1 7 2024-03-20 06:00:00-06:07:00 (00:07:00) 1/1/1 y a s m1 b c  \"\" \"\" Imported"_s}},
-        {"7-day average of 120 kg", true, {u"1 9 2024-03-20 06:00:00- () // y a s m b c  \"\" \"\" Imported"_s}},
+        // Below 100 but above the fields' 99.9: no value rather than a build that stops, and an
+        // average that does not fit is noted as missing.
+        {"scan list",
+         false,
+         {u"1 7 2024-03-20 06:00:00-06:07:00 (00:07:00) 1/1/1 y a s m1 b c  \"Saknar 24 tim avkastning\" \"\" Imported"_s}},
+        {"7-day average of 120 kg",
+         true,
+         {u"1 9 2024-03-20 06:00:00- () // y a s m b c  \"Saknar 24 tim avkastning\" \"\" Imported"_s}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -365,12 +370,103 @@ TEST(BuildMilkingList, ValuesBeyondTheFieldsRangeLeaveTheFieldEmpty)
     }
 }
 
+// A running number outside 1-9999, or none, names no cow the list can hold: its rows are left out
+// with a line in the build's listing, and the rest of the list is built.
+TEST(BuildMilkingList, RowsOfNoCowAreLeftOutWithALine)
+{
+    const QString leftOut = u" har inget giltigt löpnummer (1-9999) och är inte med i listan"_s;
+    const auto noCow = [](TCursor& imp, int kind, const QDate& day, double kilograms) {
+        // A row without a running number, as the web API gives a milking without "serialNumberInHerd".
+        imp.Append();
+        imp.Field(u"KDHANDTYP"_s).SetInteger(kind);
+        imp.Field(u"DAMJLKN"_s).SetDate(day);
+        imp.Field(u"TIMJLKN"_s).SetString(u"050000"_s);
+        imp.Field(u"VIMLK"_s).SetFloat(kilograms);
+        imp.Post();
+    };
+    {
+        SCOPED_TRACE("scan list");
+        TScriptedUserPort port;
+        TListFixture f(true, false);
+        ResolveOrdinary(f);
+        f.milking.NewScanList() << Sample("7", 1, 20.0) << Sample("12345", 2, 20.0) << Sample("", 3, 20.0)
+                                << Sample("0", 4, 20.0) << Sample("9", 5, 21.0);
+        f.DryOff(0, March(12));
+
+        ASSERT_TRUE(f.Build());
+
+        EXPECT_EQ(Rows(f.milking),
+                  (QStringList{
+                      u"1 7 2024-03-20 06:00:00-06:07:00 (00:07:00) 1/1/1 y12,5 a20 s m1 b c  \"\" \"\" Imported"_s,
+                      u"2 9 2024-03-20 06:00:00-06:07:00 (00:07:00) 1/1/5 y12,5 a21 s m1 b c  \"\" \"\" Imported"_s,
+                  }));
+        ASSERT_EQ(port.TextWindows().size(), 1);
+        EXPECT_EQ(port.TextWindows().front().caption, u"Information"_s);
+        EXPECT_EQ(port.TextWindows().front().saveFileName, u"Loggfil"_s);
+        EXPECT_EQ(port.TextWindows().front().lines,
+                  (QStringList{
+                      u"Löpnr:12345 Datum:2024-03-20 Tid:06:00:00 Enhet:    1 Kassett:1 Position: 2"_s + leftOut,
+                      u"Löpnr:     Datum:2024-03-20 Tid:06:00:00 Enhet:    1 Kassett:1 Position: 3"_s + leftOut,
+                      u"Löpnr:   0 Datum:2024-03-20 Tid:06:00:00 Enhet:    1 Kassett:1 Position: 4"_s + leftOut,
+                      u"Sinläggning Löpnr:   0 Datum:2024-03-12"_s + leftOut,
+                  }));
+        EXPECT_TRUE(f.milking.ListBuilt());
+    }
+    for (const bool sevenDayMode : {true, false}) {
+        SCOPED_TRACE(sevenDayMode ? "without analysis, 7-day averages" : "without analysis, 24-hour yields");
+        TScriptedUserPort port;
+        TListFixture f(sevenDayMode, true);
+        for (int day = 14; day <= 20; ++day) {
+            for (int cow : {3, 12345, 0})
+                f.Milking({.cow = cow, .day = March(day), .time = "060000", .kilograms = 10.0});
+            noCow(f.milking.cdsImpMlk, 13, March(day), 10.0);
+        }
+        for (int cow : {3, 12345, 0})
+            f.Average(cow, 20, 25.0);
+        noCow(f.milking.cdsImpMlk, 12, March(20), 25.0);
+        f.Resolve();
+
+        ASSERT_TRUE(f.Build());
+
+        ASSERT_EQ(f.milking.cdsData.RecordCount(), 1);
+        f.milking.cdsData.First();
+        EXPECT_EQ(f.milking.cdsData.Value(u"CowId"_s).AsInteger(), 3);
+        ASSERT_EQ(port.TextWindows().size(), 1);
+        EXPECT_EQ(port.TextWindows().front().lines,
+                  (QStringList{u"Löpnr:     Datum:2024-03-20"_s + leftOut, u"Löpnr:   0 Datum:2024-03-20"_s + leftOut,
+                               u"Löpnr:12345 Datum:2024-03-20"_s + leftOut}));
+    }
+}
+
+// A 24-hour yield above what the field holds is noted as missing, never an empty cell alone.
+TEST(BuildMilkingList, AYieldTheFieldCannotHoldIsNoted)
+{
+    TScriptedUserPort port;
+    TListFixture f(false, true);
+    for (int day = 14; day <= 20; ++day) {
+        f.Milking({.cow = 3, .day = March(day), .time = "060000", .kilograms = 60.0});
+        if (day < 20)
+            f.Milking({.cow = 3, .day = March(day), .time = "180000", .kilograms = 60.0});
+    }
+    f.Resolve();
+
+    ASSERT_TRUE(f.Build());
+
+    f.milking.cdsData.First();
+    EXPECT_TRUE(f.milking.cdsData.Value(u"AverageYield"_s).IsNull());
+    EXPECT_EQ(f.milking.cdsData.Value(u"Notes"_s).AsText(), u"Saknar 24 tim avkastning"_s);
+    EXPECT_TRUE(f.milking.cdsData.Value(u"Info"_s).AsText().endsWith(u"*24=120,0"_s))
+        << f.milking.cdsData.Value(u"Info"_s).AsText().toStdString();
+}
+
 TEST(BuildMilkingList, AnErrorLeavesTheListNeitherMarkedNorFrozen)
 {
     TScriptedUserPort port;
     TListFixture f(true, false);
     ResolveOrdinary(f);
-    f.milking.NewScanList() << Sample("7", 1, 20.0) << Sample("0", 2, 20.0); // no cow 0
+    TScanSample unreadable = Sample("8", 2, 20.0);
+    unreadable.date = u"inget datum"_s; // a date the list refuses
+    f.milking.NewScanList() << Sample("7", 1, 20.0) << unreadable;
 
     EXPECT_THROW(f.Build(), EDatabaseError);
 

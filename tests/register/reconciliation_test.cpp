@@ -223,6 +223,28 @@ TEST_F(Reconciliation, ApplyAddsTheRowsOfEachCategory)
     EXPECT_EQ(port.BusyDepth(), 0);
 }
 
+// A cow 0000 in the answer names no cow the list can hold: it is skipped with a line, and the other
+// missing cows are still added.
+TEST_F(Reconciliation, ACowNumberedZeroIsSkippedWithALine)
+{
+    const QDate noDate(1899, 12, 31);
+    AddKk(tm, {0, QDate(2023, 3, 1), 3, 1, QDate(2024, 1, 10), 1}); // 5
+    AddKk(tm, {0, QDate(2023, 3, 1), 3, 1, noDate, 4});             // 8, the same number again
+    AddKk(tm, {5, QDate(2023, 3, 1), 3, 1, QDate(2024, 1, 10), 1}); // 5
+    AddKk(tm, {8, QDate(2023, 3, 1), 3, 1, noDate, 4});             // 8
+    TReconciliation check(tm, kTestDate);
+    ASSERT_TRUE(check.Collect());
+    EXPECT_EQ(Collected(), (QStringList{u"5:5"_s, u"8:8"_s}));
+    const QStringList lines = check.ShowLines();
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(
+        lines.mid(lines.size() - 2),
+        (QStringList{QString(),
+                     u"Ko: 0000 i kokontrollen har inget giltigt löpnummer (1-9999) och läggs inte till i listan"_s}));
+    ASSERT_TRUE(check.Apply());
+    EXPECT_EQ(ListRows(), (QStringList{u"5|2|2024-01-10||+|1|False|False"_s, u"8|||4|+|2|False|False"_s}));
+}
+
 TEST_F(Reconciliation, ShowLayouts)
 {
     const QDate noDate(1899, 12, 31);

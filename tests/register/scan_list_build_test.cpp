@@ -177,10 +177,53 @@ TEST(BuildScanList, TwentyFourHourYieldOfTheLatestSampleForAllSamplesOfTheCow)
     ASSERT_EQ(f.List().size(), 2);
     const QString hours = u"(12,0+12,0+12,0+12,0+12,0+12,0+12,0+12,0)*24="_s;
     EXPECT_EQ(f.List()[0].info, u"(10+10+10+10+10+10+10+14)/"_s + hours + u"21,0"_s);
-    EXPECT_EQ(f.List()[1].info, u"(10+10+10+10+10+10+10+10)/"_s + hours + u"20,0"_s);
     EXPECT_EQ(f.List()[0].average, 21.0);
-    EXPECT_EQ(f.List()[1].average, 21.0); // the latest sample's
+    EXPECT_EQ(f.List()[1].average, 21.0); // the latest sample's, with its formula
+    EXPECT_EQ(f.List()[1].info, f.List()[0].info);
     EXPECT_TRUE(port.TextWindows().isEmpty());
+}
+
+// A cow misses a yield only when its latest sample has none: an earlier sample without one takes
+// the latest's average and formula, and the cow is not reported.
+TEST(BuildScanList, ACowIsReportedWithoutYieldOnlyAfterItsLatestSampleHadItsChance)
+{
+    TScriptedUserPort port;
+    ExpectInfo(port, u"4  lästa provkoppar"_s);
+    TScanFixture f(false);
+    for (int day = 11; day <= 20; ++day) {
+        for (const char* time : {"060000", "180000"}) {
+            const bool first = day == 11 && time[0] == '0'; // no interval yet: no yield
+            const bool last = day == 20 && time[0] == '0';
+            f.Milking({.cow = 3,
+                       .day = March(day),
+                       .time = time,
+                       .kilograms = 10.0,
+                       .rack = first || last ? 1 : 0,
+                       .position = first ? 1 : (last ? 2 : 0)});
+        }
+    }
+    // Cow 4: a yield early, none at its latest sample (the first milking after a gap of four days).
+    for (int day = 11; day <= 14; ++day) {
+        f.Milking({.cow = 4, .day = March(day), .time = "070000", .kilograms = 20.0});
+        f.Milking({.cow = 4,
+                   .day = March(day),
+                   .time = "190000",
+                   .kilograms = 20.0,
+                   .rack = day == 14 ? 1 : 0,
+                   .position = day == 14 ? 3 : 0});
+    }
+    f.Milking({.cow = 4, .day = March(19), .time = "070000", .kilograms = 20.0, .rack = 1, .position = 4});
+
+    ASSERT_TRUE(f.Build().ok);
+
+    ASSERT_EQ(f.List().size(), 4) << Described(f.List()).join(u'\n').toStdString();
+    EXPECT_EQ(f.List()[0].average, 20.0) << Described(f.List()).join(u'\n').toStdString();
+    EXPECT_EQ(f.List()[0].info, f.List()[1].info);
+    EXPECT_FALSE(f.List()[0].info.isEmpty());
+    EXPECT_EQ(f.List()[2].average, 0.0);
+    EXPECT_EQ(f.List()[3].average, 0.0);
+    ASSERT_EQ(port.TextWindows().size(), 1);
+    EXPECT_EQ(port.TextWindows().front().lines, QStringList{u"Ko:    4 saknar beräknad 24 tim avkastning"_s});
 }
 
 TEST(BuildScanList, RestartDuplicatesAtPositionsOneTwoTwoThree)
@@ -291,10 +334,12 @@ TEST(BuildScanList, APositionBeyondTheRackIsASeriousError)
         int rack;
         int sampleNumber;
         QString line;
+        int position = 7; // the web API's bottle position; none from an ADIS answer whose vial does not fit
     };
     const TCase cases[] = {
         {1, 75, u"Enhet:     1 Kassett: 1 Position: 75 är större än max position i kassett (60)"_s},
         {3, 120, u"Enhet:     1 Kassett: 3 Position: 120 är större än max position i kassett (60)"_s},
+        {3, 75, u"Enhet:     1 Kassett: 3 Position: 75 är större än max position i kassett (60)"_s, 0},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.line.toStdString());
@@ -307,7 +352,7 @@ TEST(BuildScanList, APositionBeyondTheRackIsASeriousError)
                    .kilograms = 10,
                    .rack = c.rack,
                    .sampleNumber = c.sampleNumber,
-                   .position = 7});
+                   .position = c.position});
         f.Average(1, 20, 20.0);
 
         const TScanListBuild build = f.Build();

@@ -152,6 +152,28 @@ TEST(ResolveTestPeriod, PeriodEndsOnTheTestDateAndTheChecksReportWhatIsMissing)
     }
 }
 
+// A milking whose date could not be read is neither the earliest imported day nor a usable one:
+// the 24-hour mode still finds the data before the period missing.
+TEST(ResolveTestPeriod, AMilkingWithoutADateIsNeverTheEarliest)
+{
+    for (const QDate& testDate : {March(20), QDate()}) {
+        SCOPED_TRACE(testDate.isValid() ? "test date" : "no test date");
+        TScriptedUserPort port;
+        port.Expect(u"Det saknas nödvändig data för att beräkna 24 tim avkastning!\r\r"
+                    "Det måste finnas mjölkningar fr o m 2024-03-11 t o m 2024-03-20"_s,
+                    TMsgDlgType::Information, TMsgDlgBtn::OK, TMsgDlgBtn::OK);
+        TTestMilking milking;
+        for (int day = 14; day <= 20; ++day)
+            AddMilking(milking.cdsImpMlk, {1, March(day), "070000", 10.0, std::nullopt, 1, day, day});
+        AddMilking(milking.cdsImpMlk, {2, QDate(), "070000", 10.0, std::nullopt, 1, 30, 30}); // the date unread
+        TYieldCalculation yields(milking, Settings(testDate));
+        EXPECT_FALSE(yields.ResolveTestPeriod());
+        EXPECT_EQ(yields.TestPeriodFrom(), March(16));
+        EXPECT_EQ(yields.TestPeriodTo(), March(20));
+        EXPECT_EQ(port.PendingExpectations(), 0);
+    }
+}
+
 TEST(ResolveTestPeriod, WithoutAnalysisAndNoDateTheTestDayIsYesterday)
 {
     TClock::SetFixed(March(21));
@@ -420,6 +442,16 @@ TEST(UseLatestAverage, EverySampleOfACowGetsTheAverageOfItsLatest)
     for (const TScanSample& s : list)
         averages << s.average;
     EXPECT_EQ(averages, (QList<double>{0.0, 0.0, 18.0, 0.0, 21.0, 21.0, 12.0, 13.0}));
+
+    // The average goes with its formula and its incomplete milkings.
+    TScanList pair = {sample("9", "2024-03-15", "08:00:00", 20.0), sample("9", "2024-03-16", "08:00:00", 25.0)};
+    pair[0].info = u"(10)/(12,0)*24=20,0"_s;
+    pair[1].info = u"(12,5+0,0)/(12,0+0,0)*24=25,0"_s;
+    pair[1].incompleteMilkings = 1;
+    UseLatestAverage(pair);
+    EXPECT_EQ(pair[0].average, 25.0);
+    EXPECT_EQ(pair[0].info, pair[1].info);
+    EXPECT_EQ(pair[0].incompleteMilkings, 1);
 }
 
 TEST(ShowYieldCalculations, ListsTheFormulaOfEveryRowWithAStart)

@@ -68,6 +68,23 @@ TEST(DravikToolScanList, TheScanListInWorkingOrderAndItsWindows)
     }
 }
 
+// Cow 34's vial 75 said to be in rack 3, where it does not fit: the import gives it no position,
+// and the scan list reports it as the web API's positions are reported, never dropping it silently.
+TEST(DravikToolScanList, AVialThatDoesNotFitItsRackIsReported)
+{
+    TTestEnvironment env;
+    QByteArray answer = TTestEnvironment::ReadFile(ScanFixture());
+    const QByteArray rack2 = "VN055043SE-123456-0934  00003420240320050000000700090000200000200000000000007500";
+    ASSERT_TRUE(answer.contains(rack2));
+    answer.replace(rack2, "VN055043SE-123456-0934  00003420240320050000000700090000200000300000000000007500");
+    const QString path = env.WriteFile(S("rack3.ads"), answer);
+    const TToolResult r = RunTool({S("scanlist"), path, S("--test-date"), S("2024-03-20"), S("--seven-day")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.OutLines(),
+              QStringList({S("# Allvarliga fel"),
+                           S("Enhet:     2 Kassett: 3 Position: 75 är större än max position i kassett (60)")}));
+}
+
 TEST(DravikToolScanList, AFailedBuildExitsWithOne)
 {
     TTestEnvironment env;

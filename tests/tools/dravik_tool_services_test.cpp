@@ -102,6 +102,40 @@ TEST_F(DravikToolServices, SendFileFailures)
     }
 }
 
+TEST_F(DravikToolServices, SendFileRefusesAHeaderTheWindowWouldNotHold)
+{
+    TTestMilking tm;
+    AddRow(tm.cdsData, {{"CowId", Int(5)}});
+    const QString list = SaveList(tm);
+    struct TCase
+    {
+        QStringList hf;
+        QString message;
+    };
+    const QList<TCase> cases = {
+        {{u"--hf1"_s, u"11"_s, u"2026-"_s}, u"Hemmaförbrukning kg måste vara 1-5 siffror, inte '2026-'!"_s},
+        {{u"--hf2"_s, u"02"_s, u"123456"_s}, u"Hemmaförbrukning kg måste vara 1-5 siffror, inte '123456'!"_s},
+        {{u"--hf1"_s, u"13"_s, u"150"_s}, u"Hemmaförbrukning månad måste vara 01-12, inte '13'!"_s},
+        {{u"--hf1"_s, u"00"_s, u"150"_s}, u"Hemmaförbrukning månad måste vara 01-12, inte '00'!"_s},
+        {{u"--hf2"_s, u"1"_s, u"150"_s}, u"Hemmaförbrukning månad måste vara 01-12, inte '1'!"_s},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.hf.join(u' ').toStdString());
+        const TToolResult r = RunTool(QStringList{u"sendfile"_s, list, u"--test-date"_s, u"2024-01-31"_s} + c.hf);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, c.message + u"\n"_s);
+        EXPECT_FALSE(QFileInfo::exists(DataPath(u"pcinvit.txt"_s)));
+        EXPECT_TRUE(QDir(env.DataFolder()).entryList({u"07012345_*.txt"_s}).isEmpty());
+    }
+    // The largest values the boxes hold are written.
+    const TToolResult r = RunTool({u"sendfile"_s, list, u"--test-date"_s, u"2024-01-31"_s, u"--hf1"_s, u"12"_s,
+                                   u"99999"_s, u"--hf2"_s, u"01"_s, u"0"_s});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QList<QByteArray> lines = TTestEnvironment::ReadFile(DataPath(u"pcinvit.txt"_s)).split('\n');
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[1].mid(30, 16), "1209999901000000");
+}
+
 TEST_F(DravikToolServices, KkRequestOfTheHerdOfTheSettings)
 {
     const TToolResult r = RunTool({u"kk-request"_s, u"--today"_s, u"2024-01-31"_s});

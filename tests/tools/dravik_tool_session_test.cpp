@@ -79,6 +79,44 @@ TEST_F(SessionFixture, WithoutAnalysisFromTheHeaderToTheSend)
     EXPECT_EQ(next.OutLines(), QStringList({S("step 0")}));
 }
 
+// Kilograms the box would not hold, stored in the settings by hand or by an older version, are
+// not taken into the box at start: the header check asks for them, and the file carries the typed ones.
+TEST_F(SessionFixture, StoredKilogramsTheBoxWouldNotHoldAreNotSent)
+{
+    Settings().WriteInteger(S("Export"), S("Metod"), 1); // "Ange sökväg"
+    const TToolResult first = Session(
+        {S("header herd=5-123456 kind=without-analysis date=2024-03-15 hf1=02:150"), S("next"), S("close")});
+    ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
+    ASSERT_EQ(Settings().ReadString(S("Settings"), S("HfKg1"), QString()), S("150"));
+    Settings().WriteString(S("Settings"), S("HfKg1"), S("2026-"));
+    const QString sent = Root() + S("/sent.txt");
+    const TToolResult r = Session({
+        S("answer no"),
+        S("next"), // resumed at step 5; the kilograms of the home consumption are missing
+        S("header hf1=02:160"),
+        S("answer no"),
+        S("answer yes"),
+        S("file ") + sent,
+        S("answer yes"),
+        S("next"),
+    });
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.OutLines(),
+              QStringList({
+                  S("step 0"),
+                  S("step 5"),
+                  kKkQuestion,
+                  S("message information: Hemmaförbrukning kg måste anges!"),
+                  kKkQuestion,
+                  kReportedQuestion,
+                  S("question: Lyckades sändningen? -> yes"),
+                  S("step 7"),
+              }));
+    const QList<QByteArray> lines = TTestEnvironment::ReadFile(DataFile("pcinvit.txt")).split('\n');
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[1].mid(30, 8), "02000160");
+}
+
 // "close" saves the list (with what was typed) and the header; the next session resumes at step 5.
 TEST_F(SessionFixture, ClosingSavesAndTheNextSessionResumes)
 {
@@ -273,6 +311,33 @@ TEST_F(SessionFixture, CheckAgainstACowRecordingFile)
                            S("question: Är alla sjuka kor rapporterade? -> no")}));
 }
 
+// A cow 0000 in the cow-recording answer is skipped with a line in the check's listing; the other
+// missing cow (0077, not in the demo herd) is still added.
+TEST_F(SessionFixture, CowZeroInTheCowRecordingAnswerIsSkipped)
+{
+    QByteArray kk = TTestEnvironment::ReadFile(S(DRAVIK_TEST_DATA_DIR "/kk/b86ca2.dat"));
+    ASSERT_EQ(kk.count("        0001 "), 2);
+    ASSERT_EQ(kk.count("        0002 "), 2);
+    kk.replace("        0001 ", "        0000 ").replace("        0002 ", "        0077 ");
+    const QString answer = m_env.WriteFile(Root() + S("/b86ca2.dat"), kk);
+    Settings().WriteInteger(S("Import"), S("Metod"), 1); // "Ange sökväg"
+    const TToolResult r = Session({
+        S("header herd=5-123456 kind=without-analysis date=2024-03-15 hf1=02:150"),
+        S("next"),
+        S("file ") + answer,
+        S("kk"),
+        S("close"),
+    });
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList out = r.OutLines();
+    EXPECT_TRUE(out.contains(S("Ko:   77 kalvade: 2024-01-28 "))) << out.join(u'\n').toStdString();
+    EXPECT_EQ(out.last(),
+              S("Ko: 0000 i kokontrollen har inget giltigt löpnummer (1-9999) och läggs inte till i listan"));
+    TTestMilking saved;
+    ASSERT_TRUE(saved.LoadMilkingList());
+    EXPECT_TRUE(saved.cdsData.Locate(S("CowId"), {TValue::FromInteger(77)}));
+}
+
 // "&Nästa >" from step 5 checks the herd: association number 7 is refused and the step stays;
 // the header is not stored by a refused move.
 TEST_F(SessionFixture, RefusedNextWithABadAssociationNumber)
@@ -373,6 +438,41 @@ TEST_F(SessionFixture, OrdinaryTestThroughTheRacksToTheList)
     }
 }
 
+// A cow numbered 12345 by the management system: its vials stay in the racks (read like the
+// others) but the build leaves them out with a line naming them, and the rest of the list is built.
+TEST_F(SessionFixture, AVialOfNoCowIsLeftOutOfTheBuiltList)
+{
+    const QString header = S("header herd=5-123456 kind=ordinary order=after date=2024-03-15");
+    ASSERT_EQ(Session({header, S("answer ok"), S("next")}).exitCode, 0);
+    QByteArray answer = TTestEnvironment::ReadFile(m_env.ProgramFiles() + S("/DelPro Link SE/isoout.dat"));
+    ASSERT_TRUE(answer.contains("VN055043SE-123456-1037-7000001"));
+    answer.replace("VN055043SE-123456-1037-7000001", "VN055043SE-123456-1037-7012345");
+    const QString chosen = m_env.WriteFile(Root() + S("/answer.dat"), answer);
+    Settings().WriteInteger(S("ImportEvents"), S("Method"), 1);
+
+    const TToolResult r = Session(QStringList{header, S("file ") + chosen, S("answer ok"), S("next")} << RackWalk()
+                                                                                                      << S("close"));
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList out = r.OutLines();
+    const qsizetype window = out.lastIndexOf(S("window Information"));
+    ASSERT_GE(window, 0) << out.join(u'\n').toStdString();
+    ASSERT_LT(window + 1, out.size());
+    EXPECT_TRUE(out[window + 1].startsWith(S("Löpnr:12345 Datum:2024-03-15 Tid:05:48:00 Enhet:")))
+        << out[window + 1].toStdString();
+    EXPECT_TRUE(out[window + 1].endsWith(S(" har inget giltigt löpnummer (1-9999) och är inte med i listan")));
+    // Shown by the build on the way into step 5; nothing follows (the vial is the only one left out).
+    EXPECT_EQ(out[window - 1], S("step 5"));
+    EXPECT_EQ(window + 2, out.size());
+
+    TTestMilking saved;
+    ASSERT_TRUE(saved.LoadMilkingList());
+    EXPECT_FALSE(saved.cdsData.Locate(S("CowId"), {TValue::FromInteger(12345)}));
+    int vials = 0;
+    for (saved.cdsData.First(); !saved.cdsData.Eof(); saved.cdsData.Next())
+        vials += saved.cdsData.Value(S("Position")).IsNull() ? 0 : 1;
+    EXPECT_EQ(vials, 53); // the 54 vials read but the one of no cow
+}
+
 // In step 5 "scan" presses "Läs streckkoder" and reads into the row waiting for a vial: a typed
 // yield makes the dry cow 2 wait once its code is changed. A barcode of a rack vial is refused with
 // its place; when no row waits any longer the button is disabled.
@@ -457,6 +557,22 @@ TEST_F(SessionFixture, OrdinaryTestFromTheHeaderToTheReceipt)
 }
 
 // Exit code 1 with the reason when an action cannot be done now or is unknown; 2 on bad usage.
+// The header values go through the window's boxes' acceptance: only the digits 0-9, as many as
+// the box holds; a value the box would not hold is refused like any action that cannot be done.
+TEST_F(SessionFixture, HeaderValuesTheBoxesWouldNotHoldAreRefused)
+{
+    const QString start = S("header herd=5-123456 kind=without-analysis date=2024-03-15 no-test-last-month=1");
+    for (const char* value : {"hf1=02:\u0661\u0665\u0660", "hf1=02:2026-", "hf1=02:123456", "hf1=13:150", "hf2=1:1:5",
+                              "herd=\u0665-123456", "herd=5-1234567", "herd=512345", "hf1=02"}) {
+        SCOPED_TRACE(value);
+        const TToolResult r = Session({start, S("header ") + S(value)});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err.trimmed(), S("line 2: header %1: '%1' cannot be set now").arg(S(value)));
+    }
+    const TToolResult r = Session({start, S("header hf1=12:99999 hf2=:"), S("header herd=-")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+}
+
 TEST_F(SessionFixture, ActionsThatCannotBeDone)
 {
     struct TCase

@@ -144,7 +144,7 @@ TEST(TestMilkingWizard, BackToTheRacksKeepsTheRowsTypedAfterTheBuild)
 // Step 2 always ends in another step: a failure goes back to 1, or to 0 with "Efter".
 TEST(TestMilkingWizard, StepTwoFallsBack)
 {
-    enum TFailure { Cancelled, FetchFailed, NoPeriodData, CowAbove9999 };
+    enum TFailure { Cancelled, FetchFailed, NoPeriodData };
     struct TCase
     {
         const char* name;
@@ -159,7 +159,6 @@ TEST(TestMilkingWizard, StepTwoFallsBack)
         {"fetch failed, Före", FetchFailed, true, false, 1},
         {"fetch failed, without analysis", FetchFailed, false, true, 0},
         {"no data on the test date", NoPeriodData, false, true, 0},
-        {"cow number above 9999", CowAbove9999, false, true, 0},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -167,11 +166,7 @@ TEST(TestMilkingWizard, StepTwoFallsBack)
         f.Start();
         f.SetHeader(c.ordinary, c.after);
         f.fetch->result = c.failure != FetchFailed;
-        f.fetch->fill = [&f, &c] {
-            f.AddAverage(12, QDate(2024, 3, c.failure == NoPeriodData ? 14 : 15), 25.0);
-            if (c.failure == CowAbove9999)
-                f.AddAverage(10000, QDate(2024, 3, 15), 30.0);
-        };
+        f.fetch->fill = [&f, &c] { f.AddAverage(12, QDate(2024, 3, c.failure == NoPeriodData ? 14 : 15), 25.0); };
         f.AddRow(TListRow(7).Yield(20.0).Id(1)); // typed before the fetch
         if (c.ordinary)
             f.port.Expect(kDateQuestion, TMsgDlgType::Confirmation, TMsgDlgBtn::OK | TMsgDlgBtn::Cancel,
@@ -179,19 +174,11 @@ TEST(TestMilkingWizard, StepTwoFallsBack)
         if (c.failure == NoPeriodData)
             f.port.Expect(S("Provmjölkningsdata saknas. Välj ett annat provmjölkningsdatum!"), TMsgDlgType::Information,
                           kOK, TMsgDlgBtn::OK);
-        if (c.failure == CowAbove9999) {
-            const TField& cowId = f.Milking().cdsData.Table().FieldByName(S("CowId"));
-            f.port.Expect(FieldMessages::OutOfRange(cowId, TValue::FromInteger(10000), 1, 9999), TMsgDlgType::Error,
-                          kOK, TMsgDlgBtn::OK);
-        }
         f.Wizard().SetState(c.after ? 0 : 1);
         f.Wizard().Next();
         EXPECT_EQ(f.Wizard().State(), c.expected);
         EXPECT_EQ(f.fetch->calls, c.failure == Cancelled ? 0 : 1);
         EXPECT_EQ(f.port.BusyDepth(), 0) << "the hourglass goes on every way out";
-        if (c.failure == CowAbove9999) {
-            EXPECT_FALSE(f.Milking().ListBuilt());
-        }
         if (c.expected == 1) {
             // The list keeps only the rows typed before the fetch.
             EXPECT_EQ(f.Milking().cdsData.RecordCount(), 1);

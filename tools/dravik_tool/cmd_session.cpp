@@ -10,6 +10,7 @@
 #include "dataset/database_error.h"
 #include "register/list_editing.h"
 #include "register/test_milking.h"
+#include "services/send_file.h"
 #include "session_user_port.h"
 #include "tool.h"
 #include "workflow/main_controller.h"
@@ -154,12 +155,14 @@ bool TSession::Header(const QStringList& words, QString* why)
         const TPanelState panels = m_controller->PanelState(m_controller->Wizard().State());
         bool ok = true;
         if (key == u"herd"_s) {
-            static const QRegularExpression herd(u"^(\\d{0,2})-(\\d{0,6})$"_s);
-            const QRegularExpressionMatch m = herd.match(value);
-            ok = m.hasMatch();
+            // The two boxes' texts, each as the box would hold it.
+            const QString forNr = value.section(u'-', 0, 0);
+            const QString besNr = value.section(u'-', 1);
+            ok = value.contains(u'-') && SendFile::AcceptableHeaderText(SendFile::THeaderBox::ForNr, forNr)
+                && SendFile::AcceptableHeaderText(SendFile::THeaderBox::BesNr, besNr);
             if (ok) {
-                h.forNr = m.captured(1);
-                h.besNr = m.captured(2);
+                h.forNr = forNr;
+                h.besNr = besNr;
             }
         } else if (key == u"kind"_s) {
             ok = (value == u"ordinary"_s || value == u"without-analysis"_s) && panels.kindEnabled;
@@ -185,14 +188,21 @@ bool TSession::Header(const QStringList& words, QString* why)
                 m_controller->UpdateHomeConsumption();
             }
         } else if (key == u"hf1"_s || key == u"hf2"_s) {
-            static const QRegularExpression pair(u"^(\\d{0,2}):(\\d{0,5})$"_s);
-            const QRegularExpressionMatch m = pair.match(value);
+            // MONTH is the month box's item (0 or nothing: the empty item), KG the kilogram box's text.
+            static const QRegularExpression item(u"^[0-9]{0,2}$"_s);
+            const QString monthItem = value.section(u':', 0, 0);
+            const QString kg = value.section(u':', 1);
             const bool first = key == u"hf1"_s;
-            const int month = m.captured(1).toInt();
-            ok = m.hasMatch() && month <= 12 && m_view.HomeConsumptionEnabled(first ? 1 : 2);
+            const int month = monthItem.toInt();
+            ok = value.contains(u':') && item.match(monthItem).hasMatch()
+                && (month == 0
+                    || SendFile::AcceptableHeaderText(SendFile::THeaderBox::HfMonth,
+                                                      QString::number(month).rightJustified(2, u'0')))
+                && SendFile::AcceptableHeaderText(SendFile::THeaderBox::HfKg, kg)
+                && m_view.HomeConsumptionEnabled(first ? 1 : 2);
             if (ok) {
                 (first ? h.hfMan1 : h.hfMan2) = month;
-                (first ? h.hfKg1 : h.hfKg2) = m.captured(2);
+                (first ? h.hfKg1 : h.hfKg2) = kg;
             }
         } else {
             *why = u"unknown header box '%1'"_s.arg(key);
