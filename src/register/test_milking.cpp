@@ -334,23 +334,22 @@ QString TTestMilking::ListValueFault()
             if (field.IsCalculated())
                 continue;
             const TValue v = rows.Value(i);
-            const auto fault = [&] {
-                return u"row %1: '%2' is not a valid value for the field '%3'"_s.arg(row).arg(v.AsText(), field.Name());
-            };
+            // The rows are numbered from 1 in the file, before the field's own message.
+            const auto fault = [&](const QString& message) { return u"Rad %1: %2"_s.arg(row).arg(message); };
             if (v.IsNull()) {
                 if (field.Required())
-                    return u"row %1: the field '%2' has no value"_s.arg(row).arg(field.Name());
+                    return fault(FieldMessages::Required(field));
                 continue;
             }
             if (v.Kind() != TValue::TKind::Integer && v.Kind() != TValue::TKind::Float)
                 continue;
             const double number = v.AsFloat();
             if (!std::isfinite(number))
-                return fault();
+                return fault(FieldMessages::InvalidValue(field, v.AsText()));
             if (i == cowId && (number == TankSample1 || number == TankSample2))
                 continue; // the tank samples lie above the cows' range
             if ((field.MinValue() && number < *field.MinValue()) || (field.MaxValue() && number > *field.MaxValue()))
-                return fault();
+                return fault(FieldMessages::OutOfRange(field, v, field.MinValue(), field.MaxValue()));
         }
     }
     return QString();
