@@ -46,6 +46,12 @@ namespace {
 
 constexpr int kClientWidth = 940;
 
+constexpr int kClientHeight = 650;
+constexpr int kHeaderHeight = 59;
+constexpr int kButtonBarHeight = 41;
+constexpr int kGridToolbarHeight = 30;
+constexpr int kSummaryBarHeight = 26;
+
 // A header box holds only what the send file accepts from it, however the text arrives: a paste
 // or a drop that would make the text unacceptable is refused as a whole.
 class THeaderBoxValidator : public QValidator
@@ -63,11 +69,6 @@ public:
 private:
     SendFile::THeaderBox m_box;
 };
-constexpr int kClientHeight = 650;
-constexpr int kHeaderHeight = 59;
-constexpr int kButtonBarHeight = 41;
-constexpr int kGridToolbarHeight = 30;
-constexpr int kSummaryBarHeight = 26;
 
 QLabel* Label(const QString& text, QWidget* parent, const QRect& geometry)
 {
