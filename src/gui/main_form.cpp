@@ -45,7 +45,6 @@
 namespace {
 
 constexpr int kClientWidth = 940;
-
 constexpr int kClientHeight = 650;
 constexpr int kHeaderHeight = 59;
 constexpr int kButtonBarHeight = 41;
