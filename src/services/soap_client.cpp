@@ -1,6 +1,7 @@
 #include "services/soap_client.h"
 
 #include <QEventLoop>
+#include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -89,6 +90,15 @@ QString ReadResult(const QByteArray& body, const QString& serviceNamespace, cons
     return QString(); // a null result
 }
 
+QDateTime HttpDate(const QByteArray& header)
+{
+    // "Sun, 06 Nov 1994 08:49:37 GMT", the one form HTTP/1.1 servers send.
+    QDateTime date = QLocale::c().toDateTime(QString::fromLatin1(header.trimmed()),
+                                             u"ddd, dd MMM yyyy HH:mm:ss 'GMT'"_s);
+    date.setTimeSpec(Qt::UTC);
+    return date;
+}
+
 } // namespace Soap
 
 TSoapClient::TSoapClient(const QUrl& endpoint, const QString& serviceNamespace, const TSoapTimeouts& timeouts)
@@ -117,6 +127,7 @@ QString TSoapClient::Call(const QString& operation, const QList<Soap::TParam>& p
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QNetworkReply::NetworkError error = reply->error();
     const QString cause = reply->errorString();
+    m_serverDate = Soap::HttpDate(reply->rawHeader("Date"));
     reply->deleteLater();
 
     QString fault;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -44,6 +45,8 @@ QString ReadResult(const QByteArray& body, const QString& serviceNamespace, cons
                    const QString& host);
 // The faultstring of a Fault body; false when the body is no SOAP fault.
 bool ReadFault(const QByteArray& body, QString* faultString);
+// The time of an HTTP "Date" header (UTC); null when the text is not one.
+QDateTime HttpDate(const QByteArray& header);
 
 } // namespace Soap
 
@@ -67,9 +70,12 @@ public:
     TSoapClient(const QUrl& endpoint, const QString& serviceNamespace, const TSoapTimeouts& timeouts);
     // The operation's result text; raises ESoapError.
     QString Call(const QString& operation, const QList<Soap::TParam>& params) const;
+    // The server's clock as its last answer's "Date" header gave it (UTC); null without one.
+    const QDateTime& ServerDate() const { return m_serverDate; }
 
 private:
     QUrl m_endpoint;
     QString m_namespace;
     TSoapTimeouts m_timeouts;
+    mutable QDateTime m_serverDate;
 };

@@ -6,11 +6,16 @@
 // For tests of a failing service, --misbehave makes every request go wrong the same way: "html"
 // answers an HTML error page with status 200, "500" the same page with status 500, "slow" reads
 // the request and never answers.
+//
+// Every answer carries the server's clock in its "Date" header; --clock-offset MINUTES sets that
+// clock ahead (or behind, negative) of this machine's, for tests of a PC whose clock is wrong.
 #include "sim_service.h"
 #include "sim_web_api.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
+#include <QLocale>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -26,7 +31,7 @@ namespace {
 const char kUsage[] = "usage: dravik-sim --user ID:PASSWORD [--user ...] [--port N] [--answer FILE]\n"
                       "                  [--receipt-date YYYY-MM-DD] [--idle-exit SECONDS]\n"
                       "                  [--herd N [--herd ...]] [--today YYYY-MM-DD]\n"
-                      "                  [--misbehave html|500|slow]\n";
+                      "                  [--misbehave html|500|slow] [--clock-offset MINUTES]\n";
 
 const QByteArray kErrorPage = "<!DOCTYPE html>\n<html><head><title>Service Unavailable</title></head>\n"
                               "<body><h1>Service Unavailable</h1><p>The server is busy.</p></body></html>\n";
@@ -46,7 +51,8 @@ const char* ReasonPhrase(int status)
 
 // Answers one HTTP request once its headers and body have come; the connection closes after it.
 // Requests below "/webapi/" go to the web API, all others to the SOAP service.
-void Serve(QTcpSocket* socket, TSimService& service, TSimWebApi& webApi, const QString& misbehave)
+void Serve(QTcpSocket* socket, TSimService& service, TSimWebApi& webApi, const QString& misbehave,
+           int clockOffsetMinutes)
 {
     QByteArray data = socket->property("data").toByteArray() + socket->readAll();
     socket->setProperty("data", data);
@@ -94,6 +100,8 @@ void Serve(QTcpSocket* socket, TSimService& service, TSimWebApi& webApi, const Q
     QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + ReasonPhrase(status) + "\r\n";
     if (status != 204)
         head += "Content-Type: " + contentType + "\r\nContent-Length: " + QByteArray::number(answer.size()) + "\r\n";
+    const QDateTime serverClock = QDateTime::currentDateTimeUtc().addSecs(qint64(clockOffsetMinutes) * 60);
+    head += "Date: " + QLocale::c().toString(serverClock, u"ddd, dd MMM yyyy HH:mm:ss 'GMT'"_s).toLatin1() + "\r\n";
     socket->write(head + "Connection: close\r\n\r\n" + answer);
     socket->disconnectFromHost();
 }
@@ -112,6 +120,7 @@ int main(int argc, char* argv[])
     QSet<int> herds; // served by the web API; empty: every herd
     QDate today = QDate::currentDate();
     QString misbehave;
+    int clockOffset = 0;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString value = args.value(i + 1);
         const qsizetype colon = value.indexOf(u':');
@@ -131,6 +140,8 @@ int main(int argc, char* argv[])
             today = QDate::fromString(value, Qt::ISODate);
         else if (args[i] == u"--misbehave"_s && QStringList({u"html"_s, u"500"_s, u"slow"_s}).contains(value))
             misbehave = value;
+        else if (args[i] == u"--clock-offset"_s && !value.isEmpty() && (value.toInt() != 0 || value == u"0"_s))
+            clockOffset = value.toInt();
         else {
             std::cerr << kUsage;
             return 2;
@@ -173,7 +184,9 @@ int main(int argc, char* argv[])
         touch();
         while (QTcpSocket* socket = server.nextPendingConnection()) {
             QObject::connect(socket, &QTcpSocket::readyRead, socket,
-                             [socket, &service, &webApi, &misbehave] { Serve(socket, service, webApi, misbehave); });
+                             [socket, &service, &webApi, &misbehave, clockOffset] {
+                                 Serve(socket, service, webApi, misbehave, clockOffset);
+                             });
             QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         }
     });
