@@ -135,6 +135,13 @@ void TKommInstDlg::BuildManSysPage(QWidget* page)
     connect(chbShowExecution, &QCheckBox::clicked, this, [this] { m_logic.ShowExecutionClicked(); });
     connect(edtInFile, &QLineEdit::textEdited, this, [this] { m_logic.InFileChanged(); });
     connect(btnExtendedFunctionality, &QPushButton::clicked, this, [this] { m_logic.ExtendedFunctionality(); });
+
+    // The check of the whole installation, shown whichever management system is chosen.
+    auto* btnCheckInstallation = new QPushButton(QStringLiteral("Kontrollera installationen"), page);
+    btnCheckInstallation->setObjectName(QStringLiteral("btnCheckInstallation"));
+    btnCheckInstallation->setGeometry(200, 318, 169, 25);
+    btnCheckInstallation->setAutoDefault(false);
+    connect(btnCheckInstallation, &QPushButton::clicked, this, [this] { m_logic.CheckInstallation(); });
 }
 
 void TKommInstDlg::BuildWebServicePage(QWidget* page)
