@@ -6,7 +6,10 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -221,4 +224,48 @@ TEST(DravikToolDoctor, TheWebApiIsCheckedWhenItIsInUse)
     EXPECT_TRUE(failed[0].startsWith(u"FEL Webb-API:t godtar inte inloggningen: Felaktig användaridentitet eller "
                                      u"felaktigt lösenord!"_s))
         << failed[0].toStdString();
+}
+
+// A data service on https whose certificate nobody signed (openssl's test server on loopback).
+TEST(DravikToolDoctor, AnUntrustedCertificateIsFound)
+{
+    if (QStandardPaths::findExecutable(u"openssl"_s).isEmpty())
+        GTEST_SKIP() << "no openssl to make a certificate with";
+    TFarm farm;
+    const QString key = farm.env.Root() + u"/key.pem"_s;
+    const QString cert = farm.env.Root() + u"/cert.pem"_s;
+    ASSERT_EQ(QProcess::execute(u"openssl"_s,
+                                {u"req"_s, u"-x509"_s, u"-newkey"_s, u"ec"_s, u"-pkeyopt"_s,
+                                 u"ec_paramgen_curve:prime256v1"_s, u"-nodes"_s, u"-keyout"_s, key, u"-out"_s, cert,
+                                 u"-days"_s, u"1"_s, u"-subj"_s, u"/CN=127.0.0.1"_s}),
+              0);
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    QProcess server;
+    server.start(u"openssl"_s,
+                 {u"s_server"_s, u"-accept"_s, u"127.0.0.1:%1"_s.arg(port), u"-cert"_s, cert, u"-key"_s, key, u"-www"_s,
+                  u"-quiet"_s});
+    ASSERT_TRUE(server.waitForStarted(10000));
+    bool listening = false;
+    for (int i = 0; i < 100 && !listening; ++i) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        listening = socket.waitForConnected(100);
+        if (!listening)
+            QThread::msleep(50);
+    }
+    ASSERT_TRUE(listening);
+    farm.Settings().WriteString(u"WebService"_s, u"URL"_s, u"https://127.0.0.1:%1/dorvoservice.asmx"_s.arg(port));
+
+    const TToolResult r = RunTool({u"doctor"_s});
+    server.kill();
+    server.waitForFinished(5000);
+    const QStringList failed = Failed(r);
+    ASSERT_EQ(failed.size(), 3) << r.out.toStdString();
+    EXPECT_TRUE(failed[0].startsWith(u"FEL Datatjänsten svarar inte: "_s)) << failed[0].toStdString();
+    EXPECT_TRUE(failed[1].startsWith(u"FEL Certifikatet för '127.0.0.1' godtas inte: "_s)) << failed[1].toStdString();
+    EXPECT_TRUE(failed[1].contains(u"Kontrollera datorns datum och tid"_s));
+    EXPECT_TRUE(failed[2].startsWith(u"FEL Datorns klocka kunde inte jämföras"_s)) << failed[2].toStdString();
 }
