@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QPushButton>
+#include <QShortcut>
 
 namespace {
 
@@ -30,4 +31,14 @@ TDialogButtons TDialogButtons::AddTo(QDialog* dialog, const QString& helpPage)
     QObject::connect(b.help, &QPushButton::clicked, dialog, [url] { TUserPort::Current().OpenWithDesktop(url); });
     QObject::connect(b.cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     return b;
+}
+
+void AddHelpKey(QDialog* dialog, const QString& helpPage)
+{
+    auto* key = new QShortcut(QKeySequence::HelpContents, dialog);
+    QObject::connect(key, &QShortcut::activated, dialog, [helpPage] {
+        const QString url = Manual::PageUrl(helpPage);
+        if (!url.isEmpty())
+            TUserPort::Current().OpenWithDesktop(url);
+    });
 }

@@ -15,3 +15,7 @@ struct TDialogButtons
 
     static TDialogButtons AddTo(QDialog* dialog, const QString& helpPage);
 };
+
+// F1 in a dialog opens its page of the manual in the desktop's browser (nothing when no manual is
+// found).
+void AddHelpKey(QDialog* dialog, const QString& helpPage);

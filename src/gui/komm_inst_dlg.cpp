@@ -1,5 +1,6 @@
 #include "gui/komm_inst_dlg.h"
 
+#include "gui/dialog_buttons.h"
 #include "gui/ext_func_dlg.h"
 
 #include <QCheckBox>
@@ -56,6 +57,7 @@ TKommInstDlg::TKommInstDlg(TGlobals& globals, QWidget* parent)
 {
     setObjectName(QStringLiteral("KommInstDlg"));
     setWindowTitle(QStringLiteral("Kommunikation"));
+    AddHelpKey(this, QStringLiteral("dialog-kommunikation.html"));
     setFixedSize(401, 425);
 
     pctPages = new QTabWidget(this);

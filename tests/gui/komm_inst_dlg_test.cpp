@@ -16,6 +16,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -225,4 +226,20 @@ TEST(KommInstDlg, CheckInstallationListsTheChecksOfTheStoredSettings)
     EXPECT_TRUE(failed[0].startsWith(u"FEL Datatjänsten godtar inte inloggningen"_s));
     EXPECT_TRUE(failed[1].startsWith(u"FEL Webb-API:t godtar inte inloggningen"_s));
     EXPECT_TRUE(shown.lines.contains(u"2 av 9 kontroller misslyckades."_s)) << shown.lines.join(u'\n').toStdString();
+}
+
+TEST(KommInstDlg, F1OpensItsPageOfTheManual)
+{
+    qputenv("DRAVIK_MANUAL_DIR", DRAVIK_BUILT_MANUAL_DIR);
+    TKommDlgFixture f;
+    TKommInstDlg dlg(f.globals);
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    QTest::keyClick(&dlg, Qt::Key_F1);
+    qunsetenv("DRAVIK_MANUAL_DIR");
+    EXPECT_EQ(
+        f.port.Opened(),
+        QStringList{
+            QUrl::fromLocalFile(QStringLiteral(DRAVIK_BUILT_MANUAL_DIR "/dialog-kommunikation.html")).toString()});
 }
