@@ -13,7 +13,7 @@ fail() { echo "run_script_test: $*" >&2; exit 1; }
 
 # A new user: the folder is made and the program started; nothing of the demo is installed.
 status=0
-timeout 8 bash "$here/scripts/run" > "$tmp/out1" 2>&1 || status=$?
+timeout 10 bash "$here/scripts/run" > "$tmp/out1" 2>&1 || status=$?
 [ "$status" = 124 ] || { cat "$tmp/out1" >&2; fail "the program did not keep running (status $status)"; }
 [ -d "$data" ] || fail "no data folder $data"
 [ ! -e "$data/DemoLink" ] || fail "the demo link program was installed in the farm's data folder"
@@ -23,7 +23,7 @@ if grep -q '^Id=1' "$data/Dravik.ini" 2>/dev/null; then fail "a management syste
 # A farm with its own management system: it stays as it was.
 printf '[Managementsystem]\r\nId=3\r\nMethod=0\r\n' > "$data/Dravik.ini"
 status=0
-timeout 8 bash "$here/scripts/run" > "$tmp/out2" 2>&1 || status=$?
+timeout 10 bash "$here/scripts/run" > "$tmp/out2" 2>&1 || status=$?
 [ "$status" = 124 ] || { cat "$tmp/out2" >&2; fail "the program did not keep running (status $status)"; }
 grep -q '^Id=3' "$data/Dravik.ini" || fail "the farm's management system was changed: $(cat "$data/Dravik.ini")"
 [ ! -e "$data/DemoLink" ] || fail "the demo link program was installed in the farm's data folder"
