@@ -66,24 +66,6 @@ bool HasValue(const TIniFile& ini, const QString& section, const QString& key)
     return !ini.ReadString(section, key, QString()).isEmpty();
 }
 
-// The settings file is text of a few kilobytes: one that exists but cannot be read, is larger than
-// the settings reader accepts, or holds control bytes other than tab and the line ends, was not
-// written by the program nor by a person with an editor.
-bool SettingsFileDamaged(const QString& fileName)
-{
-    QFile file(fileName);
-    if (!file.exists())
-        return false;
-    if (!file.open(QIODevice::ReadOnly) || file.size() > TIniFile::kMaxFileSize)
-        return true;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return true;
-    return std::any_of(bytes.begin(), bytes.end(), [](char c) {
-        return static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\r' && c != '\n';
-    });
-}
-
 // Runs the writes of one save on a scratch copy of the settings file ("Dravik.ini.saving") and
 // then puts the copy in the file's place with one rename, so that a crash leaves either the whole
 // previous file or the whole new one. A scratch copy left by a crash is never read; the next save
@@ -132,6 +114,24 @@ bool WriteTogether(const QString& fileName, const std::function<bool(TIniFile&)>
 const QString kExportMethodConverted = QStringLiteral("MetodConverted");
 
 } // namespace
+
+// The settings file is text of a few kilobytes: one that exists but cannot be read, is larger than
+// the settings reader accepts, or holds control bytes other than tab and the line ends, was not
+// written by the program nor by a person with an editor.
+bool SettingsFileDamaged(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.exists())
+        return false;
+    if (!file.open(QIODevice::ReadOnly) || file.size() > TIniFile::kMaxFileSize)
+        return true;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return true;
+    return std::any_of(bytes.begin(), bytes.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\r' && c != '\n';
+    });
+}
 
 TGlobals::TGlobals() = default;
 

@@ -89,6 +89,9 @@ private:
     static bool WriteDefaults(TIniFile& ini, int kind);
 };
 
+// The settings file exists but is no settings file: unreadable, larger than the settings reader
+// accepts, or holding control bytes other than tab and the line ends. The start sets it aside.
+bool SettingsFileDamaged(const QString& fileName);
 // Expands the first path macro of a management-system path: a registry value
 // ("%HKEY_LOCAL_MACHINE%\Software\Maker\Tool\InstallDir\tool.exe") or a special folder
 // ("%PROGRAM_FILES%", "%COMMON_APPDATA%"). errorText is empty on success.

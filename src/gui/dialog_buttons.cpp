@@ -1,7 +1,11 @@
 #include "gui/dialog_buttons.h"
 
+#include "app/manual.h"
+#include "app/user_port.h"
+
 #include <QDialog>
 #include <QPushButton>
+#include <QShortcut>
 
 namespace {
 
@@ -15,14 +19,26 @@ QPushButton* Button(QDialog* dialog, const QString& caption, const QString& name
 
 } // namespace
 
-TDialogButtons TDialogButtons::AddTo(QDialog* dialog)
+TDialogButtons TDialogButtons::AddTo(QDialog* dialog, const QString& helpPage)
 {
     TDialogButtons b;
     b.ok = Button(dialog, QStringLiteral("OK"), QStringLiteral("OKBtn"), 13);
     b.ok->setDefault(true);
     b.cancel = Button(dialog, QStringLiteral("Avbryt"), QStringLiteral("CancelBtn"), 44);
     b.help = Button(dialog, QStringLiteral("&Hjälp"), QStringLiteral("HelpBtn"), 75);
-    b.help->setEnabled(false);
+    const QString url = Manual::PageUrl(helpPage);
+    b.help->setEnabled(!url.isEmpty());
+    QObject::connect(b.help, &QPushButton::clicked, dialog, [url] { TUserPort::Current().OpenWithDesktop(url); });
     QObject::connect(b.cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     return b;
+}
+
+void AddHelpKey(QDialog* dialog, const QString& helpPage)
+{
+    auto* key = new QShortcut(QKeySequence::HelpContents, dialog);
+    QObject::connect(key, &QShortcut::activated, dialog, [helpPage] {
+        const QString url = Manual::PageUrl(helpPage);
+        if (!url.isEmpty())
+            TUserPort::Current().OpenWithDesktop(url);
+    });
 }

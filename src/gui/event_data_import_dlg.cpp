@@ -1,6 +1,7 @@
 #include "gui/event_data_import_dlg.h"
 
 #include "app/user_port.h"
+#include "gui/dialog_buttons.h"
 #include "gui/zun_dialog_parts.h"
 
 #include <QComboBox>
@@ -23,6 +24,7 @@ TEventDataImportDlg::TEventDataImportDlg(TGlobals& globals, TTestMilking& testMi
 {
     setObjectName(u"EventDataImportDlg"_s);
     setWindowTitle(u"Hämta från managementsystem"_s);
+    AddHelpKey(this, QStringLiteral("dialog-hamta-managementsystem.html"));
     resize(440, 320);
     m_import.SetView(this);
 

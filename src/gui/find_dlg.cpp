@@ -29,7 +29,7 @@ TFindDlg::TFindDlg(TCursor& cursor, TFindSettings settings, QWidget* parent)
     ListBox1->setGeometry(10, 52, 133, 99);
     ListBox1->addItems(m_logic.Settings().choices);
 
-    const TDialogButtons buttons = TDialogButtons::AddTo(this);
+    const TDialogButtons buttons = TDialogButtons::AddTo(this, QStringLiteral("dialog-sok.html"));
     OKBtn = buttons.ok;
     CancelBtn = buttons.cancel;
     HelpBtn = buttons.help;

@@ -1,5 +1,6 @@
 #include "gui/komm_inst_dlg.h"
 
+#include "gui/dialog_buttons.h"
 #include "gui/ext_func_dlg.h"
 
 #include <QCheckBox>
@@ -56,6 +57,7 @@ TKommInstDlg::TKommInstDlg(TGlobals& globals, QWidget* parent)
 {
     setObjectName(QStringLiteral("KommInstDlg"));
     setWindowTitle(QStringLiteral("Kommunikation"));
+    AddHelpKey(this, QStringLiteral("dialog-kommunikation.html"));
     setFixedSize(401, 425);
 
     pctPages = new QTabWidget(this);
@@ -135,6 +137,13 @@ void TKommInstDlg::BuildManSysPage(QWidget* page)
     connect(chbShowExecution, &QCheckBox::clicked, this, [this] { m_logic.ShowExecutionClicked(); });
     connect(edtInFile, &QLineEdit::textEdited, this, [this] { m_logic.InFileChanged(); });
     connect(btnExtendedFunctionality, &QPushButton::clicked, this, [this] { m_logic.ExtendedFunctionality(); });
+
+    // The check of the whole installation, shown whichever management system is chosen.
+    auto* btnCheckInstallation = new QPushButton(QStringLiteral("Kontrollera installationen"), page);
+    btnCheckInstallation->setObjectName(QStringLiteral("btnCheckInstallation"));
+    btnCheckInstallation->setGeometry(200, 318, 169, 25);
+    btnCheckInstallation->setAutoDefault(false);
+    connect(btnCheckInstallation, &QPushButton::clicked, this, [this] { m_logic.CheckInstallation(); });
 }
 
 void TKommInstDlg::BuildWebServicePage(QWidget* page)

@@ -23,7 +23,7 @@ TSortDlg::TSortDlg(TCursor& cursor, QStringList choices, QStringList indexNames,
     ListBox1->setGeometry(10, 22, 133, 129);
     ListBox1->addItems(m_logic.Choices());
 
-    const TDialogButtons buttons = TDialogButtons::AddTo(this);
+    const TDialogButtons buttons = TDialogButtons::AddTo(this, QStringLiteral("dialog-sortera.html"));
     OKBtn = buttons.ok;
     CancelBtn = buttons.cancel;
     HelpBtn = buttons.help;

@@ -1,6 +1,7 @@
 #include "gui/zun_export_dlg.h"
 
 #include "app/globals.h"
+#include "gui/dialog_buttons.h"
 #include "gui/zun_dialog_parts.h"
 #include "services/http_exchange.h"
 
@@ -23,6 +24,7 @@ TZunExportDlg::TZunExportDlg(TGlobals& globals, TTestMilking& testMilking, QWidg
 {
     setObjectName(u"ZunExportDlg"_s);
     setWindowTitle(u"Sänd till kokontroll"_s);
+    AddHelpKey(this, QStringLiteral("dialog-sand-kokontroll.html"));
     resize(430, 300);
 
     rgpSend = new QGroupBox(u"Sändning av"_s, this);

@@ -1,6 +1,7 @@
 #include "gui/zun_import_dlg.h"
 
 #include "app/globals.h"
+#include "gui/dialog_buttons.h"
 #include "gui/zun_dialog_parts.h"
 #include "platform/clock.h"
 #include "services/http_exchange.h"
@@ -24,6 +25,7 @@ TZunImportDlg::TZunImportDlg(TGlobals& globals, TTestMilking& testMilking, const
 {
     setObjectName(u"ZunImportDlg"_s);
     setWindowTitle(u"Hämta från kokontrollen"_s);
+    AddHelpKey(this, QStringLiteral("dialog-hamta-kokontrollen.html"));
     resize(430, 300);
 
     pnlInfo = AddInfoPanel(u"Hämtar data..."_s, this);

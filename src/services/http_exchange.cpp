@@ -121,6 +121,7 @@ THttpAnswer Run(QNetworkRequest request, const QByteArray& verb, const QByteArra
         take();
 
     answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    answer.dateHeader = reply->rawHeader("Date");
     if (answer.failure == THttpFailure::None) {
         answer.failure = FailureOf(reply->error(), answer.status != 0);
         detail = reply->errorString();

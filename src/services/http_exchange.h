@@ -36,6 +36,7 @@ struct THttpAnswer
     QByteArray body;
     THttpFailure failure = THttpFailure::None;
     QString failureText; // empty when the answer came whole
+    QByteArray dateHeader; // the server's "Date" header, when an answer came
 };
 
 namespace HttpExchange {

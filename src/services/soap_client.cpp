@@ -2,6 +2,7 @@
 
 #include "services/http_exchange.h"
 
+#include <QLocale>
 #include <QNetworkRequest>
 #include <QUrl>
 #include <QXmlStreamReader>
@@ -116,6 +117,15 @@ QString ReadResult(const QByteArray& body, const QString& serviceNamespace, cons
     return QString(); // a null result
 }
 
+QDateTime HttpDate(const QByteArray& header)
+{
+    // "Sun, 06 Nov 1994 08:49:37 GMT", the one form HTTP/1.1 servers send.
+    QDateTime date = QLocale::c().toDateTime(QString::fromLatin1(header.trimmed()),
+                                             u"ddd, dd MMM yyyy HH:mm:ss 'GMT'"_s);
+    date.setTimeSpec(Qt::UTC);
+    return date;
+}
+
 } // namespace Soap
 
 TSoapClient::TSoapClient(const QUrl& endpoint, const QString& serviceNamespace, const TSoapTimeouts& timeouts)
@@ -139,6 +149,7 @@ QString TSoapClient::Call(const QString& operation, const QList<Soap::TParam>& p
         }
         return text;
     };
+    m_serverDate = Soap::HttpDate(answer.dateHeader);
     if (answer.failure != THttpFailure::None)
         throw ESoapError(redacted(answer.failureText));
     QString fault;

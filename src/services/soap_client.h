@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -52,6 +53,8 @@ bool ReadFault(const QByteArray& body, QString* faultString);
 // The text with every occurrence of the secret (as it stands, XML-escaped or percent-encoded, as a
 // peer may echo it) replaced by asterisks; a blank secret changes nothing.
 QString Redacted(const QString& text, const QString& secret);
+// The time of an HTTP "Date" header (UTC); null when the text is not one.
+QDateTime HttpDate(const QByteArray& header);
 
 } // namespace Soap
 
@@ -79,9 +82,12 @@ public:
     // The operation's result text; raises ESoapError (a failure of the exchange, a fault, an HTTP
     // status other than 200, an answer that is no well-formed result).
     QString Call(const QString& operation, const QList<Soap::TParam>& params) const;
+    // The server's clock as its last answer's "Date" header gave it (UTC); null without one.
+    const QDateTime& ServerDate() const { return m_serverDate; }
 
 private:
     QUrl m_endpoint;
     QString m_namespace;
     TSoapTimeouts m_timeouts;
+    mutable QDateTime m_serverDate;
 };

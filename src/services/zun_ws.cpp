@@ -116,6 +116,22 @@ TSoapTimeouts TZunWS::ReadTimeouts()
     return timeouts;
 }
 
+QString TZunWS::Validate(const QString& url, const QString& userId, const QString& password,
+                         const TSoapTimeouts& timeouts, QDateTime* serverDate)
+{
+    const TSoapClient client(QUrl(url), ZunService::Namespace(), timeouts);
+    try {
+        const QString answer = client.Call(u"Validate"_s, Credentials(userId, password));
+        if (serverDate)
+            *serverDate = client.ServerDate();
+        return answer;
+    } catch (const ESoapError&) {
+        if (serverDate)
+            *serverDate = client.ServerDate();
+        throw;
+    }
+}
+
 QString TZunWS::MapServiceError(const QString& text)
 {
     const QString checkSettings = u"Kontrollera inställningar och försök igen!"_s;

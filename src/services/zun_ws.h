@@ -3,6 +3,7 @@
 #include "services/soap_client.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 
 #include <functional>
@@ -46,6 +47,13 @@ public:
     bool FetchFile(const QString& url, const QString& userId, const QString& password, const QString& requestFileName,
                    const QString& resultFileName, const QString& directory, const QString& requestText, int function,
                    const THidePanel& hidePanel, bool showReceipt, bool getReceipt);
+
+    // The service's "Validate": asks whether it knows the user with this password and changes
+    // nothing. Returns the service's answer; raises ESoapError as a call does. serverDate, when
+    // given, receives the server's clock from the answer's "Date" header (null without one), also
+    // when the call raises.
+    static QString Validate(const QString& url, const QString& userId, const QString& password,
+                            const TSoapTimeouts& timeouts, QDateTime* serverDate);
 
     // The Swedish text the user is shown for a service's or transport's error text.
     static QString MapServiceError(const QString& text);

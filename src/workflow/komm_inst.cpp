@@ -3,6 +3,7 @@
 #include "app/globals.h"
 #include "app/utils.h"
 #include "platform/ini_file.h"
+#include "workflow/preflight_check.h"
 
 #include <QFileInfo>
 
@@ -394,4 +395,24 @@ void TKommInst::Default(TKommPage activePage)
     SetText(TKommControl::SendFunction, u"730"_s);
     Select(TKommControl::SendMethod, 0, 2);
     SetText(TKommControl::BaseUriTestMilking, TGlobals::DefaultWebApiUrl());
+}
+
+void TKommInst::CheckInstallation()
+{
+    QList<TPreflightLine> lines;
+    {
+        const TBusyCursor busy;
+        lines = TPreflightCheck(m_globals).Run();
+    }
+    const int failures = TPreflightCheck::Failures(lines);
+    TListWindowContent content;
+    content.caption = u"Kontrollera installationen"_s;
+    content.lines = TPreflightCheck::Formatted(lines);
+    content.lines << QString()
+                  << (failures == 0 ? u"Alla kontroller godkända."_s
+                                    : u"%1 av %2 kontroller misslyckades."_s.arg(failures).arg(lines.size()))
+                  << u"Kontrollen gäller de sparade inställningarna; ändringar i fönstret gäller först efter OK."_s;
+    content.width = 760;
+    content.height = 420;
+    TUserPort::Current().ShowListWindow(content);
 }

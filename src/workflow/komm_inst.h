@@ -48,6 +48,9 @@ public:
     bool Ok(TKommPage activePage);
     // "Standardinställning" on the active page, after the user's yes.
     void Default(TKommPage activePage);
+    // "Kontrollera installationen": the check of the installation over the stored settings (what
+    // `dravik-tool doctor` prints), its lines shown in the list window.
+    void CheckInstallation();
 
     bool HerdFilter() const { return m_herdFilter; }
 

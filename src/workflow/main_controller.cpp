@@ -1,6 +1,7 @@
 #include "workflow/main_controller.h"
 
 #include "app/globals.h"
+#include "app/manual.h"
 #include "app/start_news.h"
 #include "app/user_port.h"
 #include "app/utils.h"
@@ -274,8 +275,13 @@ bool TMainController::FormClose()
 
 void TMainController::HelpClick()
 {
+    // The manual shipped with the program, at the page of the step; without it the farm's own
+    // "Manual_Dravik.pdf" in the data folder, when there is one.
+    const QString page = Manual::PageUrl(Manual::StepPage(m_wizard.State()));
     const QString manual = m_globals.ManualFileName();
-    if (QFileInfo::exists(manual))
+    if (!page.isEmpty())
+        TUserPort::Current().OpenWithDesktop(page);
+    else if (QFileInfo::exists(manual))
         TUserPort::Current().OpenWithDesktop(manual);
 }
 

@@ -84,7 +84,8 @@ public:
     TRackScanner& RackScanner() { return m_rackScanner; }
     TGridScan& GridScan() { return m_gridScan; }
 
-    // Opens the manual with the desktop's handler when it exists; nothing otherwise.
+    // Opens the manual shipped with the program at the page of the current step in the desktop's
+    // browser; without it the data folder's "Manual_Dravik.pdf" when that exists; nothing otherwise.
     void HelpClick();
 
     // The header between the window and the settings file.

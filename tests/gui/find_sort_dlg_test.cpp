@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -171,3 +172,23 @@ TEST(FindDlg, AndSortPostTheGridsOpenEditFirst)
 }
 
 } // namespace
+
+TEST(FindSortDlg, HelpOpensTheDialogsPageOfTheManual)
+{
+    qputenv("DRAVIK_MANUAL_DIR", DRAVIK_BUILT_MANUAL_DIR);
+    TFormFixture f;
+    WithDialog<TFindDlg>(Find<QToolButton>(*f.form, "sbnFind"), [&](TFindDlg& dialog) {
+        ASSERT_TRUE(Find<QPushButton>(dialog, "HelpBtn")->isEnabled());
+        Find<QPushButton>(dialog, "HelpBtn")->click();
+        QTest::mouseClick(Find<QPushButton>(dialog, "CancelBtn"), Qt::LeftButton);
+    });
+    WithDialog<TSortDlg>(Find<QToolButton>(*f.form, "sbnSort"), [&](TSortDlg& dialog) {
+        Find<QPushButton>(dialog, "HelpBtn")->click();
+        QTest::mouseClick(Find<QPushButton>(dialog, "CancelBtn"), Qt::LeftButton);
+    });
+    qunsetenv("DRAVIK_MANUAL_DIR");
+    const QString folder = QStringLiteral(DRAVIK_BUILT_MANUAL_DIR);
+    EXPECT_EQ(f.port.Opened(),
+              (QStringList{QUrl::fromLocalFile(folder + QStringLiteral("/dialog-sok.html")).toString(),
+                           QUrl::fromLocalFile(folder + QStringLiteral("/dialog-sortera.html")).toString()}));
+}

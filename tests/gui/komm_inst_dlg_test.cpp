@@ -4,6 +4,7 @@
 #include "platform/ini_file.h"
 #include "support/scripted_user_port.h"
 #include "support/test_env.h"
+#include "tools/sim_process.h"
 #include "widget_helpers.h"
 
 #include <QApplication>
@@ -11,9 +12,11 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -190,3 +193,53 @@ TEST(KommInstDlg, ExecuteOpensOnTheGivenPage)
 }
 
 } // namespace
+
+TEST(KommInstDlg, CheckInstallationListsTheChecksOfTheStoredSettings)
+{
+    TKommDlgFixture f;
+    TSimulator sim({u"--user"_s, u"anna:ratt-losen"_s});
+    f.globals.URL = sim.Url();
+    f.globals.BaseURI = sim.WebApiUrl();
+    f.globals.Save(false);
+    f.globals.UserId = u"anna"_s;
+    f.globals.Password = u"ratt-losen"_s;
+    f.globals.SaveCredentials();
+
+    TKommInstDlg dlg(f.globals);
+    Find<QPushButton>(dlg, "btnCheckInstallation")->click();
+    ASSERT_EQ(f.port.ListWindows().size(), 1);
+    TListWindowContent shown = f.port.ListWindows().first();
+    EXPECT_EQ(shown.caption, u"Kontrollera installationen"_s);
+    EXPECT_TRUE(shown.lines.first().startsWith(u"OK Datamappen finns: "_s)) << shown.lines.first().toStdString();
+    EXPECT_TRUE(shown.lines.contains(u"OK Webb-API:t godtar inloggningen för anna"_s))
+        << shown.lines.join(u'\n').toStdString();
+    EXPECT_TRUE(shown.lines.contains(u"Alla kontroller godkända."_s)) << shown.lines.join(u'\n').toStdString();
+
+    // A password the service does not know: its line says so, and so does the summary.
+    f.globals.Password = u"fel"_s;
+    f.globals.SaveCredentials();
+    Find<QPushButton>(dlg, "btnCheckInstallation")->click();
+    ASSERT_EQ(f.port.ListWindows().size(), 2);
+    shown = f.port.ListWindows().last();
+    const QStringList failed = shown.lines.filter(QRegularExpression(u"^FEL "_s));
+    ASSERT_EQ(failed.size(), 2) << shown.lines.join(u'\n').toStdString();
+    EXPECT_TRUE(failed[0].startsWith(u"FEL Datatjänsten godtar inte inloggningen"_s));
+    EXPECT_TRUE(failed[1].startsWith(u"FEL Webb-API:t godtar inte inloggningen"_s));
+    EXPECT_TRUE(shown.lines.contains(u"2 av 9 kontroller misslyckades."_s)) << shown.lines.join(u'\n').toStdString();
+}
+
+TEST(KommInstDlg, F1OpensItsPageOfTheManual)
+{
+    qputenv("DRAVIK_MANUAL_DIR", DRAVIK_BUILT_MANUAL_DIR);
+    TKommDlgFixture f;
+    TKommInstDlg dlg(f.globals);
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    QTest::keyClick(&dlg, Qt::Key_F1);
+    qunsetenv("DRAVIK_MANUAL_DIR");
+    EXPECT_EQ(
+        f.port.Opened(),
+        QStringList{
+            QUrl::fromLocalFile(QStringLiteral(DRAVIK_BUILT_MANUAL_DIR "/dialog-kommunikation.html")).toString()});
+}

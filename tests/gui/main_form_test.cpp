@@ -29,6 +29,7 @@
 #include <QTest>
 #include <QThread>
 #include <QToolButton>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -325,6 +326,37 @@ TEST(MainForm, HelpOpensTheManualOnlyWhenItExists)
     f.env.WriteFile(f.globals.ManualFileName(), "%PDF");
     Find<QPushButton>(form, "btnHelp")->click();
     EXPECT_EQ(f.port.Opened(), QStringList{f.globals.ManualFileName()});
+}
+
+// The manual as the build made it, at the page of the step the window is in: resumed at step 5
+// and at step 0 with nothing to resume.
+TEST(MainForm, HelpOpensTheBuiltManualAtTheStepsPage)
+{
+    qputenv("DRAVIK_MANUAL_DIR", DRAVIK_BUILT_MANUAL_DIR);
+    for (const int rows : {3, 0}) {
+        TFormFixture f;
+        f.globals.ForNr = 7;
+        f.globals.BesNr = 12345;
+        f.globals.ScanOrder = 1;
+        ASSERT_TRUE(f.globals.Save(true));
+        if (rows > 0)
+            SaveListWithRows(rows);
+        f.env.WriteFile(f.globals.ManualFileName(), "%PDF"); // the shipped manual comes first
+        TMainForm form(f.globals, false);
+        form.show();
+        Settle();
+        const int step = rows > 0 ? 5 : 0;
+        ASSERT_EQ(form.Controller().Wizard().State(), step);
+        Find<QPushButton>(form, "btnHelp")->click();
+        ASSERT_EQ(f.port.Opened().size(), 1);
+        const QUrl url(f.port.Opened().first());
+        EXPECT_EQ(url, QUrl::fromLocalFile(QStringLiteral(DRAVIK_BUILT_MANUAL_DIR "/steg-%1.html").arg(step)));
+        const QByteArray page = TTestEnvironment::ReadFile(url.toLocalFile());
+        EXPECT_TRUE(page.contains(QStringLiteral("<title>Steg %1: ").arg(step).toUtf8()))
+            << page.left(400).toStdString();
+        form.hide();
+    }
+    qunsetenv("DRAVIK_MANUAL_DIR");
 }
 
 TEST(MainForm, ASecondStartEndsAtOnce)

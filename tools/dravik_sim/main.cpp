@@ -11,11 +11,16 @@
 // answers 307 to the same path on a second port of this simulator (which serves normally), "echo"
 // answers a SOAP fault (or a web API status 400) that quotes the whole request, and "noreceipt"
 // answers GetBawebRet with an empty receipt.
+//
+// Every answer carries the server's clock in its "Date" header; --clock-offset MINUTES sets that
+// clock ahead (or behind, negative) of this machine's, for tests of a PC whose clock is wrong.
 #include "sim_service.h"
 #include "sim_web_api.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
+#include <QLocale>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -33,7 +38,8 @@ namespace {
 const char kUsage[] = "usage: dravik-sim --user ID:PASSWORD [--user ...] [--port N] [--answer FILE]\n"
                       "                  [--receipt-date YYYY-MM-DD] [--idle-exit SECONDS]\n"
                       "                  [--herd N [--herd ...]] [--today YYYY-MM-DD]\n"
-                      "                  [--misbehave html|500|slow|cut|drip|huge|redirect|echo|noreceipt[:ONLY]]\n";
+                      "                  [--misbehave html|500|slow|cut|drip|huge|redirect|echo|noreceipt[:ONLY]]\n"
+                      "                  [--clock-offset MINUTES]\n";
 
 const QByteArray kErrorPage = "<!DOCTYPE html>\n<html><head><title>Service Unavailable</title></head>\n"
                               "<body><h1>Service Unavailable</h1><p>The server is busy.</p></body></html>\n";
@@ -56,6 +62,7 @@ struct TMisbehaviour
     QString mode; // empty: none
     QString only; // empty: every request
     quint16 redirectPort = 0;
+    int clockOffsetMinutes = 0; // the server's clock ahead of this machine's
 
     bool Applies(const QByteArray& soapAction, const QString& path) const
     {
@@ -170,6 +177,8 @@ void Serve(QTcpSocket* socket, TSimService& service, TSimWebApi& webApi, const T
             + "\r\n";
     if (status != 204)
         head += "Content-Type: " + contentType + "\r\nContent-Length: " + QByteArray::number(answer.size()) + "\r\n";
+    const QDateTime serverClock = QDateTime::currentDateTimeUtc().addSecs(qint64(misbehaviour.clockOffsetMinutes) * 60);
+    head += "Date: " + QLocale::c().toString(serverClock, u"ddd, dd MMM yyyy HH:mm:ss 'GMT'"_s).toLatin1() + "\r\n";
     head += "Connection: close\r\n\r\n";
     if (misbehave == u"drip"_s) {
         Drip(socket, head + answer);
@@ -231,6 +240,8 @@ int main(int argc, char* argv[])
                         .contains(value.section(u':', 0, 0))) {
             misbehaviour.mode = value.section(u':', 0, 0);
             misbehaviour.only = value.section(u':', 1);
+        } else if (args[i] == u"--clock-offset"_s && !value.isEmpty() && (value.toInt() != 0 || value == u"0"_s)) {
+            misbehaviour.clockOffsetMinutes = value.toInt();
         } else {
             std::cerr << kUsage;
             return 2;

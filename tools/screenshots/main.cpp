@@ -5,12 +5,13 @@
 // event-data fetch dialog with a management system and in direct mode, the send and cow-recording
 // fetch dialogs, the calendar popup, the text
 // window with the start-up news, and the communication settings on both pages with "Utökad
-// funktionalitet".
+// funktionalitet", and the list of "Kontrollera installationen".
 // Usage: dravik-screenshots OUTPUT_FOLDER
 #include "app/globals.h"
 #include "app/start_news.h"
 #include "dataset/cursor.h"
 #include "gui/date_edit.h"
+#include "gui/dlg_show_strlist.h"
 #include "gui/error_form.h"
 #include "gui/event_data_import_dlg.h"
 #include "gui/ext_func_dlg.h"
@@ -32,6 +33,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QPainter>
+#include <QProcess>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -236,6 +239,74 @@ bool SaveCommunicationDialogs(const QString& folder)
     return ok;
 }
 
+// Keeps the list window a logic shows, to be drawn.
+class TListCapture : public TQuietUserPort
+{
+public:
+    void ShowListWindow(const TListWindowContent& content) override { shown = content; }
+    TListWindowContent shown;
+};
+
+// "Kontrollera installationen" on a farm whose management system is the demo link program and
+// whose data service is the simulator (both beside this program), with a password the service
+// does not know: the list shows both kinds of line.
+bool SaveInstallationCheck(const QString& folder)
+{
+    const QString tools = QCoreApplication::applicationDirPath();
+    QProcess sim;
+    sim.start(tools + QStringLiteral("/dravik-sim"),
+              {QStringLiteral("--user"), QStringLiteral("anna:hemligt"), QStringLiteral("--idle-exit"),
+               QStringLiteral("60")});
+    QStringList addresses;
+    while (addresses.size() < 2 && sim.waitForReadyRead(10000)) {
+        while (sim.canReadLine())
+            addresses << QString::fromUtf8(sim.readLine()).trimmed();
+    }
+    if (addresses.size() < 2) {
+        std::cout << "FAILED the simulator did not start" << std::endl;
+        return false;
+    }
+    const QString world = qEnvironmentVariable("DRAVIK_COMMON_APPDATA");
+    const QString install = world + QStringLiteral("/DelPro Link SE");
+    QDir().mkpath(install);
+    QFile::link(tools + QStringLiteral("/dravik-demo-link"), install + QStringLiteral("/DelProLink.exe"));
+    const QString registry = world + QStringLiteral("/registry.ini");
+    QFile file(registry);
+    if (file.open(QIODevice::WriteOnly))
+        file.write("[HKEY_LOCAL_MACHINE\\Software\\DeLaval\\DelPro Link SE]\r\nInstallDir=" + install.toUtf8()
+                   + "\r\n");
+    file.close();
+    qputenv("DRAVIK_REGISTRY_FILE", registry.toLocal8Bit());
+
+    TGlobals globals;
+    globals.Create();
+    globals.URL = addresses[0];
+    globals.BaseURI = addresses[1];
+    globals.Save(false);
+    TIniFile(globals.SettingsFileName()).WriteInteger(QStringLiteral("Managementsystem"), QStringLiteral("Id"), 1);
+    globals.UserId = QStringLiteral("anna");
+    globals.Password = QStringLiteral("gammalt");
+    globals.SaveCredentials();
+
+    TListCapture capture;
+    TUserPort::SetCurrent(&capture);
+    bool ok = true;
+    {
+        TKommInstDlg komm(globals);
+        komm.findChild<QPushButton*>(QStringLiteral("btnCheckInstallation"))->click();
+        TDlgShowStrlist list;
+        list.SetContent(capture.shown);
+        ok &= Save(list, folder, QStringLiteral("komm_inst_check.png"));
+        list.reject();
+        komm.reject();
+    }
+    TUserPort::SetCurrent(nullptr);
+    qunsetenv("DRAVIK_REGISTRY_FILE");
+    sim.kill();
+    sim.waitForFinished(5000);
+    return ok;
+}
+
 // "Hämta från managementsystem" with the first management system and its days back limited, and
 // the same dialog without a management system ("Hämta från kokontrollen", the web API).
 bool SaveEventDataImportDialogs(const QString& folder)
@@ -351,5 +422,6 @@ int main(int argc, char** argv)
     }
     ok &= SaveCommunicationDialogs(out);
     ok &= SaveEventDataImportDialogs(out);
+    ok &= SaveInstallationCheck(out);
     return ok ? 0 : 1;
 }
