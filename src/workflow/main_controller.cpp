@@ -188,6 +188,10 @@ TFindSettings TMainController::ListFindSettings()
     settings.fieldMode = false;
     settings.firstChoice = 0;
     settings.incremental = false;
+    // A vial is found by the eight digits printed on it as well as by the number stored for it.
+    settings.searchKey = [](int choice, const QString& key) {
+        return choice == 1 && CheckBarcode(key) ? QString::number(BarcodeNumber(key)) : key;
+    };
     return settings;
 }
 

@@ -74,7 +74,8 @@ public:
     TListEditing::TFollowUp GridFieldEdited(const QString& field);
     TListEditing::TBarcodeButtons BarcodeButtons(bool detailsViewOn);
     // The list's find and sort choices: find by cow number or vial barcode (their indexes, four and
-    // eight digits), sort in the standard order or by cow number.
+    // eight digits; a vial by the eight digits printed on it or by its stored number), sort in the
+    // standard order or by cow number.
     static TFindSettings ListFindSettings();
     static QStringList ListSortChoices();
     static QStringList ListSortIndexNames();

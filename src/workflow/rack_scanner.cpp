@@ -61,6 +61,11 @@ std::optional<int> CheckedBarcodeNumber(const QString& text)
         ShowMessageDialog(u"Fel checksumma på streckkoden!"_s, TMsgDlgType::Error, TMsgDlgBtn::OK);
         return std::nullopt;
     }
+    // 0 stands for "no barcode" in the scan list: "00000000" is no vial's code.
+    if (BarcodeNumber(text) == 0) {
+        ShowMessageDialog(u"Felaktig streckkod!"_s, TMsgDlgType::Error, TMsgDlgBtn::OK);
+        return std::nullopt;
+    }
     return BarcodeNumber(text);
 }
 

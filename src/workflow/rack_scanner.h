@@ -20,7 +20,8 @@ bool CheckBarcode(const QString& text);
 // The number stored for a vial: the integer value of characters 1 to 7.
 int BarcodeNumber(const QString& text);
 // The number of a barcode the scanner typed; none, after the error box "Fel checksumma på
-// streckkoden!", when its check digit is wrong.
+// streckkoden!", when its check digit is wrong, and after "Felaktig streckkod!" for the number 0
+// ("00000000"), which stands for no barcode.
 std::optional<int> CheckedBarcodeNumber(const QString& text);
 // "Streckkoden är redan använd!", followed by where the vial with that barcode stands when its
 // milking unit, rack and position are all known (above 0). Shown as an error box.

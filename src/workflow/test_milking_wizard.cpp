@@ -148,7 +148,9 @@ void TTestMilkingWizard::WizardStateChange(std::uint8_t& step, TWizardChangeReas
         BuildListOfStepFive();
     }
 
-    view.SetInstruction(TMainController::Instruction(step));
+    // With every vial marked empty the reading of step 4 is over as soon as it starts.
+    const bool nothingToRead = step == TStep::stReadBarcodes && m_controller.Globals().ScanningDone;
+    view.SetInstruction(nothingToRead ? u"Streckkodsläsning är klar"_s : TMainController::Instruction(step));
     m_controller.ShowPanels(step);
     if (step == TStep::stComplete || step == TStep::stOtherCowsFirst)
         m_controller.UpdateSummary();

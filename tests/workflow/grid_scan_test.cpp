@@ -114,6 +114,7 @@ TEST(GridScan, RefusedBarcodesChangeNothing)
         {"WrongCheckDigit", u"12345678"_s, u"Fel checksumma på streckkoden!"_s},
         {"UsedByARackVial", Ean8(1111111), u"Streckkoden är redan använd!\r\rEnhet 2 kassett 3 position 4"_s},
         {"UsedByATypedRow", Ean8(2000001), u"Streckkoden är redan använd!"_s},
+        {"Zero", u"00000000"_s, u"Felaktig streckkod!"_s},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -203,6 +203,8 @@ TEST(RackScanner, AWrongOrUsedBarcodeKeepsTheVialCurrent)
     const TCase cases[] = {
         {"WrongCheckDigit", u"12345678"_s, u"Fel checksumma på streckkoden!"_s},
         {"UsedInTheRack", Ean8(1234567), u"Streckkoden är redan använd!\r\rEnhet 3 kassett 4 position 1"_s},
+        // 0 means "no barcode": the vial being read is not "already used".
+        {"Zero", u"00000000"_s, u"Felaktig streckkod!"_s},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);

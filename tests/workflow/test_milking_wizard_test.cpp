@@ -112,6 +112,31 @@ TEST(TestMilkingWizard, BackToTheRacksRemovesTheBuiltRows)
     }
 }
 
+// Every vial marked empty in step 3: step 4 has nothing to read, says so, and lets "&Nästa >" on.
+TEST(TestMilkingWizard, StepFourWithEveryVialEmptyIsDone)
+{
+    TWizardFixture f;
+    f.Start();
+    f.SetHeader(true, true);
+    TScanList& samples = f.Milking().NewScanList();
+    for (int position : {1, 2, 3}) {
+        TScanSample s;
+        s.cowNumber = QString::number(position);
+        s.milkingUnit = 1;
+        s.rack = 1;
+        s.position = position;
+        s.empty = true;
+        samples.append(s);
+    }
+    f.Milking().RackList() = BuildRackList(samples);
+    f.Wizard().SetState(3);
+    f.Wizard().Next();
+    EXPECT_EQ(f.Wizard().State(), 4);
+    EXPECT_TRUE(f.globals.ScanningDone);
+    EXPECT_FALSE(f.controller->RackScanner().Reading());
+    EXPECT_EQ(f.view.Instruction(), S("Streckkodsläsning är klar"));
+}
+
 // Step 2 always ends in another step: a failure goes back to 1, or to 0 with "Efter".
 TEST(TestMilkingWizard, StepTwoFallsBack)
 {
