@@ -12,11 +12,6 @@ namespace {
 
 constexpr int kBarcodeLength = 8;
 
-int IntegerOf(const TValue& value)
-{
-    return value.IsNull() ? 0 : static_cast<int>(value.AsInteger());
-}
-
 void Report(const EDatabaseError& error)
 {
     ShowMessageDialog(error.Message(), TMsgDlgType::Error, TMsgDlgBtn::OK);
@@ -27,10 +22,7 @@ void Report(const EDatabaseError& error)
 TGridScan::TGridScan(TTestMilking& testMilking, TListEditing& listEditing)
     : m_tm(testMilking)
     , m_listEditing(listEditing)
-{
-    m_byBarcode.CloneCursor(m_tm.cdsData, true);
-    m_byBarcode.SetIndexName(u"BarCode"_s);
-}
+{}
 
 bool TGridScan::GoToPendingRow()
 {
@@ -118,11 +110,7 @@ void TGridScan::KeepOnPendingRow()
 
 bool TGridScan::BarcodeInUse(int number)
 {
-    if (!m_byBarcode.FindKey({TValue::FromInteger(number)}))
-        return false;
-    ReportBarcodeInUse(IntegerOf(m_byBarcode.Value(u"MilkingUnit"_s)), IntegerOf(m_byBarcode.Value(u"Rack"_s)),
-                       IntegerOf(m_byBarcode.Value(u"Position"_s)));
-    return true;
+    return BarcodeUsed(m_tm, number);
 }
 
 bool TGridScan::EraseBarcode()

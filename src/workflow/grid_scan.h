@@ -47,7 +47,7 @@ public:
     // The list moved to another row or lost one while reading: back to the first row waiting
     // for a vial, or reading ends when none is left.
     void KeepOnPendingRow();
-    // Whether a row of the list has this barcode (reported when so).
+    // Whether a row of the list or a vial of the scan list has this barcode (reported when so).
     bool BarcodeInUse(int number);
 
     // "Ta bort streckkod": after the question the current row's barcode is removed. True when it was.
@@ -64,7 +64,6 @@ private:
 
     TTestMilking& m_tm;
     TListEditing& m_listEditing;
-    TCursor m_byBarcode; // the list by "BarCode", for the duplicate check
     TGridScanView* m_view = nullptr;
     bool m_reading = false;
     QString m_keyBuffer;

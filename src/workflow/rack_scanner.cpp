@@ -69,12 +69,39 @@ std::optional<int> CheckedBarcodeNumber(const QString& text)
     return BarcodeNumber(text);
 }
 
-void ReportBarcodeInUse(int milkingUnit, int rack, int position)
+QString BarcodeInUseText(int milkingUnit, int rack, int position)
 {
     QString text = u"Streckkoden är redan använd!"_s;
     if (milkingUnit > 0 && rack > 0 && position > 0)
         text += u"\r\rEnhet %1 kassett %2 position %3"_s.arg(milkingUnit).arg(rack).arg(position);
-    ShowMessageDialog(text, TMsgDlgType::Error, TMsgDlgBtn::OK);
+    return text;
+}
+
+void ReportBarcodeInUse(int milkingUnit, int rack, int position)
+{
+    ShowMessageDialog(BarcodeInUseText(milkingUnit, rack, position), TMsgDlgType::Error, TMsgDlgBtn::OK);
+}
+
+bool BarcodeUsed(const TTestMilking& testMilking, int number)
+{
+    if (const TScanList* samples = testMilking.ScanList()) {
+        for (const TScanSample& sample : *samples) {
+            if (sample.barCode == number) {
+                ReportBarcodeInUse(sample.milkingUnit, sample.rack, sample.position);
+                return true;
+            }
+        }
+    }
+    TCursor rows(testMilking.cdsData.TablePtr());
+    rows.SetIndexName(u"BarCode"_s);
+    if (!rows.FindKey({TValue::FromInteger(number)}))
+        return false;
+    const auto integer = [&rows](const QString& field) {
+        const TValue value = rows.Value(field);
+        return value.IsNull() ? 0 : static_cast<int>(value.AsInteger());
+    };
+    ReportBarcodeInUse(integer(u"MilkingUnit"_s), integer(u"Rack"_s), integer(u"Position"_s));
+    return true;
 }
 
 // --- The rack view ----------------------------------------------------------------------------------
@@ -356,16 +383,7 @@ void TRackScanner::ReadBarcode(const QString& text)
 
 bool TRackScanner::BarcodeInUse(int number) const
 {
-    const TScanList* s = Samples();
-    if (!s)
-        return false;
-    for (const TScanSample& sample : *s) {
-        if (sample.barCode == number) {
-            ReportBarcodeInUse(sample.milkingUnit, sample.rack, sample.position);
-            return true;
-        }
-    }
-    return false;
+    return BarcodeUsed(m_tm, number);
 }
 
 void TRackScanner::Simulate()

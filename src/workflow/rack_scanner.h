@@ -26,6 +26,12 @@ std::optional<int> CheckedBarcodeNumber(const QString& text);
 // "Streckkoden är redan använd!", followed by where the vial with that barcode stands when its
 // milking unit, rack and position are all known (above 0). Shown as an error box.
 void ReportBarcodeInUse(int milkingUnit, int rack, int position);
+// The text of that box.
+QString BarcodeInUseText(int milkingUnit, int rack, int position);
+// Whether a barcode is stored already in the test milking, on a vial of the scan list or in a row
+// of the list: a barcode belongs to one vial only, whichever reader reads it. Reported with
+// ReportBarcodeInUse when so.
+bool BarcodeUsed(const TTestMilking& testMilking, int number);
 
 // --- The rack view ----------------------------------------------------------------------------------
 
@@ -107,7 +113,8 @@ public:
     // The index in the scan list of the current sample; -1 without one.
     int CurrentSample() const { return m_current; }
     TSquareColour Colour(int position) const { return m_state.colours.at(position - 1); }
-    // Whether a vial read now would find its barcode stored already (reported when so).
+    // Whether a vial read now would find its barcode stored already in the scan list or the list
+    // (reported when so).
     bool BarcodeInUse(int number) const;
 
 private:

@@ -115,10 +115,18 @@ TEST(GridScan, RefusedBarcodesChangeNothing)
         {"UsedByARackVial", Ean8(1111111), u"Streckkoden är redan använd!\r\rEnhet 2 kassett 3 position 4"_s},
         {"UsedByATypedRow", Ean8(2000001), u"Streckkoden är redan använd!"_s},
         {"Zero", u"00000000"_s, u"Felaktig streckkod!"_s},
+        // A vial of the racks that is in the scan list but not (yet) in the list.
+        {"UsedByAVialOfTheScanList", Ean8(3333333), u"Streckkoden är redan använd!\r\rEnhet 1 kassett 2 position 5"_s},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TGridFixture f;
+        TScanSample vial;
+        vial.milkingUnit = 1;
+        vial.rack = 2;
+        vial.position = 5;
+        vial.barCode = 3333333;
+        f.tm.NewScanList().append(vial);
         ASSERT_TRUE(f.scan.Start());
         f.Scan(Ean8(2000001));
         f.port.Expect(c.message, TMsgDlgType::Error, TMsgDlgBtn::OK, TMsgDlgBtn::OK);

@@ -222,6 +222,43 @@ TEST(RackScanner, AWrongOrUsedBarcodeKeepsTheVialCurrent)
     }
 }
 
+// A barcode belongs to one vial of the whole test milking: one read into a row of the list (an
+// other cow of step 1, a tank sample) is refused for a rack vial, with the row's place when it has one.
+TEST(RackScanner, ABarcodeOfTheListIsUsedAlready)
+{
+    struct TCase
+    {
+        const char* name;
+        int unit; // 0: a typed row without a place
+        QString message;
+    };
+    const TCase cases[] = {
+        {"TypedRow", 0, u"Streckkoden är redan använd!"_s},
+        {"RowWithAPlace", 2, u"Streckkoden är redan använd!\r\rEnhet 2 kassett 1 position 7"_s},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRackFixture f({{1, 1, {1, 2}}});
+        TCursor& data = f.tm.cdsData;
+        data.Append();
+        data.Field(u"CowId"_s).SetInteger(7);
+        if (c.unit > 0) {
+            data.Field(u"MilkingUnit"_s).SetFloat(c.unit);
+            data.Field(u"Rack"_s).SetInteger(1);
+            data.Field(u"Position"_s).SetInteger(7);
+        }
+        data.Field(u"BarCode"_s).SetInteger(4444444);
+        data.Post();
+        f.scanner.StartScanning();
+        f.port.Expect(c.message, TMsgDlgType::Error, TMsgDlgBtn::OK, TMsgDlgBtn::OK);
+        f.Scan(Ean8(4444444));
+        EXPECT_EQ(f.scanner.CurrentSample(), 0);
+        EXPECT_EQ(f.Samples()[0].barCode, 0);
+        f.Scan(Ean8(4444445));
+        EXPECT_EQ(f.Samples()[0].barCode, 4444445);
+    }
+}
+
 TEST(RackScanner, SkipsVialsNotToBeRead)
 {
     struct TCase
