@@ -9,7 +9,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kBarcodeLength = 8;
+constexpr int kBarcodeLength = TScannerKeys::kCodeLength;
 
 // A yield or an average as the boxes show it: empty when 0.
 QString YieldText(double value)
@@ -67,6 +67,11 @@ std::optional<int> CheckedBarcodeNumber(const QString& text)
         return std::nullopt;
     }
     return BarcodeNumber(text);
+}
+
+void ReportIncompleteBarcode()
+{
+    ShowMessageDialog(u"Ofullständig streckkod!"_s, TMsgDlgType::Error, TMsgDlgBtn::OK);
 }
 
 QString BarcodeInUseText(int milkingUnit, int rack, int position)
@@ -142,7 +147,7 @@ void TRackScanner::SetUpMarking(bool sevenDayMode)
     m_marking = true;
     m_reading = false;
     m_current = -1;
-    m_keyBuffer.clear();
+    m_keys.Clear();
     m_shownRack = TRackId();
     m_shownFirst = 0;
     m_rackCounter = 0;
@@ -170,7 +175,7 @@ void TRackScanner::StartScanning()
         sample.barCode = 0;
     m_state.previousBarcode.clear();
     m_state.position = 0;
-    m_keyBuffer.clear();
+    m_keys.Clear();
     int first = 0;
     while (first < s->size() && !Readable(s->at(first)))
         ++first;
@@ -335,7 +340,7 @@ void TRackScanner::PrevRack()
     m_globals.ScanningDone = false;
     for (int i = last; i < s->size(); ++i)
         (*s)[i].barCode = 0;
-    m_keyBuffer.clear();
+    m_keys.Clear();
     m_reading = true;
     m_state.position = 0;
     ShowRack(FirstIndexOfRack(last));
@@ -356,18 +361,25 @@ void TRackScanner::NextRack()
     Publish();
 }
 
-bool TRackScanner::KeyTyped(QChar c)
+bool TRackScanner::KeyTyped(const TScannerKey& key)
 {
     if (!m_reading)
-        return false;
-    m_keyBuffer.append(c);
-    if (m_keyBuffer.size() < kBarcodeLength)
-        return true;
-    const QString text = m_keyBuffer;
-    m_keyBuffer.clear();
-    ReadBarcode(text);
-    Publish();
+        return m_keys.EndsLastCode(key);
+    switch (m_keys.Key(key)) {
+    case TScannerKeys::TResult::Complete:
+        ReadBarcode(m_keys.Code());
+        Publish();
+        break;
+    case TScannerKeys::TResult::Incomplete: ReportIncompleteBarcode(); break;
+    case TScannerKeys::TResult::None: break;
+    }
     return true;
+}
+
+void TRackScanner::KeyPause()
+{
+    if (m_reading && m_keys.Pause() == TScannerKeys::TResult::Incomplete)
+        ReportIncompleteBarcode();
 }
 
 void TRackScanner::ReadBarcode(const QString& text)
@@ -432,7 +444,7 @@ void TRackScanner::MakeCurrent(int index)
 void TRackScanner::FinishReading()
 {
     m_reading = false;
-    m_keyBuffer.clear();
+    m_keys.Clear();
     m_globals.ScanningDone = true;
     Publish();
     if (m_view)

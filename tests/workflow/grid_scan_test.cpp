@@ -138,6 +138,37 @@ TEST(GridScan, RefusedBarcodesChangeNothing)
     }
 }
 
+// A scanner ending its codes with Enter or Tab: a short code is refused and leaves the box empty;
+// the Enter of the last code is taken once reading has stopped with it.
+TEST(GridScan, EnterOrTabEndsACode)
+{
+    TGridFixture f;
+    TScannerClock clock;
+    clock.SetManual(true);
+    f.scan.SetClock(&clock);
+    ASSERT_TRUE(f.scan.Start());
+    f.Scan(Ean8(2000001));
+    EXPECT_TRUE(f.scan.KeyTyped(TScannerKey::Enter()));
+    EXPECT_EQ(f.CurrentLastId(), 4);
+    f.Scan(u"123"_s);
+    EXPECT_EQ(f.view.texts.last(), u"123"_s);
+    f.port.Expect(u"Ofullständig streckkod!"_s, TMsgDlgType::Error, TMsgDlgBtn::OK, TMsgDlgBtn::OK);
+    EXPECT_TRUE(f.scan.KeyTyped(TScannerKey::Tab()));
+    EXPECT_EQ(f.view.texts.last(), QString());
+    EXPECT_EQ(f.CurrentLastId(), 4);
+    // Digits left by a pause go the same way.
+    f.Scan(u"45"_s);
+    clock.Advance(TScannerKeys::kPauseMsecs);
+    f.port.Expect(u"Ofullständig streckkod!"_s, TMsgDlgType::Error, TMsgDlgBtn::OK, TMsgDlgBtn::OK);
+    f.scan.KeyPause();
+    EXPECT_EQ(f.view.texts.last(), QString());
+    f.Scan(Ean8(2000002));
+    EXPECT_FALSE(f.scan.Reading()) << "nothing left to read";
+    EXPECT_TRUE(f.scan.KeyTyped(TScannerKey::Enter()));
+    EXPECT_FALSE(f.scan.KeyTyped(TScannerKey::Char(u'1')));
+    EXPECT_EQ(f.Barcodes(), (std::vector<qint64>{1111111, 2000001, -1, 2000002, -1}));
+}
+
 TEST(GridScan, MovingOrDeletingKeepsTheListOnThePendingRow)
 {
     TGridFixture f;

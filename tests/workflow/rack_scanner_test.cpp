@@ -259,6 +259,60 @@ TEST(RackScanner, ABarcodeOfTheListIsUsedAlready)
     }
 }
 
+// A scanner that ends its codes with Enter or Tab: that key belongs to the code it ends, the one
+// after the last vial too; ending fewer than eight digits refuses them and the vial stays current.
+TEST(RackScanner, EnterOrTabEndsACode)
+{
+    TRackFixture f({{1, 1, {1, 2, 3}}});
+    TScannerClock clock;
+    clock.SetManual(true);
+    f.scanner.SetClock(&clock);
+    f.scanner.StartScanning();
+    f.Scan(Ean8(1000001));
+    EXPECT_TRUE(f.scanner.KeyTyped(TScannerKey::Enter()));
+    f.Scan(Ean8(1000002).left(7)); // one key lost
+    f.port.Expect(u"Ofullständig streckkod!"_s, TMsgDlgType::Error, TMsgDlgBtn::OK, TMsgDlgBtn::OK);
+    EXPECT_TRUE(f.scanner.KeyTyped(TScannerKey::Tab()));
+    EXPECT_EQ(f.scanner.CurrentSample(), 1);
+    f.Scan(Ean8(1000002));
+    EXPECT_TRUE(f.scanner.KeyTyped(TScannerKey::Enter()));
+    f.Scan(Ean8(1000003));
+    ASSERT_TRUE(f.globals.ScanningDone);
+    EXPECT_TRUE(f.scanner.KeyTyped(TScannerKey::Enter())) << "the Enter of the last code presses no button";
+    clock.Advance(TScannerKeys::kPauseMsecs);
+    EXPECT_FALSE(f.scanner.KeyTyped(TScannerKey::Enter())) << "a later Enter is the farmer's";
+    std::vector<int> barcodes;
+    for (const TScanSample& s : f.Samples())
+        barcodes.push_back(s.barCode);
+    EXPECT_EQ(barcodes, (std::vector<int>{1000001, 1000002, 1000003}));
+}
+
+// A pause starts a new code: digits left without their eighth are refused once the pause is over
+// (or at the next key, when no one told of the pause), and the next code is read whole.
+TEST(RackScanner, APauseStartsANewCode)
+{
+    for (const bool told : {true, false}) {
+        SCOPED_TRACE(told ? "told" : "seen at the next key");
+        TRackFixture f({{1, 1, {1, 2}}});
+        TScannerClock clock;
+        clock.SetManual(true);
+        f.scanner.SetClock(&clock);
+        f.scanner.StartScanning();
+        f.Scan(Ean8(1000001).left(5));
+        clock.Advance(TScannerKeys::kPauseMsecs - 1);
+        f.scanner.KeyPause();
+        EXPECT_EQ(f.port.Messages().size(), 0) << "not a pause yet";
+        clock.Advance(1);
+        f.port.Expect(u"Ofullständig streckkod!"_s, TMsgDlgType::Error, TMsgDlgBtn::OK, TMsgDlgBtn::OK);
+        if (told)
+            f.scanner.KeyPause();
+        f.Scan(Ean8(1000001));
+        EXPECT_EQ(f.port.PendingExpectations(), 0);
+        EXPECT_EQ(f.Samples()[0].barCode, 1000001);
+        EXPECT_EQ(f.scanner.CurrentSample(), 1);
+    }
+}
+
 TEST(RackScanner, SkipsVialsNotToBeRead)
 {
     struct TCase
