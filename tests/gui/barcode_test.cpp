@@ -34,6 +34,8 @@ struct TRackForm
         globals.Create();
         globals.WriteStartInfoVersion(TGlobals::GetProductVersion());
         form = std::make_unique<TMainForm>(globals, false);
+        // The pauses between keys on a clock the tests move, so that a slow machine changes nothing.
+        form->Controller().ScannerClock().SetManual(true);
         TTestMilking& tm = form->Controller().TestMilking();
         TScanList& list = tm.NewScanList();
         for (int p : positions) {
@@ -117,7 +119,6 @@ TEST(RackViewForm, TwoHundredCodesAtScannerSpeed)
         }
         f.form->Controller().TestMilking().RackList() = BuildRackList(samples);
         TScannerClock& clock = f.form->Controller().ScannerClock();
-        clock.SetManual(true);
         f.Scanner().StartScanning();
         QWidget* next = Find<QWidget>(*f.form, "btnNext");
         next->setFocus();
@@ -151,6 +152,7 @@ TEST(RackViewForm, TwoHundredCodesAtScannerSpeed)
 TEST(RackViewForm, APauseRefusesTheDigitsTypedSoFar)
 {
     TRackForm f({1, 2});
+    f.form->Controller().ScannerClock().SetManual(false);
     f.Scanner().StartScanning();
     QWidget* next = Find<QWidget>(*f.form, "btnNext");
     next->setFocus();
@@ -206,6 +208,7 @@ TEST(RackViewForm, ReadingIntoTheGrid)
     globals.Create();
     globals.WriteStartInfoVersion(TGlobals::GetProductVersion());
     TMainForm form(globals, false);
+    form.Controller().ScannerClock().SetManual(true);
     TCursor& data = form.Controller().TestMilking().cdsData;
     for (int cow : {20, 30}) {
         data.Append();

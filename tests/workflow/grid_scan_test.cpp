@@ -31,6 +31,7 @@ struct TGridFixture
     TTestMilking tm;
     TListEditing editing{tm};
     TGridScan scan{tm, editing};
+    TScannerClock clock; // moves only when a test lets time pass
     TRecordingGridView view;
 
     TGridFixture()
@@ -48,6 +49,8 @@ struct TGridFixture
         AddRow(d, {{"CowId", Int(20)}, {"AverageYield", Num(9)}});
         AddRow(d, {{"CowId", Int(40)}, {"Code1", Int(2)}, {"Code1Date", Day(2026, 3, 1)}});
         d.First();
+        clock.SetManual(true);
+        scan.SetClock(&clock);
         scan.SetView(&view);
     }
 
@@ -143,9 +146,7 @@ TEST(GridScan, RefusedBarcodesChangeNothing)
 TEST(GridScan, EnterOrTabEndsACode)
 {
     TGridFixture f;
-    TScannerClock clock;
-    clock.SetManual(true);
-    f.scan.SetClock(&clock);
+    TScannerClock& clock = f.clock;
     ASSERT_TRUE(f.scan.Start());
     f.Scan(Ean8(2000001));
     EXPECT_TRUE(f.scan.KeyTyped(TScannerKey::Enter()));

@@ -47,9 +47,12 @@ struct TRackFixture
     TGlobals globals;
     TRecordingView view;
     TRackScanner scanner{tm, globals};
+    TScannerClock clock; // moves only when a test lets time pass
 
     explicit TRackFixture(const std::vector<TRackSpec>& racks)
     {
+        clock.SetManual(true);
+        scanner.SetClock(&clock);
         TScanList& list = tm.NewScanList();
         int cow = 100;
         for (const TRackSpec& r : racks) {
@@ -264,9 +267,7 @@ TEST(RackScanner, ABarcodeOfTheListIsUsedAlready)
 TEST(RackScanner, EnterOrTabEndsACode)
 {
     TRackFixture f({{1, 1, {1, 2, 3}}});
-    TScannerClock clock;
-    clock.SetManual(true);
-    f.scanner.SetClock(&clock);
+    TScannerClock& clock = f.clock;
     f.scanner.StartScanning();
     f.Scan(Ean8(1000001));
     EXPECT_TRUE(f.scanner.KeyTyped(TScannerKey::Enter()));
@@ -294,9 +295,7 @@ TEST(RackScanner, APauseStartsANewCode)
     for (const bool told : {true, false}) {
         SCOPED_TRACE(told ? "told" : "seen at the next key");
         TRackFixture f({{1, 1, {1, 2}}});
-        TScannerClock clock;
-        clock.SetManual(true);
-        f.scanner.SetClock(&clock);
+        TScannerClock& clock = f.clock;
         f.scanner.StartScanning();
         f.Scan(Ean8(1000001).left(5));
         clock.Advance(TScannerKeys::kPauseMsecs - 1);
