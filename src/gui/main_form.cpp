@@ -1146,6 +1146,13 @@ void TMainForm::ConnectBarcodeControls()
         if (m_controller->GridScan().Reading())
             QTimer::singleShot(0, this, [this] { m_controller->GridScan().KeepOnPendingRow(); });
     });
+    // A scanner's code left without its last digits is refused as soon as the pause is over.
+    m_scannerPause = new QTimer(this);
+    m_scannerPause->setObjectName(QStringLiteral("tmrScannerPause"));
+    m_scannerPause->setSingleShot(true);
+    m_scannerPause->setTimerType(Qt::PreciseTimer);
+    m_scannerPause->setInterval(TScannerKeys::kPauseMsecs + 10);
+    connect(m_scannerPause, &QTimer::timeout, this, [this] { m_controller->ScannerPaused(); });
     m_gridBlink = new QTimer(this);
     m_gridBlink->setObjectName(QStringLiteral("tmrGridBlink"));
     m_gridBlink->setInterval(500);
@@ -1157,14 +1164,22 @@ void TMainForm::ConnectBarcodeControls()
 
 bool TMainForm::BarcodeKey(QWidget* widget, QKeyEvent* key)
 {
-    const QString text = key->text();
-    if (text.size() != 1 || !text.front().isPrint() || key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
         return false;
-    if (m_workPanel == TWorkPanel::Scan)
-        return m_controller->RackScanner().KeyTyped(text.front());
-    if (widget == edtBarCode)
-        return m_controller->GridScan().KeyTyped(text.front());
-    return false;
+    const QString text = key->text();
+    TScannerKey scannerKey;
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+        scannerKey = TScannerKey::Enter();
+    else if (key->key() == Qt::Key_Tab)
+        scannerKey = TScannerKey::Tab();
+    else if (text.size() == 1 && text.front().isPrint())
+        scannerKey = TScannerKey::Char(text.front());
+    else
+        return false;
+    if (!m_controller->ScannerKeyTyped(m_workPanel, widget == edtBarCode, scannerKey))
+        return false;
+    m_scannerPause->start();
+    return true;
 }
 
 void TMainForm::ShowRackState(const TRackScanState& state)

@@ -153,8 +153,9 @@ private:
     // Barcodes: the rack view's squares and buttons, "Simulera", the grid's barcode buttons and
     // the blink of its BarCode cell.
     void ConnectBarcodeControls();
-    // The barcode scanner types into the window: its keys go to the reader that is active,
-    // whichever control has the focus. True when the key was taken.
+    // The barcode scanner types into the window: its keys (characters, Enter, Tab) go to the
+    // reader that is active, whichever control has the focus. True when the key was taken; the
+    // pause timer then starts again.
     bool BarcodeKey(QWidget* widget, QKeyEvent* key);
     void ReadBarCodeClick(bool down);
     void EraseBarCodeClick();
@@ -226,4 +227,5 @@ private:
     bool m_summaryPending = false;
     QTimer* m_gridBlink = nullptr;
     bool m_gridBlinkRed = false;
+    QTimer* m_scannerPause = nullptr; // fires once the scanner has sent no key for a pause
 };

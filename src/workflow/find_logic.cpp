@@ -102,9 +102,15 @@ QString TFindLogic::FieldNameOf(int choice) const
     return m_settings.fieldNames.value(choice);
 }
 
+QString TFindLogic::SearchKey() const
+{
+    const QString key = m_key.trimmed();
+    return m_settings.searchKey ? m_settings.searchKey(m_choice, key) : key;
+}
+
 void TFindLogic::MoveIncrementally()
 {
-    const TValue key = TValue::FromText(m_key.trimmed());
+    const TValue key = TValue::FromText(SearchKey());
     if (m_settings.fieldMode)
         m_cursor.Locate(FieldNameOf(m_choice), {key}, TLocateOptions{false, true});
     else
@@ -113,7 +119,7 @@ void TFindLogic::MoveIncrementally()
 
 bool TFindLogic::Search()
 {
-    const TValue key = TValue::FromText(m_key.trimmed());
+    const TValue key = TValue::FromText(SearchKey());
     if (m_settings.fieldMode)
         return m_cursor.Locate(FieldNameOf(m_choice), {key});
     return m_cursor.FindKey({key});

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // What the caller of the find dialog sets: the choices with the index (index mode) or field (field
 // mode) searched for each and the key's maximum length as decimal text.
 struct TFindSettings
@@ -18,6 +20,8 @@ struct TFindSettings
     bool fieldMode = false;
     int firstChoice = 0;
     bool incremental = false;
+    // The key searched for the trimmed key typed under a choice; none: the typed key itself.
+    std::function<QString(int choice, const QString& key)> searchKey;
 };
 
 // The widget-free counterpart of the find dialog "Sökning": moves a cursor to the row with a typed
@@ -51,6 +55,8 @@ private:
     int KeyLengthOf(int choice) const;
     QString IndexNameOf(int choice) const;
     QString FieldNameOf(int choice) const;
+    // The key to search for: the trimmed typed key, through the settings' searchKey.
+    QString SearchKey() const;
     void MoveIncrementally();
     bool Search();
 

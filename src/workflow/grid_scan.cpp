@@ -10,13 +10,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kBarcodeLength = 8;
-
-int IntegerOf(const TValue& value)
-{
-    return value.IsNull() ? 0 : static_cast<int>(value.AsInteger());
-}
-
 void Report(const EDatabaseError& error)
 {
     ShowMessageDialog(error.Message(), TMsgDlgType::Error, TMsgDlgBtn::OK);
@@ -27,10 +20,7 @@ void Report(const EDatabaseError& error)
 TGridScan::TGridScan(TTestMilking& testMilking, TListEditing& listEditing)
     : m_tm(testMilking)
     , m_listEditing(listEditing)
-{
-    m_byBarcode.CloneCursor(m_tm.cdsData, true);
-    m_byBarcode.SetIndexName(u"BarCode"_s);
-}
+{}
 
 bool TGridScan::GoToPendingRow()
 {
@@ -48,7 +38,7 @@ bool TGridScan::Start()
 {
     if (!GoToPendingRow())
         return false;
-    m_keyBuffer.clear();
+    m_keys.Clear();
     m_reading = true;
     if (m_view)
         m_view->GridScanStarted();
@@ -60,7 +50,7 @@ void TGridScan::Stop()
     if (!m_reading)
         return;
     m_reading = false;
-    m_keyBuffer.clear();
+    m_keys.Clear();
     ShowText(QString());
     if (m_view)
         m_view->GridScanStopped();
@@ -72,21 +62,26 @@ void TGridScan::ShowText(const QString& text)
         m_view->ShowBarcodeText(text);
 }
 
-bool TGridScan::KeyTyped(QChar c)
+bool TGridScan::KeyTyped(const TScannerKey& key)
 {
     if (!m_reading)
-        return false;
-    m_keyBuffer.append(c);
-    // The box shows the digits so far; the eighth key is not shown, the barcode is read.
-    if (m_keyBuffer.size() < kBarcodeLength) {
-        ShowText(m_keyBuffer);
-        return true;
+        return m_keys.EndsLastCode(key);
+    switch (m_keys.Key(key)) {
+    case TScannerKeys::TResult::Complete: ReadBarcode(m_keys.Code()); break;
+    case TScannerKeys::TResult::Incomplete: ReportIncompleteBarcode(); break;
+    case TScannerKeys::TResult::None: break;
     }
-    const QString text = m_keyBuffer;
-    m_keyBuffer.clear();
-    ReadBarcode(text);
-    ShowText(QString());
+    // The box shows the digits of the code being typed; a complete code is not shown, it is read.
+    ShowText(m_keys.Digits());
     return true;
+}
+
+void TGridScan::KeyPause()
+{
+    if (m_reading && m_keys.Pause() == TScannerKeys::TResult::Incomplete) {
+        ReportIncompleteBarcode();
+        ShowText(QString());
+    }
 }
 
 void TGridScan::ReadBarcode(const QString& text)
@@ -118,11 +113,7 @@ void TGridScan::KeepOnPendingRow()
 
 bool TGridScan::BarcodeInUse(int number)
 {
-    if (!m_byBarcode.FindKey({TValue::FromInteger(number)}))
-        return false;
-    ReportBarcodeInUse(IntegerOf(m_byBarcode.Value(u"MilkingUnit"_s)), IntegerOf(m_byBarcode.Value(u"Rack"_s)),
-                       IntegerOf(m_byBarcode.Value(u"Position"_s)));
-    return true;
+    return BarcodeUsed(m_tm, number);
 }
 
 bool TGridScan::EraseBarcode()

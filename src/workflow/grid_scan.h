@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dataset/cursor.h"
+#include "workflow/scanner_keys.h"
 
 #include <QChar>
 #include <QString>
@@ -41,13 +42,19 @@ public:
     // Reading ends (button released, the hidden box left, nothing left to read).
     void Stop();
     bool Reading() const { return m_reading; }
-    // A character typed into the hidden box; true when the reader took it. At eight characters
-    // the barcode is checked and stored in the current row.
-    bool KeyTyped(QChar c);
+    // A key typed into the hidden box; true when the reader took it: every key while reading (the
+    // scanner's keys, see TScannerKeys), and afterwards the Enter or Tab that ends the last code.
+    // At a complete code the barcode is checked and stored in the current row.
+    bool KeyTyped(const TScannerKey& key);
+    bool KeyTyped(QChar c) { return KeyTyped(TScannerKey::Char(c)); }
+    // No key came for a while: an incomplete code is refused.
+    void KeyPause();
+    // The clock of the pauses between keys; none: a steady clock.
+    void SetClock(const TScannerClock* clock) { m_keys.SetClock(clock); }
     // The list moved to another row or lost one while reading: back to the first row waiting
     // for a vial, or reading ends when none is left.
     void KeepOnPendingRow();
-    // Whether a row of the list has this barcode (reported when so).
+    // Whether a row of the list or a vial of the scan list has this barcode (reported when so).
     bool BarcodeInUse(int number);
 
     // "Ta bort streckkod": after the question the current row's barcode is removed. True when it was.
@@ -64,8 +71,7 @@ private:
 
     TTestMilking& m_tm;
     TListEditing& m_listEditing;
-    TCursor m_byBarcode; // the list by "BarCode", for the duplicate check
     TGridScanView* m_view = nullptr;
     bool m_reading = false;
-    QString m_keyBuffer;
+    TScannerKeys m_keys;
 };

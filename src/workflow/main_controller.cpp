@@ -15,7 +15,10 @@ TMainController::TMainController(TGlobals& globals, TMainView& view, bool testMo
     , m_view(view)
     , m_testMode(testMode)
     , m_steps(std::make_unique<TTestMilkingWizard>(*this))
-{}
+{
+    m_rackScanner.SetClock(&m_scannerClock);
+    m_gridScan.SetClock(&m_scannerClock);
+}
 
 TMainController::~TMainController() = default;
 
@@ -212,6 +215,10 @@ TFindSettings TMainController::ListFindSettings()
     settings.fieldMode = false;
     settings.firstChoice = 0;
     settings.incremental = false;
+    // A vial is found by the eight digits printed on it as well as by the number stored for it.
+    settings.searchKey = [](int choice, const QString& key) {
+        return choice == 1 && CheckBarcode(key) ? QString::number(BarcodeNumber(key)) : key;
+    };
     return settings;
 }
 
@@ -223,6 +230,23 @@ QStringList TMainController::ListSortChoices()
 QStringList TMainController::ListSortIndexNames()
 {
     return {QStringLiteral("Primary"), QStringLiteral("CowId")};
+}
+
+bool TMainController::ScannerKeyTyped(TWorkPanel panel, bool barcodeBoxFocused, const TScannerKey& key)
+{
+    if (panel == TWorkPanel::Scan)
+        return m_rackScanner.KeyTyped(key);
+    // While reading into the grid the scanner types into the hidden barcode box; once reading is
+    // over the reader still takes the Enter or Tab of the last code, wherever the focus went.
+    if (panel == TWorkPanel::Grid && (barcodeBoxFocused || !m_gridScan.Reading()))
+        return m_gridScan.KeyTyped(key);
+    return false;
+}
+
+void TMainController::ScannerPaused()
+{
+    m_rackScanner.KeyPause();
+    m_gridScan.KeyPause();
 }
 
 TListEditing::TFollowUp TMainController::GridFieldEdited(const QString& field)

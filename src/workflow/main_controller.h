@@ -76,13 +76,23 @@ public:
     TListEditing::TFollowUp GridFieldEdited(const QString& field);
     TListEditing::TBarcodeButtons BarcodeButtons(bool detailsViewOn);
     // The list's find and sort choices: find by cow number or vial barcode (their indexes, four and
-    // eight digits), sort in the standard order or by cow number.
+    // eight digits; a vial by the eight digits printed on it or by its stored number), sort in the
+    // standard order or by cow number.
     static TFindSettings ListFindSettings();
     static QStringList ListSortChoices();
     static QStringList ListSortIndexNames();
     // The rack view of steps 3 and 4 and the barcode reading into the grid.
     TRackScanner& RackScanner() { return m_rackScanner; }
     TGridScan& GridScan() { return m_gridScan; }
+    // Which reader a keyboard scanner's key goes to, while the window shows `panel` (and the grid's
+    // hidden barcode box has the focus or not): the rack reader in the rack view, the grid's reader
+    // in the list. True when a reader took the key; the window then hands it to no control, so
+    // Enter and Tab never press a button while a reader is active.
+    bool ScannerKeyTyped(TWorkPanel panel, bool barcodeBoxFocused, const TScannerKey& key);
+    // No key came for TScannerKeys::kPauseMsecs: the readers refuse a code left incomplete.
+    void ScannerPaused();
+    // The clock of the readers' pauses (the headless session and tests move it by hand).
+    TScannerClock& ScannerClock() { return m_scannerClock; }
 
     // Opens the manual shipped with the program at the page of the current step in the desktop's
     // browser; without it the data folder's "Manual_Dravik.pdf" when that exists; nothing otherwise.
@@ -126,6 +136,7 @@ private:
     TTestMilking m_testMilking;
     TListEditing m_listEditing{m_testMilking};
     TWizardStateMachine m_wizard;
+    TScannerClock m_scannerClock;
     TRackScanner m_rackScanner{m_testMilking, m_globals};
     TGridScan m_gridScan{m_testMilking, m_listEditing};
     bool m_activated = false;

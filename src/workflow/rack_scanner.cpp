@@ -9,7 +9,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kBarcodeLength = 8;
+constexpr int kBarcodeLength = TScannerKeys::kCodeLength;
 
 // A yield or an average as the boxes show it: empty when 0.
 QString YieldText(double value)
@@ -61,15 +61,52 @@ std::optional<int> CheckedBarcodeNumber(const QString& text)
         ShowMessageDialog(u"Fel checksumma på streckkoden!"_s, TMsgDlgType::Error, TMsgDlgBtn::OK);
         return std::nullopt;
     }
+    // 0 stands for "no barcode" in the scan list: "00000000" is no vial's code.
+    if (BarcodeNumber(text) == 0) {
+        ShowMessageDialog(u"Felaktig streckkod!"_s, TMsgDlgType::Error, TMsgDlgBtn::OK);
+        return std::nullopt;
+    }
     return BarcodeNumber(text);
 }
 
-void ReportBarcodeInUse(int milkingUnit, int rack, int position)
+void ReportIncompleteBarcode()
+{
+    ShowMessageDialog(u"Ofullständig streckkod!"_s, TMsgDlgType::Error, TMsgDlgBtn::OK);
+}
+
+QString BarcodeInUseText(int milkingUnit, int rack, int position)
 {
     QString text = u"Streckkoden är redan använd!"_s;
     if (milkingUnit > 0 && rack > 0 && position > 0)
         text += u"\r\rEnhet %1 kassett %2 position %3"_s.arg(milkingUnit).arg(rack).arg(position);
-    ShowMessageDialog(text, TMsgDlgType::Error, TMsgDlgBtn::OK);
+    return text;
+}
+
+void ReportBarcodeInUse(int milkingUnit, int rack, int position)
+{
+    ShowMessageDialog(BarcodeInUseText(milkingUnit, rack, position), TMsgDlgType::Error, TMsgDlgBtn::OK);
+}
+
+bool BarcodeUsed(const TTestMilking& testMilking, int number)
+{
+    if (const TScanList* samples = testMilking.ScanList()) {
+        for (const TScanSample& sample : *samples) {
+            if (sample.barCode == number) {
+                ReportBarcodeInUse(sample.milkingUnit, sample.rack, sample.position);
+                return true;
+            }
+        }
+    }
+    TCursor rows(testMilking.cdsData.TablePtr());
+    rows.SetIndexName(u"BarCode"_s);
+    if (!rows.FindKey({TValue::FromInteger(number)}))
+        return false;
+    const auto integer = [&rows](const QString& field) {
+        const TValue value = rows.Value(field);
+        return value.IsNull() ? 0 : static_cast<int>(value.AsInteger());
+    };
+    ReportBarcodeInUse(integer(u"MilkingUnit"_s), integer(u"Rack"_s), integer(u"Position"_s));
+    return true;
 }
 
 // --- The rack view ----------------------------------------------------------------------------------
@@ -110,7 +147,7 @@ void TRackScanner::SetUpMarking(bool sevenDayMode)
     m_marking = true;
     m_reading = false;
     m_current = -1;
-    m_keyBuffer.clear();
+    m_keys.Clear();
     m_shownRack = TRackId();
     m_shownFirst = 0;
     m_rackCounter = 0;
@@ -138,7 +175,7 @@ void TRackScanner::StartScanning()
         sample.barCode = 0;
     m_state.previousBarcode.clear();
     m_state.position = 0;
-    m_keyBuffer.clear();
+    m_keys.Clear();
     int first = 0;
     while (first < s->size() && !Readable(s->at(first)))
         ++first;
@@ -303,7 +340,7 @@ void TRackScanner::PrevRack()
     m_globals.ScanningDone = false;
     for (int i = last; i < s->size(); ++i)
         (*s)[i].barCode = 0;
-    m_keyBuffer.clear();
+    m_keys.Clear();
     m_reading = true;
     m_state.position = 0;
     ShowRack(FirstIndexOfRack(last));
@@ -324,18 +361,25 @@ void TRackScanner::NextRack()
     Publish();
 }
 
-bool TRackScanner::KeyTyped(QChar c)
+bool TRackScanner::KeyTyped(const TScannerKey& key)
 {
     if (!m_reading)
-        return false;
-    m_keyBuffer.append(c);
-    if (m_keyBuffer.size() < kBarcodeLength)
-        return true;
-    const QString text = m_keyBuffer;
-    m_keyBuffer.clear();
-    ReadBarcode(text);
-    Publish();
+        return m_keys.EndsLastCode(key);
+    switch (m_keys.Key(key)) {
+    case TScannerKeys::TResult::Complete:
+        ReadBarcode(m_keys.Code());
+        Publish();
+        break;
+    case TScannerKeys::TResult::Incomplete: ReportIncompleteBarcode(); break;
+    case TScannerKeys::TResult::None: break;
+    }
     return true;
+}
+
+void TRackScanner::KeyPause()
+{
+    if (m_reading && m_keys.Pause() == TScannerKeys::TResult::Incomplete)
+        ReportIncompleteBarcode();
 }
 
 void TRackScanner::ReadBarcode(const QString& text)
@@ -351,16 +395,7 @@ void TRackScanner::ReadBarcode(const QString& text)
 
 bool TRackScanner::BarcodeInUse(int number) const
 {
-    const TScanList* s = Samples();
-    if (!s)
-        return false;
-    for (const TScanSample& sample : *s) {
-        if (sample.barCode == number) {
-            ReportBarcodeInUse(sample.milkingUnit, sample.rack, sample.position);
-            return true;
-        }
-    }
-    return false;
+    return BarcodeUsed(m_tm, number);
 }
 
 void TRackScanner::Simulate()
@@ -409,7 +444,7 @@ void TRackScanner::MakeCurrent(int index)
 void TRackScanner::FinishReading()
 {
     m_reading = false;
-    m_keyBuffer.clear();
+    m_keys.Clear();
     m_globals.ScanningDone = true;
     Publish();
     if (m_view)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "register/scan_list.h"
+#include "workflow/scanner_keys.h"
 
 #include <QChar>
 #include <QString>
@@ -20,11 +21,21 @@ bool CheckBarcode(const QString& text);
 // The number stored for a vial: the integer value of characters 1 to 7.
 int BarcodeNumber(const QString& text);
 // The number of a barcode the scanner typed; none, after the error box "Fel checksumma på
-// streckkoden!", when its check digit is wrong.
+// streckkoden!", when its check digit is wrong, and after "Felaktig streckkod!" for the number 0
+// ("00000000"), which stands for no barcode.
 std::optional<int> CheckedBarcodeNumber(const QString& text);
 // "Streckkoden är redan använd!", followed by where the vial with that barcode stands when its
 // milking unit, rack and position are all known (above 0). Shown as an error box.
 void ReportBarcodeInUse(int milkingUnit, int rack, int position);
+// "Ofullständig streckkod!": a code ended (Enter, Tab, another character, a pause) before its
+// eighth digit. Shown as an error box.
+void ReportIncompleteBarcode();
+// The text of the "already used" box.
+QString BarcodeInUseText(int milkingUnit, int rack, int position);
+// Whether a barcode is stored already in the test milking, on a vial of the scan list or in a row
+// of the list: a barcode belongs to one vial only, whichever reader reads it. Reported with
+// ReportBarcodeInUse when so.
+bool BarcodeUsed(const TTestMilking& testMilking, int number);
 
 // --- The rack view ----------------------------------------------------------------------------------
 
@@ -93,8 +104,15 @@ public:
     // "<" and ">".
     void PrevRack();
     void NextRack();
-    // A character typed while the rack view is shown; true when the reader took it.
-    bool KeyTyped(QChar c);
+    // A key typed while the rack view is shown; true when the reader took it: every key while
+    // reading (the scanner's keys, see TScannerKeys), and afterwards the Enter or Tab that ends
+    // the last code. At a complete code the barcode is checked and stored in the current vial.
+    bool KeyTyped(const TScannerKey& key);
+    bool KeyTyped(QChar c) { return KeyTyped(TScannerKey::Char(c)); }
+    // No key came for a while: an incomplete code is refused.
+    void KeyPause();
+    // The clock of the pauses between keys; none: a steady clock.
+    void SetClock(const TScannerClock* clock) { m_keys.SetClock(clock); }
     // "Simulera": the next made-up barcode for the current vial.
     void Simulate();
 
@@ -106,7 +124,8 @@ public:
     // The index in the scan list of the current sample; -1 without one.
     int CurrentSample() const { return m_current; }
     TSquareColour Colour(int position) const { return m_state.colours.at(position - 1); }
-    // Whether a vial read now would find its barcode stored already (reported when so).
+    // Whether a vial read now would find its barcode stored already in the scan list or the list
+    // (reported when so).
     bool BarcodeInUse(int number) const;
 
 private:
@@ -138,6 +157,6 @@ private:
     int m_current = -1;
     bool m_marking = false;
     bool m_reading = false;
-    QString m_keyBuffer;
+    TScannerKeys m_keys;
     int m_simulationCounter = 0;
 };

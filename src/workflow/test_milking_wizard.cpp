@@ -14,7 +14,10 @@
 #include "register/yield_calculation.h"
 #include "workflow/event_data_import.h"
 #include "workflow/main_controller.h"
+#include "workflow/rack_scanner.h"
 #include "workflow/service_starts.h"
+
+#include <QHash>
 
 using namespace Qt::StringLiterals;
 
@@ -159,7 +162,9 @@ void TTestMilkingWizard::WizardStateChange(std::uint8_t& step, TWizardChangeReas
         BuildListOfStepFive();
     }
 
-    view.SetInstruction(TMainController::Instruction(step));
+    // With every vial marked empty the reading of step 4 is over as soon as it starts.
+    const bool nothingToRead = step == TStep::stReadBarcodes && m_controller.Globals().ScanningDone;
+    view.SetInstruction(nothingToRead ? u"Streckkodsläsning är klar"_s : TMainController::Instruction(step));
     m_controller.ShowPanels(step);
     if (step == TStep::stComplete || step == TStep::stOtherCowsFirst)
         m_controller.UpdateSummary();
@@ -357,7 +362,28 @@ bool TTestMilkingWizard::ValidationPass(bool* fixed)
     rows.SetFiltered(false);
     rows.SetIndexFieldNames(u"LastId;MilkingUnit;Rack;Position;CowId"_s);
     m_fixed = false;
+    // Each barcode belongs to one vial: the place of the first row that holds it.
+    struct TPlace
+    {
+        int unit, rack, position;
+    };
+    QHash<qint64, TPlace> barcodes;
+    const auto integer = [&rows](const QString& field) {
+        const TValue v = rows.Value(field);
+        return v.IsNull() ? 0 : static_cast<int>(v.AsInteger());
+    };
     for (rows.First(); !rows.Eof(); rows.Next()) {
+        if (!m_fixed && !rows.Value(u"BarCode"_s).IsNull()) {
+            const qint64 barcode = rows.Value(u"BarCode"_s).AsInteger();
+            if (const auto first = barcodes.constFind(barcode); first != barcodes.cend()) {
+                if (m_controller.TestMilking().cdsData.GotoBookmark(rows.Bookmark()))
+                    m_controller.View().FocusGridCell(u"BarCode"_s);
+                TUserPort::Current().CellMessage(BarcodeInUseText(first->unit, first->rack, first->position),
+                                                 TMsgDlgType::Information, TMsgDlgBtn::OK);
+                return false;
+            }
+            barcodes.insert(barcode, {integer(u"MilkingUnit"_s), integer(u"Rack"_s), integer(u"Position"_s)});
+        }
         const auto code1 = [&rows] {
             const TValue v = rows.Value(u"Code1"_s);
             return v.IsNull() ? -1 : static_cast<int>(v.AsInteger());

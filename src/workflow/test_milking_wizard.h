@@ -38,8 +38,8 @@ public:
     void WizardStateChange(std::uint8_t& step, TWizardChangeReason reason);
 
     // The checks before a send. ValidateListRows visits the rows that need a code's data, a yield
-    // or a barcode and stops at the first fault with a message at its cell; after a fix offered by
-    // AskFixRow the whole list is examined again.
+    // or a barcode, and every row's barcode (one vial each), and stops at the first fault with a
+    // message at its cell; after a fix offered by AskFixRow the whole list is examined again.
     bool ValidateListRows();
     bool AskFixRow(const QString& question);
     bool SuggestKkCheck();

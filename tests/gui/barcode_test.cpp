@@ -34,6 +34,8 @@ struct TRackForm
         globals.Create();
         globals.WriteStartInfoVersion(TGlobals::GetProductVersion());
         form = std::make_unique<TMainForm>(globals, false);
+        // The pauses between keys on a clock the tests move, so that a slow machine changes nothing.
+        form->Controller().ScannerClock().SetManual(true);
         TTestMilking& tm = form->Controller().TestMilking();
         TScanList& list = tm.NewScanList();
         for (int p : positions) {
@@ -98,6 +100,71 @@ TEST(RackViewForm, ScannerKeysReachTheReaderOnceWhateverHasTheFocus)
     }
 }
 
+// Real key events at scanner speed (3 ms per key on the readers' clock) into the rack view while
+// "&Nästa >" has the focus: 200 codes back to back, or each ended with Enter or Tab, land on 200
+// vials in four racks in order, and no key presses the button (it would show a message).
+TEST(RackViewForm, TwoHundredCodesAtScannerSpeed)
+{
+    for (const Qt::Key end : {Qt::Key_unknown, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Tab}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        TRackForm f({});
+        TScanList& samples = f.Samples();
+        for (int n = 0; n < 200; ++n) {
+            TScanSample s;
+            s.cowNumber = QString::number(n + 1);
+            s.milkingUnit = 1;
+            s.rack = n / 60 + 1;
+            s.position = n % 60 + 1;
+            samples.append(s);
+        }
+        f.form->Controller().TestMilking().RackList() = BuildRackList(samples);
+        TScannerClock& clock = f.form->Controller().ScannerClock();
+        f.Scanner().StartScanning();
+        QWidget* next = Find<QWidget>(*f.form, "btnNext");
+        next->setFocus();
+        Settle();
+        ASSERT_EQ(QApplication::focusWidget(), next);
+        for (int i = 0; i < 3; ++i)
+            f.port.Expect(u"Byt kassett!"_s, TMsgDlgType::Information, TMsgDlgBtn::OK, TMsgDlgBtn::OK);
+        for (int n = 1; n <= 200; ++n) {
+            for (const QChar c : Ean8(1000000 + n)) {
+                QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+                clock.Advance(3);
+            }
+            if (end != Qt::Key_unknown) {
+                QTest::keyClick(QApplication::focusWidget(), end,
+                                end == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+                clock.Advance(3);
+            }
+        }
+        Settle();
+        EXPECT_EQ(f.port.PendingExpectations(), 0);
+        EXPECT_TRUE(f.globals.ScanningDone);
+        EXPECT_EQ(f.form->Controller().Wizard().State(), 0) << "\"&Nästa >\" was not pressed";
+        EXPECT_EQ(QApplication::focusWidget(), next) << "Tab moved no focus";
+        for (int n = 0; n < 200; ++n)
+            ASSERT_EQ(samples[n].barCode, 1000001 + n) << n;
+    }
+}
+
+// The window's pause timer: five digits, then half a second of real time without a key: the code
+// is refused at once; the next code is read whole.
+TEST(RackViewForm, APauseRefusesTheDigitsTypedSoFar)
+{
+    TRackForm f({1, 2});
+    f.form->Controller().ScannerClock().SetManual(false);
+    f.Scanner().StartScanning();
+    QWidget* next = Find<QWidget>(*f.form, "btnNext");
+    next->setFocus();
+    Settle();
+    QTest::keyClicks(next, Ean8(1000001).left(5));
+    f.port.Expect(u"Ofullständig streckkod!"_s, TMsgDlgType::Error, TMsgDlgBtn::OK, TMsgDlgBtn::OK);
+    QTRY_COMPARE_WITH_TIMEOUT(f.port.PendingExpectations(), 0, 5000);
+    QTest::keyClicks(next, Ean8(1000001));
+    EXPECT_EQ(f.Samples()[0].barCode, 1000001);
+    EXPECT_EQ(f.Scanner().CurrentSample(), 1);
+}
+
 TEST(RackViewForm, TheCurrentSquareBlinksWhileReading)
 {
     TRackForm f({1, 2});
@@ -141,6 +208,7 @@ TEST(RackViewForm, ReadingIntoTheGrid)
     globals.Create();
     globals.WriteStartInfoVersion(TGlobals::GetProductVersion());
     TMainForm form(globals, false);
+    form.Controller().ScannerClock().SetManual(true);
     TCursor& data = form.Controller().TestMilking().cdsData;
     for (int cow : {20, 30}) {
         data.Append();
@@ -186,6 +254,60 @@ TEST(RackViewForm, ReadingIntoTheGrid)
     EXPECT_EQ(data.Value(u"BarCode"_s).AsInteger(), 2000001);
     data.Next();
     EXPECT_EQ(data.Value(u"BarCode"_s).AsInteger(), 2000002);
+}
+
+// Real key events into the grid's hidden barcode box at scanner speed: 200 rows waiting for a vial
+// get their codes in order, back to back or each ended with Enter or Tab (which moves no focus).
+TEST(RackViewForm, TwoHundredCodesIntoTheGrid)
+{
+    for (const Qt::Key end : {Qt::Key_unknown, Qt::Key_Return, Qt::Key_Tab}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        TTestEnvironment env;
+        TScriptedUserPort port;
+        TGlobals globals;
+        globals.Create();
+        globals.WriteStartInfoVersion(TGlobals::GetProductVersion());
+        TMainForm form(globals, false);
+        TCursor& data = form.Controller().TestMilking().cdsData;
+        for (int cow = 1; cow <= 200; ++cow) {
+            data.Append();
+            data.Field(u"CowId"_s).SetInteger(cow);
+            data.Field(u"AverageYield"_s).SetFloat(12);
+            data.Post();
+        }
+        data.First();
+        form.show();
+        form.activateWindow();
+        Settle();
+        form.ShowWorkPanel(TWorkPanel::Grid);
+        TScannerClock& clock = form.Controller().ScannerClock();
+        clock.SetManual(true);
+        Find<QToolButton>(form, "sbnReadBarCode")->click();
+        Settle();
+        auto* box = Find<QLineEdit>(form, "edtBarCode");
+        ASSERT_EQ(QApplication::focusWidget(), box);
+        for (int n = 1; n <= 200; ++n) {
+            for (const QChar c : Ean8(2000000 + n)) {
+                QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+                clock.Advance(3);
+            }
+            if (end != Qt::Key_unknown) {
+                QTest::keyClick(QApplication::focusWidget(), end);
+                clock.Advance(3);
+            }
+        }
+        Settle();
+        EXPECT_FALSE(form.Controller().GridScan().Reading()) << "every row has its vial";
+        TCursor rows(data.TablePtr());
+        rows.SetIndexName(u"Primary"_s);
+        int n = 0;
+        for (rows.First(); !rows.Eof(); rows.Next()) {
+            ++n;
+            ASSERT_EQ(rows.Value(u"CowId"_s).AsInteger(), n);
+            ASSERT_EQ(rows.Value(u"BarCode"_s).AsInteger(), 2000000 + n);
+        }
+        EXPECT_EQ(n, 200);
+    }
 }
 
 TEST(RackViewForm, TheKeyPreviewSeesEachKeyOnce)

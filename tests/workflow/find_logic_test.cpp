@@ -1,6 +1,9 @@
 #include "find_sort_fixture.h"
+#include "register/test_milking.h"
+#include "support/barcodes.h"
 #include "support/scripted_user_port.h"
 #include "workflow/find_logic.h"
+#include "workflow/main_controller.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +63,43 @@ INSTANTIATE_TEST_SUITE_P(Cases, FindOk,
                                            TFindCase{"BarcodeFound", 1, u"44444444"_s, true, 8, 8, 0},
                                            TFindCase{"BarcodeMissing", 1, u"12345678"_s, false, 5, 5, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The list's "Streckkod" finds a vial by the eight digits printed on it (the stored number and its
+// check digit) as well as by the seven-digit number the list holds; a wrong check digit finds nothing.
+TEST(FindLogic, TheListFindsAVialByItsPrintedDigits)
+{
+    struct TCase
+    {
+        const char* name;
+        QString key;
+        int cowAfterOk; // 0: not found, the dialog stays open
+    };
+    const TCase cases[] = {
+        {"PrintedDigits", Ean8(1234567), 30}, {"StoredNumber", u"1234567"_s, 30},    {"LeadingZeros", Ean8(123), 17},
+        {"StoredNumberShort", u"123"_s, 17},  {"WrongCheckDigit", u"12345678"_s, 0}, {"CowNumberAsBarcode", u"30"_s, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TScriptedUserPort port;
+        TTestMilking tm;
+        TCursor& data = tm.cdsData;
+        for (const auto& [cow, barcode] : {std::pair{5, 7654321}, std::pair{30, 1234567}, std::pair{17, 123}}) {
+            data.Append();
+            data.Field(u"CowId"_s).SetInteger(cow);
+            data.Field(u"BarCode"_s).SetInteger(barcode);
+            data.Post();
+        }
+        data.First();
+        TFindLogic find(data, TMainController::ListFindSettings());
+        find.Open();
+        find.SetChoice(1);
+        find.SetKey(c.key);
+        EXPECT_EQ(find.Ok(), c.cowAfterOk != 0);
+        EXPECT_EQ(data.Value(u"CowId"_s).AsInteger(), c.cowAfterOk != 0 ? c.cowAfterOk : 5);
+        EXPECT_EQ(port.Beeps(), c.cowAfterOk != 0 ? 0 : 1);
+        find.Close();
+    }
+}
 
 TEST(FindLogic, MissingKeyThenAnotherTryThenCancelReturnsToTheStart)
 {

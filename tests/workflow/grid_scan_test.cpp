@@ -31,6 +31,7 @@ struct TGridFixture
     TTestMilking tm;
     TListEditing editing{tm};
     TGridScan scan{tm, editing};
+    TScannerClock clock; // moves only when a test lets time pass
     TRecordingGridView view;
 
     TGridFixture()
@@ -48,6 +49,8 @@ struct TGridFixture
         AddRow(d, {{"CowId", Int(20)}, {"AverageYield", Num(9)}});
         AddRow(d, {{"CowId", Int(40)}, {"Code1", Int(2)}, {"Code1Date", Day(2026, 3, 1)}});
         d.First();
+        clock.SetManual(true);
+        scan.SetClock(&clock);
         scan.SetView(&view);
     }
 
@@ -114,10 +117,19 @@ TEST(GridScan, RefusedBarcodesChangeNothing)
         {"WrongCheckDigit", u"12345678"_s, u"Fel checksumma på streckkoden!"_s},
         {"UsedByARackVial", Ean8(1111111), u"Streckkoden är redan använd!\r\rEnhet 2 kassett 3 position 4"_s},
         {"UsedByATypedRow", Ean8(2000001), u"Streckkoden är redan använd!"_s},
+        {"Zero", u"00000000"_s, u"Felaktig streckkod!"_s},
+        // A vial of the racks that is in the scan list but not (yet) in the list.
+        {"UsedByAVialOfTheScanList", Ean8(3333333), u"Streckkoden är redan använd!\r\rEnhet 1 kassett 2 position 5"_s},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TGridFixture f;
+        TScanSample vial;
+        vial.milkingUnit = 1;
+        vial.rack = 2;
+        vial.position = 5;
+        vial.barCode = 3333333;
+        f.tm.NewScanList().append(vial);
         ASSERT_TRUE(f.scan.Start());
         f.Scan(Ean8(2000001));
         f.port.Expect(c.message, TMsgDlgType::Error, TMsgDlgBtn::OK, TMsgDlgBtn::OK);
@@ -127,6 +139,35 @@ TEST(GridScan, RefusedBarcodesChangeNothing)
         EXPECT_EQ(f.view.texts.last(), QString());
         EXPECT_TRUE(f.scan.Reading());
     }
+}
+
+// A scanner ending its codes with Enter or Tab: a short code is refused and leaves the box empty;
+// the Enter of the last code is taken once reading has stopped with it.
+TEST(GridScan, EnterOrTabEndsACode)
+{
+    TGridFixture f;
+    TScannerClock& clock = f.clock;
+    ASSERT_TRUE(f.scan.Start());
+    f.Scan(Ean8(2000001));
+    EXPECT_TRUE(f.scan.KeyTyped(TScannerKey::Enter()));
+    EXPECT_EQ(f.CurrentLastId(), 4);
+    f.Scan(u"123"_s);
+    EXPECT_EQ(f.view.texts.last(), u"123"_s);
+    f.port.Expect(u"Ofullständig streckkod!"_s, TMsgDlgType::Error, TMsgDlgBtn::OK, TMsgDlgBtn::OK);
+    EXPECT_TRUE(f.scan.KeyTyped(TScannerKey::Tab()));
+    EXPECT_EQ(f.view.texts.last(), QString());
+    EXPECT_EQ(f.CurrentLastId(), 4);
+    // Digits left by a pause go the same way.
+    f.Scan(u"45"_s);
+    clock.Advance(TScannerKeys::kPauseMsecs);
+    f.port.Expect(u"Ofullständig streckkod!"_s, TMsgDlgType::Error, TMsgDlgBtn::OK, TMsgDlgBtn::OK);
+    f.scan.KeyPause();
+    EXPECT_EQ(f.view.texts.last(), QString());
+    f.Scan(Ean8(2000002));
+    EXPECT_FALSE(f.scan.Reading()) << "nothing left to read";
+    EXPECT_TRUE(f.scan.KeyTyped(TScannerKey::Enter()));
+    EXPECT_FALSE(f.scan.KeyTyped(TScannerKey::Char(u'1')));
+    EXPECT_EQ(f.Barcodes(), (std::vector<qint64>{1111111, 2000001, -1, 2000002, -1}));
 }
 
 TEST(GridScan, MovingOrDeletingKeepsTheListOnThePendingRow)

@@ -47,9 +47,12 @@ struct TRackFixture
     TGlobals globals;
     TRecordingView view;
     TRackScanner scanner{tm, globals};
+    TScannerClock clock; // moves only when a test lets time pass
 
     explicit TRackFixture(const std::vector<TRackSpec>& racks)
     {
+        clock.SetManual(true);
+        scanner.SetClock(&clock);
         TScanList& list = tm.NewScanList();
         int cow = 100;
         for (const TRackSpec& r : racks) {
@@ -203,6 +206,8 @@ TEST(RackScanner, AWrongOrUsedBarcodeKeepsTheVialCurrent)
     const TCase cases[] = {
         {"WrongCheckDigit", u"12345678"_s, u"Fel checksumma på streckkoden!"_s},
         {"UsedInTheRack", Ean8(1234567), u"Streckkoden är redan använd!\r\rEnhet 3 kassett 4 position 1"_s},
+        // 0 means "no barcode": the vial being read is not "already used".
+        {"Zero", u"00000000"_s, u"Felaktig streckkod!"_s},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -217,6 +222,93 @@ TEST(RackScanner, AWrongOrUsedBarcodeKeepsTheVialCurrent)
         // The buffer was emptied: the next eight keys are a barcode of their own.
         f.Scan(Ean8(7654321));
         EXPECT_EQ(f.Samples()[1].barCode, 7654321);
+    }
+}
+
+// A barcode belongs to one vial of the whole test milking: one read into a row of the list (an
+// other cow of step 1, a tank sample) is refused for a rack vial, with the row's place when it has one.
+TEST(RackScanner, ABarcodeOfTheListIsUsedAlready)
+{
+    struct TCase
+    {
+        const char* name;
+        int unit; // 0: a typed row without a place
+        QString message;
+    };
+    const TCase cases[] = {
+        {"TypedRow", 0, u"Streckkoden är redan använd!"_s},
+        {"RowWithAPlace", 2, u"Streckkoden är redan använd!\r\rEnhet 2 kassett 1 position 7"_s},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRackFixture f({{1, 1, {1, 2}}});
+        TCursor& data = f.tm.cdsData;
+        data.Append();
+        data.Field(u"CowId"_s).SetInteger(7);
+        if (c.unit > 0) {
+            data.Field(u"MilkingUnit"_s).SetFloat(c.unit);
+            data.Field(u"Rack"_s).SetInteger(1);
+            data.Field(u"Position"_s).SetInteger(7);
+        }
+        data.Field(u"BarCode"_s).SetInteger(4444444);
+        data.Post();
+        f.scanner.StartScanning();
+        f.port.Expect(c.message, TMsgDlgType::Error, TMsgDlgBtn::OK, TMsgDlgBtn::OK);
+        f.Scan(Ean8(4444444));
+        EXPECT_EQ(f.scanner.CurrentSample(), 0);
+        EXPECT_EQ(f.Samples()[0].barCode, 0);
+        f.Scan(Ean8(4444445));
+        EXPECT_EQ(f.Samples()[0].barCode, 4444445);
+    }
+}
+
+// A scanner that ends its codes with Enter or Tab: that key belongs to the code it ends, the one
+// after the last vial too; ending fewer than eight digits refuses them and the vial stays current.
+TEST(RackScanner, EnterOrTabEndsACode)
+{
+    TRackFixture f({{1, 1, {1, 2, 3}}});
+    TScannerClock& clock = f.clock;
+    f.scanner.StartScanning();
+    f.Scan(Ean8(1000001));
+    EXPECT_TRUE(f.scanner.KeyTyped(TScannerKey::Enter()));
+    f.Scan(Ean8(1000002).left(7)); // one key lost
+    f.port.Expect(u"Ofullständig streckkod!"_s, TMsgDlgType::Error, TMsgDlgBtn::OK, TMsgDlgBtn::OK);
+    EXPECT_TRUE(f.scanner.KeyTyped(TScannerKey::Tab()));
+    EXPECT_EQ(f.scanner.CurrentSample(), 1);
+    f.Scan(Ean8(1000002));
+    EXPECT_TRUE(f.scanner.KeyTyped(TScannerKey::Enter()));
+    f.Scan(Ean8(1000003));
+    ASSERT_TRUE(f.globals.ScanningDone);
+    EXPECT_TRUE(f.scanner.KeyTyped(TScannerKey::Enter())) << "the Enter of the last code presses no button";
+    clock.Advance(TScannerKeys::kPauseMsecs);
+    EXPECT_FALSE(f.scanner.KeyTyped(TScannerKey::Enter())) << "a later Enter is the farmer's";
+    std::vector<int> barcodes;
+    for (const TScanSample& s : f.Samples())
+        barcodes.push_back(s.barCode);
+    EXPECT_EQ(barcodes, (std::vector<int>{1000001, 1000002, 1000003}));
+}
+
+// A pause starts a new code: digits left without their eighth are refused once the pause is over
+// (or at the next key, when no one told of the pause), and the next code is read whole.
+TEST(RackScanner, APauseStartsANewCode)
+{
+    for (const bool told : {true, false}) {
+        SCOPED_TRACE(told ? "told" : "seen at the next key");
+        TRackFixture f({{1, 1, {1, 2}}});
+        TScannerClock& clock = f.clock;
+        f.scanner.StartScanning();
+        f.Scan(Ean8(1000001).left(5));
+        clock.Advance(TScannerKeys::kPauseMsecs - 1);
+        f.scanner.KeyPause();
+        EXPECT_EQ(f.port.Messages().size(), 0) << "not a pause yet";
+        clock.Advance(1);
+        f.port.Expect(u"Ofullständig streckkod!"_s, TMsgDlgType::Error, TMsgDlgBtn::OK, TMsgDlgBtn::OK);
+        if (told)
+            f.scanner.KeyPause();
+        f.Scan(Ean8(1000001));
+        EXPECT_EQ(f.port.PendingExpectations(), 0);
+        EXPECT_EQ(f.Samples()[0].barCode, 1000001);
+        EXPECT_EQ(f.scanner.CurrentSample(), 1);
     }
 }
 

@@ -141,6 +141,31 @@ TEST(TestMilkingWizard, BackToTheRacksKeepsTheRowsTypedAfterTheBuild)
     EXPECT_EQ(f.Milking().cdsData.RecordCount(), 1);
 }
 
+// Every vial marked empty in step 3: step 4 has nothing to read, says so, and lets "&Nästa >" on.
+TEST(TestMilkingWizard, StepFourWithEveryVialEmptyIsDone)
+{
+    TWizardFixture f;
+    f.Start();
+    f.SetHeader(true, true);
+    TScanList& samples = f.Milking().NewScanList();
+    for (int position : {1, 2, 3}) {
+        TScanSample s;
+        s.cowNumber = QString::number(position);
+        s.milkingUnit = 1;
+        s.rack = 1;
+        s.position = position;
+        s.empty = true;
+        samples.append(s);
+    }
+    f.Milking().RackList() = BuildRackList(samples);
+    f.Wizard().SetState(3);
+    f.Wizard().Next();
+    EXPECT_EQ(f.Wizard().State(), 4);
+    EXPECT_TRUE(f.globals.ScanningDone);
+    EXPECT_FALSE(f.controller->RackScanner().Reading());
+    EXPECT_EQ(f.view.Instruction(), S("Streckkodsläsning är klar"));
+}
+
 // Step 2 always ends in another step: a failure goes back to 1, or to 0 with "Efter".
 TEST(TestMilkingWizard, StepTwoFallsBack)
 {
@@ -346,6 +371,11 @@ TEST(TestMilkingWizard, ListRowsBeforeTheSend)
         {"no barcode", true, TListRow(7).Pos(3).Yield(20.0).Id(1), S("Streckkod saknas!"), S("BarCode")},
         {"code 20 without barcode", true, TListRow(7).Yield(20.0).Code(20).Id(1), {}, {}},
         {"a code not examined", true, TListRow(7).Code(4).Id(1), {}, {}},
+        // One barcode on two vials: refused at the second, naming the place of the first.
+        {"a doubled barcode", true, TListRow(7).Pos(3).Yield(20.0).Bar(11111116).Id(1),
+         S("Streckkoden är redan använd!\r\rEnhet 1 kassett 1 position 9"), S("BarCode")},
+        {"a doubled barcode on a row with a code not examined", false, TListRow(7).Code(4).Bar(11111116).Id(1),
+         S("Streckkoden är redan använd!\r\rEnhet 1 kassett 1 position 9"), S("BarCode")},
     };
     for (const TRowCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -363,6 +393,22 @@ TEST(TestMilkingWizard, ListRowsBeforeTheSend)
             EXPECT_EQ(f.Milking().cdsData.Value(S("CowId")).AsInteger(), c.row.cowId) << "the grid is on the row";
         }
     }
+}
+
+// Two typed rows of one cow with one barcode: the grid points at the second row's barcode.
+TEST(TestMilkingWizard, ADoubledBarcodePointsAtItsSecondRow)
+{
+    TWizardFixture f;
+    f.Start();
+    f.SetHeader(true, false);
+    f.AddRow(TListRow(7).Yield(20.0).Bar(2000001).Id(1));
+    f.AddRow(TListRow(7).Yield(21.0).Bar(2000001).Id(2));
+    f.Milking().cdsData.First();
+    f.port.Expect(S("Streckkoden är redan använd!"), TMsgDlgType::Information, kOK, TMsgDlgBtn::OK);
+    EXPECT_FALSE(f.Steps().ValidateListRows());
+    EXPECT_TRUE(f.port.Messages().last().atCell);
+    EXPECT_EQ(f.view.Focus(), S("dbgData.BarCode"));
+    EXPECT_EQ(f.Milking().cdsData.Value(S("LastId")).AsInteger(), 2);
 }
 
 // A dry cow whose vial was read from a rack: the send stops at the question; removing the barcode or

@@ -3,7 +3,11 @@
 // action per line; what the user would see is printed (see TSessionUserPort and the step lines).
 // The rack actions act on the rack view as its squares and buttons do; "scan" types its digits
 // into the active barcode reader as a keyboard scanner does (in the list it presses "Läs
-// streckkoder" first when reading is off).
+// streckkoder" first when reading is off). "keys TEXT" types TEXT through the window's key
+// handling as a keyboard scanner does, character by character, "<Enter>" and "<Tab>" standing for
+// those keys (in the list, too, after pressing "Läs streckkoder" when reading is off); "pause MS"
+// lets MS milliseconds pass without a key. The session's time between keys moves only with
+// "pause": the readers' clock is advanced, nobody waits.
 
 #include "app/globals.h"
 #include "app/utils.h"
@@ -54,6 +58,11 @@ private:
     bool RackButton(const QStringList& words, QString* why);
     bool Simulate(QString* why);
     bool Scan(const QStringList& words, QString* why);
+    bool Keys(const QString& text, QString* why);
+    bool Pause(const QStringList& words, QString* why);
+    // Types the keys into the reader of the shown panel, as the window's key handling hands them
+    // over; in the list "Läs streckkoder" is pressed first when reading is off.
+    bool TypeKeys(const QList<TScannerKey>& keys, QString* why);
     bool Close();
     // The logic closed the window itself (a serious error): it closes as a window does.
     void EndWhenClosed();
@@ -80,6 +89,7 @@ int TSession::Run(const QStringList& script)
         return m_context.Fail(u"the settings file cannot be written"_s);
     m_view.stepShown = [this](std::uint8_t step) { m_context.Print(u"step "_s + QString::number(step)); };
     m_controller = std::make_unique<TMainController>(m_globals, m_view, false);
+    m_controller->ScannerClock().SetManual(true);
     m_controller->RackScanner().SetView(&m_view);
     m_controller->GridScan().SetView(&m_view);
     m_controller->FormCreate();
@@ -95,7 +105,8 @@ int TSession::Run(const QStringList& script)
         const QStringList words = rest.split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts);
         QString why;
         // Any other control taking the focus leaves the grid's hidden barcode box: reading ends.
-        if (name != u"scan"_s && name != u"answer"_s && name != u"file"_s && m_controller->GridScan().Reading())
+        static const QStringList keepsReading{u"scan"_s, u"keys"_s, u"pause"_s, u"answer"_s, u"file"_s};
+        if (!keepsReading.contains(name) && m_controller->GridScan().Reading())
             m_controller->GridScan().Stop();
         if (!actions.contains(name))
             why = u"unknown action '%1'"_s.arg(name);
@@ -143,6 +154,8 @@ QHash<QString, TSession::TAction> TSession::Actions()
     a[u"rack"_s] = [this](const QStringList& w, const QString&, QString* why) { return RackButton(w, why); };
     a[u"simulate"_s] = [this](const QStringList&, const QString&, QString* why) { return Simulate(why); };
     a[u"scan"_s] = [this](const QStringList& w, const QString&, QString* why) { return Scan(w, why); };
+    a[u"keys"_s] = [this](const QStringList&, const QString& rest, QString* why) { return Keys(rest, why); };
+    a[u"pause"_s] = [this](const QStringList& w, const QString&, QString* why) { return Pause(w, why); };
     return a;
 }
 
@@ -369,6 +382,49 @@ bool TSession::Scan(const QStringList& words, QString* why)
         *why = u"scan takes digits"_s;
         return false;
     }
+    QList<TScannerKey> keys;
+    for (const QChar c : words.first())
+        keys.append(TScannerKey::Char(c));
+    return TypeKeys(keys, why);
+}
+
+bool TSession::Keys(const QString& text, QString* why)
+{
+    if (text.isEmpty()) {
+        *why = u"keys takes text"_s;
+        return false;
+    }
+    QList<TScannerKey> keys;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.mid(i, 7) == u"<Enter>"_s) {
+            keys.append(TScannerKey::Enter());
+            i += 6;
+        } else if (text.mid(i, 5) == u"<Tab>"_s) {
+            keys.append(TScannerKey::Tab());
+            i += 4;
+        } else {
+            keys.append(TScannerKey::Char(text.at(i)));
+        }
+    }
+    return TypeKeys(keys, why);
+}
+
+bool TSession::Pause(const QStringList& words, QString* why)
+{
+    bool number = false;
+    const qint64 msecs = words.size() == 1 ? words.first().toLongLong(&number) : -1;
+    if (!number || msecs < 0 || msecs > 86400000) {
+        *why = u"pause takes milliseconds from 0 to 86400000"_s;
+        return false;
+    }
+    // As in the window: time passes, then the readers notice that no key came.
+    m_controller->ScannerClock().Advance(msecs);
+    m_controller->ScannerPaused();
+    return true;
+}
+
+bool TSession::TypeKeys(const QList<TScannerKey>& keys, QString* why)
+{
     const TWorkPanel panel = m_view.Panels().workPanel;
     if (panel != TWorkPanel::Scan && panel != TWorkPanel::Grid) {
         *why = u"no barcode can be read in this step"_s;
@@ -387,10 +443,9 @@ bool TSession::Scan(const QStringList& words, QString* why)
             return false;
         }
     }
-    for (const QChar c : words.first()) {
-        const bool taken = panel == TWorkPanel::Scan ? m_controller->RackScanner().KeyTyped(c)
-                                                     : m_controller->GridScan().KeyTyped(c);
-        if (!taken) {
+    // The hidden barcode box has the focus while reading into the list: no other control takes it here.
+    for (const TScannerKey& key : keys) {
+        if (!m_controller->ScannerKeyTyped(panel, true, key)) {
             *why = u"the barcode reading is not active"_s;
             return false;
         }
