@@ -111,14 +111,15 @@ TMsgDlgBtn TQtUserPort::MessageBox(const QString& text, TMsgDlgType kind, TMsgDl
 
 QString TQtUserPort::ChooseOpenFile(const QString& title, const QString& folder, const QString& filter)
 {
-    return QFileDialog::getOpenFileName(m_mainWindow.data(), title, folder, filter);
+    return QFileDialog::getOpenFileName(m_mainWindow.data(), title.isEmpty() ? OpenFileTitle() : title, folder, filter);
 }
 
 QString TQtUserPort::ChooseSaveFile(const QString& title, const QString& proposedPath, const QString& filter,
                                     bool askOverwrite)
 {
     const QFileDialog::Options options = askOverwrite ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite;
-    return QFileDialog::getSaveFileName(m_mainWindow.data(), title, proposedPath, filter, nullptr, options);
+    return QFileDialog::getSaveFileName(m_mainWindow.data(), title.isEmpty() ? SaveFileTitle() : title, proposedPath,
+                                        filter, nullptr, options);
 }
 
 void TQtUserPort::ShowTextWindow(const TTextWindowContent& content)
