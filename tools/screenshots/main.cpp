@@ -25,6 +25,7 @@
 #include "platform/clock.h"
 #include "platform/ini_file.h"
 #include "register/test_milking.h"
+#include "support/offscreen_screens.h"
 #include "workflow/main_controller.h"
 
 #include <QAbstractItemView>
@@ -280,8 +281,7 @@ void ShowZunDialogs(TGlobals& globals, TMainForm& form, const QString& out, bool
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const auto screens = UseOffscreenScreens();
     QApplication app(argc, argv);
     if (argc != 2) {
         std::cerr << "usage: dravik-screenshots OUTPUT_FOLDER" << std::endl;
