@@ -5,12 +5,14 @@
 // event-data fetch dialog with a management system and in direct mode, the send and cow-recording
 // fetch dialogs, the calendar popup, the text
 // window with the start-up news, and the communication settings on both pages with "Utökad
-// funktionalitet".
+// funktionalitet"; the main window on an 800 x 600 screen, and the toolkit's dialogs in Swedish
+// (file dialog, print setup, preview, an edit box's context menu).
 // Usage: dravik-screenshots OUTPUT_FOLDER
 #include "app/globals.h"
 #include "app/start_news.h"
 #include "dataset/cursor.h"
 #include "gui/date_edit.h"
+#include "gui/dlg_show_strlist.h"
 #include "gui/error_form.h"
 #include "gui/event_data_import_dlg.h"
 #include "gui/ext_func_dlg.h"
@@ -18,6 +20,8 @@
 #include "gui/frm_cal_pop.h"
 #include "gui/komm_inst_dlg.h"
 #include "gui/main_form.h"
+#include "gui/qt_translations.h"
+#include "gui/qt_user_port.h"
 #include "gui/rack_view.h"
 #include "gui/sort_dlg.h"
 #include "gui/zun_export_dlg.h"
@@ -32,14 +36,25 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 
+#include <functional>
 #include <iostream>
+#include <memory>
 
 namespace {
 
@@ -238,7 +253,7 @@ bool SaveCommunicationDialogs(const QString& folder)
 }
 
 // "Hämta från managementsystem" with the first management system and its days back limited, and
-// the same dialog without a management system ("Hämta från kokontrollen", the web API).
+// the same dialog without a management system (the web API).
 bool SaveEventDataImportDialogs(const QString& folder)
 {
     TGlobals globals;
@@ -277,12 +292,133 @@ void ShowZunDialogs(TGlobals& globals, TMainForm& form, const QString& out, bool
     }
 }
 
+// Grabs the modal window of type T that code opens (after prepare), then closes it; returns
+// whether one was shot.
+template <typename T>
+bool SaveModal(
+    const std::function<void()>& code, const QString& folder, const QString& name,
+    const std::function<void(T*)>& prepare = [](T*) {})
+{
+    bool shot = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, qApp, [&] {
+        auto* window = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (!window || !window->isVisible())
+            return;
+        poll.stop();
+        prepare(window);
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        const QString path = folder + QLatin1Char('/') + name;
+        shot = window->grab().save(path);
+        std::cout << (shot ? "wrote " : "FAILED ") << path.toStdString() << std::endl;
+        window->reject();
+    });
+    poll.start();
+    code();
+    if (!shot)
+        std::cout << "FAILED no window for " << name.toStdString() << std::endl;
+    return shot;
+}
+
+// The toolkit's dialogs in Swedish: the file dialog of "Ange sökväg (filnamn)", the print setup of
+// the list window with "Förhandsgranska" beside "Skriv ut", the preview's toolbar, and an edit
+// box's context menu.
+bool SaveSwedishDialogs(const QString& folder, const QString& dataFolder)
+{
+    bool ok = true;
+    TQtUserPort port;
+    ok &= SaveModal<QFileDialog>(
+        [&] {
+            port.ChooseOpenFile(QString(), dataFolder + QStringLiteral("/*.ads"),
+                                QStringLiteral("ADIS filer (*.ads);;Alla filer (*.*)"));
+        },
+        folder, QStringLiteral("file_dialog_open.png"));
+    TDlgShowStrlist list;
+    TListWindowContent content;
+    content.caption = QStringLiteral("Fellista");
+    for (int i = 1; i <= 120; ++i) {
+        QString line =
+            QStringLiteral("SE-012345-%1 finns inte i besättningen").arg(1000 + i * 7, 4, 10, QLatin1Char('0'));
+        if (i % 10 == 3) // now and then a line wider than the page, which wraps
+            line += QStringLiteral("; raden är inte inläst och kon saknas i listan, kontrollera numret i "
+                                   "managementsystemet och hämta igen");
+        content.lines.append(line);
+    }
+    list.SetContent(content);
+    list.show();
+    ok &= SaveModal<QPrintDialog>([&] { list.PrintBtnClick(); }, folder, QStringLiteral("print_setup.png"));
+    ok &= SaveModal<QPrintPreviewDialog>(
+        [&] {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(dataFolder + QStringLiteral("/förhandsgranskning.pdf"));
+            printer.setPageSize(QPageSize(QPageSize::A4));
+            list.ShowPreview(printer);
+        },
+        folder, QStringLiteral("print_preview.png"),
+        [](QPrintPreviewDialog* preview) {
+            preview->resize(700, 760);
+            if (auto* view = preview->findChild<QPrintPreviewWidget*>())
+                view->fitInView();
+        });
+    list.hide();
+
+    QWidget box;
+    box.resize(260, 200);
+    auto* edit = new QLineEdit(QStringLiteral("12345"), &box);
+    edit->setGeometry(10, 10, 120, 22);
+    edit->selectAll();
+    std::unique_ptr<QMenu> menu(edit->createStandardContextMenu());
+    box.show();
+    menu->popup(edit->mapToGlobal(QPoint(20, 20)));
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    QPixmap shot = box.grab();
+    QPainter painter(&shot);
+    painter.drawPixmap(menu->mapToGlobal(QPoint(0, 0)) - box.mapToGlobal(QPoint(0, 0)), menu->grab());
+    painter.end();
+    menu->hide();
+    const QString path = folder + QStringLiteral("/edit_context_menu.png");
+    const bool saved = shot.save(path);
+    std::cout << (saved ? "wrote " : "FAILED ") << path.toStdString() << std::endl;
+    ok &= saved;
+    return ok;
+}
+
+// The main window on an 800 x 600 screen: as large as the screen, its content scrolled; at the
+// top and scrolled to the buttons at the bottom right.
+bool SaveSmallScreen(TGlobals& globals, const QString& folder)
+{
+    QScreen* small = nullptr;
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (screen->name() == QLatin1String(kScreen800x600))
+            small = screen;
+    }
+    if (!small) {
+        std::cout << "FAILED no 800x600 screen" << std::endl;
+        return false;
+    }
+    TMainForm form(globals, false);
+    form.setScreen(small);
+    form.move(small->availableGeometry().topLeft());
+    bool ok = Save(form, folder, QStringLiteral("main_small_screen_800x600.png"));
+    auto* area = form.findChild<QScrollArea*>(QStringLiteral("sbxMain"));
+    area->ensureWidgetVisible(form.findChild<QWidget*>(QStringLiteral("btnClose")), 0, 0);
+    ok &= Save(form, folder, QStringLiteral("main_small_screen_800x600_scrolled.png"));
+    form.hide();
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const auto screens = UseOffscreenScreens();
     QApplication app(argc, argv);
+    TQtTranslations translations;
+    translations.Install();
     if (argc != 2) {
         std::cerr << "usage: dravik-screenshots OUTPUT_FOLDER" << std::endl;
         return 2;
@@ -338,6 +474,7 @@ int main(int argc, char** argv)
         ok &= Save(calendar, out, QStringLiteral("calendar.png"));
         ShowYieldFormulas(form, out, ok);
         form.hide();
+        ok &= SaveSmallScreen(globals, out);
     }
     {
         TErrorForm news;
@@ -351,5 +488,6 @@ int main(int argc, char** argv)
     }
     ok &= SaveCommunicationDialogs(out);
     ok &= SaveEventDataImportDialogs(out);
+    ok &= SaveSwedishDialogs(out, world.path() + QStringLiteral("/Zun/Dravik"));
     return ok ? 0 : 1;
 }
