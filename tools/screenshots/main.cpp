@@ -1,9 +1,9 @@
 // Renders the program's windows to PNG files for review (offscreen platform, QWidget::grab):
-// the main window at a fresh start, the rack view in steps 3 and 4, the main window resumed with a
-// small saved list, the grid with its input columns highlighted, with an open code pick list and
-// with the yield formulas of step 5 (the cow column kept in place), the find and sort dialogs, the
-// event-data fetch dialog with a management system and in direct mode, the send and cow-recording
-// fetch dialogs, the calendar popup, the text
+// the demo farm's test milking (the main window at the start, the fetch dialog after "St&arta",
+// the rack view in steps 3 and 4, the list of step 5 with its yield formulas, the send and
+// cow-recording fetch dialogs over it), the main window resumed with a small saved list, the grid
+// with its input columns highlighted and with an open code pick list, the find and sort dialogs,
+// the event-data fetch dialog before a start and in direct mode, the calendar popup, the text
 // window with the start-up news, and the communication settings on both pages with "Utökad
 // funktionalitet"; the main window on an 800 x 600 screen, and the toolkit's dialogs in Swedish
 // (file dialog, print setup, preview, an edit box's context menu).
@@ -31,11 +31,13 @@
 #include "register/test_milking.h"
 #include "support/offscreen_screens.h"
 #include "workflow/main_controller.h"
+#include "workflow/rack_scanner.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -44,6 +46,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -148,85 +151,6 @@ void WriteSmallList()
     tm.SaveMilkingList();
 }
 
-// The rack view as the rack scanner shows it: step 3 with some vials marked empty, then step 4
-// with some vials read and the current one red.
-void ShowRackSteps(TMainForm& form, const QString& out, bool& ok)
-{
-    TTestMilking& tm = form.Controller().TestMilking();
-    TScanList& list = tm.NewScanList();
-    for (const auto& [rack, count] : {std::pair{101, 44}, std::pair{102, 20}}) {
-        for (int p = 1; p <= count; ++p) {
-            TScanSample s;
-            s.cowNumber = QString::number(rack * 3 + p * 7 % 400);
-            s.date = QStringLiteral("2026-12-13");
-            s.startTime = QStringLiteral("06:%1:00").arg(p, 2, 10, QLatin1Char('0'));
-            s.milkingUnit = 1;
-            s.rack = rack;
-            s.position = p;
-            s.yield = 8 + p % 7;
-            s.average = 25 + p % 11;
-            list.append(s);
-        }
-    }
-    tm.RackList() = BuildRackList(list);
-    TPanelState panels;
-    panels.workPanel = TWorkPanel::Scan;
-    panels.rackButtonsVisible = true;
-    panels.backEnabled = true;
-    TRackScanner& scanner = form.Controller().RackScanner();
-
-    form.ShowPanels(panels);
-    form.SetInstruction(TMainController::Instruction(TMainController::stMarkEmpty));
-    scanner.SetUpMarking(false);
-    for (int p : {9, 18, 27})
-        scanner.SquareClicked(p);
-    ok &= Save(form, out, QStringLiteral("main_rack_step3.png"));
-
-    panels.fakeVisible = true;
-    form.ShowPanels(panels);
-    form.SetInstruction(TMainController::Instruction(TMainController::stReadBarcodes));
-    scanner.StartScanning();
-    for (int i = 0; i < 11; ++i)
-        scanner.Simulate();
-    ok &= Save(form, out, QStringLiteral("main_rack_step4.png"));
-}
-
-// The grid after the build of step 5 in 24-hour mode: the formula of each yield in its own column,
-// scrolled to the right with the cow column kept in place.
-void ShowYieldFormulas(TMainForm& form, const QString& out, bool& ok)
-{
-    TCursor& data = form.Controller().TestMilking().cdsData;
-    for (data.First(); !data.Eof(); data.Next()) {
-        const double yield = data.Value(QStringLiteral("Yield")).AsFloat();
-        if (yield <= 0)
-            continue;
-        const double average = data.Value(QStringLiteral("AverageYield")).AsFloat();
-        data.Edit();
-        data.Field(QStringLiteral("Info"))
-            .SetText(QStringLiteral("(%1+%2)/(%3+%4)*24=%5")
-                         .arg(average / 2 - 1, 0, 'f', 1)
-                         .arg(average / 2 + 1, 0, 'f', 1)
-                         .arg(11.5, 0, 'f', 1)
-                         .arg(12.5, 0, 'f', 1)
-                         .arg(average, 0, 'f', 1)
-                         .replace(QLatin1Char('.'), QLatin1Char(',')));
-        data.Post();
-    }
-    data.First();
-    form.ShowYieldInfoColumn();
-    auto* grid = form.findChild<QTableView*>(QStringLiteral("dbgData"));
-    form.show();
-    QApplication::processEvents();
-    // Scrolled so far that the formulas begin near the cow column.
-    int info = 0;
-    while (info < grid->model()->columnCount()
-           && grid->model()->headerData(info, Qt::Horizontal).toString() != QStringLiteral("Info"))
-        ++info;
-    grid->scrollTo(grid->model()->index(0, info));
-    grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->value() - 2);
-    ok &= Save(form, out, QStringLiteral("main_grid_step5_info.png"));
-}
-
 // "Kommunikation" with the first management system selected and stored credentials, on both
 // pages, and "Utökad funktionalitet" with its box ticked.
 bool SaveCommunicationDialogs(const QString& folder)
@@ -261,7 +185,7 @@ bool SaveEventDataImportDialogs(const QString& folder)
     TIniFile ini(globals.SettingsFileName());
     TTestMilking tm;
     bool ok = true;
-    const std::pair<int, QString> shots[] = {{1, QStringLiteral("event_fetch_dialog.png")},
+    const std::pair<int, QString> shots[] = {{1, QStringLiteral("event_fetch_dialog_unstarted.png")},
                                              {0, QStringLiteral("event_fetch_dialog_direct.png")}};
     for (const auto& [system, name] : shots) {
         ini.WriteInteger(QStringLiteral("Managementsystem"), QStringLiteral("Id"), system);
@@ -411,6 +335,85 @@ bool SaveSmallScreen(TGlobals& globals, const QString& folder)
     return ok;
 }
 
+// The README's walk through the demo farm as `scripts/run --demo` sets it up: the demo link
+// program as the management system, herd 5-123456, "Simulera" on, the rest as a new user finds
+// it. The window at the start, the fetch dialog after "St&arta", the racks in steps 3 and 4, the
+// list of step 5 with the yield formulas, the send and cow-recording dialogs over that list.
+bool SaveDemoWalk(const QString& folder, const QString& root)
+{
+    const QString data = root + QStringLiteral("/Zun/Dravik");
+    const QString install = data + QStringLiteral("/DemoLink");
+    QDir().mkpath(install);
+    const QString link = QCoreApplication::applicationDirPath() + QStringLiteral("/dravik-demo-link");
+    if (!QFile::link(link, install + QStringLiteral("/DelProLink.exe"))) {
+        std::cout << "FAILED no demo link program at " << link.toStdString() << std::endl;
+        return false;
+    }
+    const QString registry = root + QStringLiteral("/Zun/registry.ini");
+    QFile registryFile(registry);
+    if (!registryFile.open(QIODevice::WriteOnly))
+        return false;
+    registryFile.write(
+        "[HKEY_LOCAL_MACHINE\\Software\\DeLaval\\DelPro Link SE]\r\nInstallDir=" + QFile::encodeName(install) + "\r\n");
+    registryFile.close();
+    qputenv("DRAVIK_REGISTRY_FILE", QFile::encodeName(registry));
+    QFile::remove(data + QStringLiteral("/Dravik.ini"));
+    for (const QString& saved : {QStringLiteral("/data.xml"), QStringLiteral("/bcsdata.xml")})
+        QFile::remove(data + saved);
+
+    TGlobals globals;
+    globals.Create();
+    {
+        TIniFile ini(globals.SettingsFileName());
+        ini.WriteInteger(QStringLiteral("Managementsystem"), QStringLiteral("Id"), 1);
+        ini.WriteInteger(QStringLiteral("Misc"), QStringLiteral("UseFake"), 1);
+        ini.WriteInteger(QStringLiteral("Settings"), QStringLiteral("ForNr"), 5);
+        ini.WriteInteger(QStringLiteral("Settings"), QStringLiteral("BesNr"), 123456);
+    }
+    globals.Load();
+    globals.WriteStartInfoVersion(TGlobals::GetProductVersion());
+
+    TMainForm form(globals, false);
+    bool ok = Save(form, folder, QStringLiteral("main_fresh.png"));
+    auto* next = form.findChild<QPushButton*>(QStringLiteral("btnNext"));
+    ok &= SaveModal<QDialog>(
+        [&] { next->click(); }, folder, QStringLiteral("event_fetch_dialog.png"),
+        [](QDialog* fetch) { fetch->findChild<QPushButton*>(QStringLiteral("bbnStart"))->click(); });
+    if (form.Controller().Wizard().State() != TMainController::stMarkEmpty) {
+        std::cout << "FAILED the demo fetch did not reach step 3" << std::endl;
+        return false;
+    }
+    TRackScanner& scanner = form.Controller().RackScanner();
+    for (int p : {9, 18})
+        scanner.SquareClicked(p);
+    ok &= Save(form, folder, QStringLiteral("main_rack_step3.png"));
+    next->click();
+    auto* simulate = form.findChild<QPushButton*>(QStringLiteral("btnFake"));
+    for (int i = 0; i < 11; ++i)
+        simulate->click();
+    ok &= Save(form, folder, QStringLiteral("main_rack_step4.png"));
+    for (int i = 0; i < 200 && !globals.ScanningDone; ++i)
+        simulate->click();
+    next->click();
+    if (form.Controller().Wizard().State() != TMainController::stComplete) {
+        std::cout << "FAILED the demo did not reach step 5" << std::endl;
+        return false;
+    }
+    // Scrolled so far that the formulas begin near the cow column.
+    auto* grid = form.findChild<QTableView*>(QStringLiteral("dbgData"));
+    for (int c = 0; c < grid->model()->columnCount(); ++c) {
+        if (grid->model()->headerData(c, Qt::Horizontal).toString() == QStringLiteral("Info")) {
+            grid->scrollTo(grid->model()->index(0, c));
+            grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->value() - 2);
+        }
+    }
+    ok &= Save(form, folder, QStringLiteral("main_grid_step5_info.png"));
+    grid->horizontalScrollBar()->setValue(0);
+    ShowZunDialogs(globals, form, folder, ok);
+    form.hide();
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -437,10 +440,7 @@ int main(int argc, char** argv)
     {
         TGlobals globals;
         globals.Create();
-        TMainForm form(globals, false);
-        ok &= Save(form, out, QStringLiteral("main_fresh.png"));
-        ShowRackSteps(form, out, ok);
-        form.hide();
+        ok &= SaveDemoWalk(out, world.path());
     }
     {
         TGlobals globals;
@@ -468,11 +468,8 @@ int main(int argc, char** argv)
             sort.reject();
         }
 
-        ShowZunDialogs(globals, form, out, ok);
-
         TfrmCalPop calendar(form.findChild<TDateEdit*>(QStringLiteral("daeTestDate")));
         ok &= Save(calendar, out, QStringLiteral("calendar.png"));
-        ShowYieldFormulas(form, out, ok);
         form.hide();
         ok &= SaveSmallScreen(globals, out);
     }
