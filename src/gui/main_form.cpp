@@ -1120,11 +1120,10 @@ void TMainForm::showEvent(QShowEvent* event)
         m_activated = true;
         // After the window is on screen: the news and the resumption may show windows of their own.
         QTimer::singleShot(0, this, [this] {
-            // A window made smaller for its screen is fitted again once its frame is known.
-            if (width() < kClientWidth || height() < kClientHeight) {
-                if (QScreen* screen = this->screen())
-                    FitToScreen(screen->availableGeometry());
-            }
+            // Fitted again once the window system's frame is known (it may make the window too
+            // large for its screen after all); on a screen that holds it nothing changes.
+            if (QScreen* screen = this->screen())
+                FitToScreen(screen->availableGeometry());
             m_controller->FormActivate(TGlobals::GetProductVersion());
             RefreshGridToolbar();
         });
