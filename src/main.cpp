@@ -4,6 +4,7 @@
 #include "app/utils.h"
 #include "gui/application.h"
 #include "gui/main_form.h"
+#include "gui/qt_translations.h"
 #include "gui/qt_user_port.h"
 #include "platform/single_instance.h"
 
@@ -14,6 +15,9 @@ int main(int argc, char** argv)
     TApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Dravik"));
     DisableWindowGhosting();
+    // The toolkit's dialogs and menus in Swedish.
+    TQtTranslations translations;
+    translations.Install();
 
     // A second start asks the first copy to come to the front and ends without showing anything.
     if (AnotherInstanceRunning(QStringLiteral("Dravik")))

@@ -6,6 +6,7 @@
 
 #include <QChildEvent>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -186,6 +187,15 @@ void TDlgShowStrlist::PrintBtnClick()
     outputLayout->addWidget(toPreview);
     outputLayout->addStretch(1);
     setup.setOptionTabs({output});
+    // The preview in one step: a button beside "Skriv ut" that goes there at once.
+    if (auto* buttons = setup.findChild<QDialogButtonBox*>()) {
+        QPushButton* preview = buttons->addButton(QStringLiteral("&Förhandsgranska"), QDialogButtonBox::ActionRole);
+        preview->setObjectName(QStringLiteral("btnPreview"));
+        connect(preview, &QPushButton::clicked, &setup, [&setup, toPreview] {
+            toPreview->setChecked(true);
+            setup.accept();
+        });
+    }
 
     if (setup.exec() != QDialog::Accepted)
         return;
@@ -241,7 +251,12 @@ bool TDlgShowStrlist::RenderPages(QPrinter& printer, const QString& statusPatter
     painter.setFont(font);
     const QFontMetricsF metrics(font, &printer);
     const QRectF page = printer.pageRect(QPrinter::DevicePixel);
-    const QList<QStringList> pages = TListPrintLayout::SplitIntoPages(Lines(), page.height(), metrics.lineSpacing());
+    const auto textWidth = [&metrics](const QString& text) { return metrics.horizontalAdvance(text); };
+    const QList<QStringList> pages = TListPrintLayout::LayOut(Lines(), page.width(), page.height(),
+                                                              metrics.lineSpacing(), textWidth);
+    const double bottomMargin = printer.pageLayout().marginsPixels(printer.resolution()).bottom();
+    const double numberBaseline = TListPrintLayout::PageNumberTop(page.height(), bottomMargin, metrics.lineSpacing())
+        + metrics.ascent();
 
     for (int p = 0; p < pages.size(); ++p) {
         if (p > 0 && !printer.newPage()) {
@@ -254,6 +269,8 @@ bool TDlgShowStrlist::RenderPages(QPrinter& printer, const QString& statusPatter
             painter.drawText(QPointF(0, baseline), line);
             baseline += metrics.lineSpacing();
         }
+        const QString number = TListPrintLayout::PageNumberText(p + 1, static_cast<int>(pages.size()));
+        painter.drawText(QPointF((page.width() - textWidth(number)) / 2.0, numberBaseline), number);
     }
     if (!painter.end())
         return fail();

@@ -29,7 +29,9 @@ private:
 
 // The list window: a list the farmer can read and print. Used modally, one showing per object.
 // Printing asks for the printer in "Skriv ut", where the output can also go to the preview
-// "Förhandsgranska" first, and shows its progress in "Utskriftsstatus".
+// "Förhandsgranska" first (its button beside "Skriv ut", or the choice among the options), and
+// shows its progress in "Utskriftsstatus". Lines wider than the page wrap as on the screen; each
+// page carries its number ("Sida 1 av 3").
 class TDlgShowStrlist : public QDialog
 {
     Q_OBJECT

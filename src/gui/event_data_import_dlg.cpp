@@ -203,9 +203,13 @@ void TEventDataImportDlg::ShowResult()
 
 void TEventDataImportDlg::ShowProgress(int position, int maximum)
 {
+    // The answer is read without the event loop: the caption and the bar are laid out and drawn
+    // here and now.
     if (!pbrProgress->isVisible()) {
         lblProgress->show();
         pbrProgress->show();
+        layout()->activate();
+        lblProgress->repaint();
     }
     pbrProgress->setMaximum(maximum);
     pbrProgress->setValue(position);

@@ -17,7 +17,7 @@ class QWidget;
 class TGlobals;
 class TTestMilking;
 
-// "Hämta från managementsystem" (or, without a management system, "Hämta från kokontrollen"):
+// "Hämta från managementsystem" (or, without a management system, "Hämta mjölkningsdata (direktkommunikation)"):
 // fetches the events a test milking needs into its import tables. A thin window over
 // TEventDataImport; the caller sets the test date, shows it modally and then reads Result and
 // Import7DaysAverage.

@@ -14,6 +14,7 @@
 #include "gui/sort_dlg.h"
 #include "gui/step_dialog_windows.h"
 #include "services/send_file.h"
+#include "widget_logic/window_fit.h"
 #include "workflow/list_cell_hint.h"
 #include "workflow/main_controller.h"
 #include "workflow/test_milking_wizard.h"
@@ -33,11 +34,14 @@
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
 #include <QValidator>
+#include <QWindow>
 
 #include <algorithm>
 #include <utility>
@@ -139,22 +143,34 @@ TMainForm::TMainForm(TGlobals& globals, bool testMode, QWidget* parent)
                        QStringLiteral("DejaVu Sans Condensed")});
     small.setPointSize(8);
     setFont(small);
-    // The width is fixed; the height may grow, and the work area grows with it.
+    // The width is fixed; the height may grow, and the work area grows with it. On a screen too
+    // small for the window it is made smaller and its content scrolls (FitToScreen).
     setFixedWidth(kClientWidth);
     setMinimumHeight(kClientHeight);
     resize(kClientWidth, kClientHeight);
+    sbxMain = new QScrollArea(this);
+    sbxMain->setObjectName(QStringLiteral("sbxMain"));
+    sbxMain->setFrameShape(QFrame::NoFrame);
+    sbxMain->setFocusPolicy(Qt::NoFocus);
+    sbxMain->setWidgetResizable(true);
+    pnlMain = new QWidget;
+    pnlMain->setObjectName(QStringLiteral("pnlMain"));
+    pnlMain->setMinimumSize(kClientWidth, kClientHeight);
+    pnlMain->resize(kClientWidth, kClientHeight);
+    sbxMain->setWidget(pnlMain);
+    sbxMain->setGeometry(rect());
 
-    auto* header = new QWidget(this);
+    auto* header = new QWidget(pnlMain);
     header->setObjectName(QStringLiteral("pnlHeader"));
     header->setGeometry(0, 0, kClientWidth, kHeaderHeight);
     BuildHeader(header);
 
-    pnlWork = new QWidget(this);
+    pnlWork = new QWidget(pnlMain);
     pnlWork->setObjectName(QStringLiteral("pnlWork"));
     pnlWork->setGeometry(0, kHeaderHeight, kClientWidth, kClientHeight - kHeaderHeight - kButtonBarHeight);
     BuildWorkArea(pnlWork);
 
-    pnlButtons = new QWidget(this);
+    pnlButtons = new QWidget(pnlMain);
     pnlButtons->setObjectName(QStringLiteral("pnlButtons"));
     pnlButtons->setGeometry(0, kClientHeight - kButtonBarHeight, kClientWidth, kButtonBarHeight);
     BuildButtonBar(pnlButtons);
@@ -649,7 +665,7 @@ void TMainForm::BuildButtonBar(QWidget* bar)
 
 void TMainForm::FitToHeight()
 {
-    const int areaHeight = height() - kHeaderHeight - kButtonBarHeight;
+    const int areaHeight = pnlMain->height() - kHeaderHeight - kButtonBarHeight;
     pnlWork->setGeometry(0, kHeaderHeight, kClientWidth, areaHeight);
     pnlScan->setGeometry(0, 0, kClientWidth, areaHeight);
     pnlGrid->setGeometry(0, 0, kClientWidth, areaHeight);
@@ -660,7 +676,23 @@ void TMainForm::FitToHeight()
     dbgMilkings->setGeometry(grids);
     for (TSummaryBar bar : {TSummaryBar::Scan, TSummaryBar::NoScan, TSummaryBar::DetailCalculation})
         SummaryBar(bar)->move(0, areaHeight - kSummaryBarHeight);
-    pnlButtons->move(0, height() - kButtonBarHeight);
+    pnlButtons->move(0, pnlMain->height() - kButtonBarHeight);
+}
+
+bool TMainForm::FitToScreen(const QRect& workArea)
+{
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, sbxMain);
+    const TWindowFit fit = FitWindowToScreen(QSize(kClientWidth, kClientHeight), frame, workArea, scrollBar);
+    if (!fit.scrolls) {
+        setFixedWidth(kClientWidth);
+        setMinimumHeight(kClientHeight);
+        return false;
+    }
+    setFixedWidth(fit.client.width());
+    setMinimumHeight(fit.client.height());
+    setGeometry(fit.client);
+    return true;
 }
 
 void TMainForm::ShowWorkPanel(TWorkPanel panel)
@@ -969,6 +1001,8 @@ void TMainForm::BringToFront()
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == pnlMain && event->type() == QEvent::Resize)
+        FitToHeight();
     if (watched == lblNoAnalyzesLastMonth && event->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && chbNoAnalyzesLastMonth->isEnabled()) {
         chbNoAnalyzesLastMonth->click();
@@ -1084,7 +1118,8 @@ void TMainForm::closeEvent(QCloseEvent* event)
 void TMainForm::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    FitToHeight();
+    // The content follows through the scroll area (see eventFilter).
+    sbxMain->setGeometry(rect());
 }
 
 void TMainForm::showEvent(QShowEvent* event)
@@ -1094,13 +1129,27 @@ void TMainForm::showEvent(QShowEvent* event)
         m_centred = true;
         if (QScreen* screen = this->screen()) {
             const QRect available = screen->availableGeometry();
-            move(available.center() - rect().center());
+            if (!FitToScreen(available))
+                move(available.center() - rect().center());
+        }
+        // Moved to another screen: fitted to that one once the move is done.
+        if (QWindow* handle = windowHandle()) {
+            connect(handle, &QWindow::screenChanged, this, [this] {
+                QTimer::singleShot(0, this, [this] {
+                    if (QScreen* screen = this->screen())
+                        FitToScreen(screen->availableGeometry());
+                });
+            });
         }
     }
     if (!m_activated) {
         m_activated = true;
         // After the window is on screen: the news and the resumption may show windows of their own.
         QTimer::singleShot(0, this, [this] {
+            // Fitted again once the window system's frame is known (it may make the window too
+            // large for its screen after all); on a screen that holds it nothing changes.
+            if (QScreen* screen = this->screen())
+                FitToScreen(screen->availableGeometry());
             m_controller->FormActivate(TGlobals::GetProductVersion());
             RefreshGridToolbar();
         });

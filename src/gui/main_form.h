@@ -21,6 +21,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QTableView;
 class QTimer;
 class QToolButton;
@@ -89,6 +90,11 @@ public:
     // asked). Their OK saves the settings without the test milking's state, so the window writes
     // its state again at once. True when they were closed with OK.
     bool OpenCommSettings(bool directPage);
+
+    // The window on a screen with the given work area: its fixed size where that holds it (the
+    // height the user gave it kept), otherwise as large as the work area holds, on it, with the
+    // content scrolling in the window. True when the content scrolls.
+    bool FitToScreen(const QRect& workArea);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -177,6 +183,8 @@ private:
     QLineEdit* edtHfKg2 = nullptr;
     QLabel* lblVersion = nullptr;
     QLabel* pnlInfo = nullptr;
+    QScrollArea* sbxMain = nullptr; // the window's content, scrolled on a screen too small for it
+    QWidget* pnlMain = nullptr;
     QWidget* pnlWork = nullptr;
     QWidget* pnlButtons = nullptr;
     QPushButton* btnFake = nullptr;

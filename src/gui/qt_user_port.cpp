@@ -15,6 +15,65 @@
 #include <QTimer>
 #include <QUrl>
 
+namespace {
+
+// The widths of a window's frame on each side; none while the window system has not framed it.
+QMargins FrameOf(const QWidget& window)
+{
+    const QRect outer = window.frameGeometry();
+    const QRect inner = window.geometry();
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
+}
+
+// Places a message box at a grid cell once it is shown, and again when the window system frames
+// it with another frame than the one it was placed with (a frame is known only after showing; until
+// then the main window's frame stands for it), so that the box never comes to lie over the cell.
+class TCellBoxPlacer : public QObject
+{
+public:
+    TCellBoxPlacer(QMessageBox* box, const QRect& cell, const QMargins& likelyFrame)
+        : QObject(box)
+        , m_box(box)
+        , m_cell(cell)
+        , m_likelyFrame(likelyFrame)
+    {
+        box->installEventFilter(this);
+        QTimer::singleShot(0, this, [this] { Place(); });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_box && m_placed && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+            QTimer::singleShot(0, this, [this] { Place(); });
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void Place()
+    {
+        QMargins frame = FrameOf(*m_box);
+        if (frame.isNull())
+            frame = m_likelyFrame;
+        if (m_placed && frame == m_frame)
+            return; // placed with this frame already (a move by the user stays)
+        m_placed = true;
+        m_frame = frame;
+        const QScreen* screen = m_box->screen();
+        const QRect workArea = screen ? screen->availableGeometry() : QRect();
+        m_box->move(CellMessagePosition(m_cell, m_box->size().grownBy(frame), frame.left() + frame.right(), workArea));
+    }
+
+    QMessageBox* m_box;
+    QRect m_cell;
+    QMargins m_likelyFrame;
+    QMargins m_frame;
+    bool m_placed = false;
+};
+
+} // namespace
+
 QString TQtUserPort::Caption(TMsgDlgType kind)
 {
     switch (kind) {
@@ -91,15 +150,8 @@ TMsgDlgBtn TQtUserPort::MessageBox(const QString& text, TMsgDlgType kind, TMsgDl
         hiddenCancel->hide();
     }
     const QRect cell = atCell ? CellBelowCurrent() : QRect();
-    if (cell.isValid()) {
-        // Placed once the box is shown and its frame is known.
-        QTimer::singleShot(0, &box, [&box, cell] {
-            const QScreen* screen = box.screen();
-            const QRect workArea = screen ? screen->availableGeometry() : QRect();
-            const int frame = box.frameGeometry().width() - box.geometry().width();
-            box.move(CellMessagePosition(cell, box.frameGeometry().size(), frame, workArea));
-        });
-    }
+    if (cell.isValid())
+        new TCellBoxPlacer(&box, cell, m_mainWindow ? FrameOf(*m_mainWindow) : QMargins());
     box.exec();
     QAbstractButton* clicked = box.clickedButton();
     for (const auto& [button, which] : added) {
@@ -111,14 +163,15 @@ TMsgDlgBtn TQtUserPort::MessageBox(const QString& text, TMsgDlgType kind, TMsgDl
 
 QString TQtUserPort::ChooseOpenFile(const QString& title, const QString& folder, const QString& filter)
 {
-    return QFileDialog::getOpenFileName(m_mainWindow.data(), title, folder, filter);
+    return QFileDialog::getOpenFileName(m_mainWindow.data(), title.isEmpty() ? OpenFileTitle() : title, folder, filter);
 }
 
 QString TQtUserPort::ChooseSaveFile(const QString& title, const QString& proposedPath, const QString& filter,
                                     bool askOverwrite)
 {
     const QFileDialog::Options options = askOverwrite ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite;
-    return QFileDialog::getSaveFileName(m_mainWindow.data(), title, proposedPath, filter, nullptr, options);
+    return QFileDialog::getSaveFileName(m_mainWindow.data(), title.isEmpty() ? SaveFileTitle() : title, proposedPath,
+                                        filter, nullptr, options);
 }
 
 void TQtUserPort::ShowTextWindow(const TTextWindowContent& content)

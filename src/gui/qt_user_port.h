@@ -18,6 +18,7 @@ public:
     // grid is not shown).
     TMsgDlgBtn CellMessage(const QString& text, TMsgDlgType kind, TMsgDlgButtons buttons,
                            const QStringList& captions) override;
+    // The file dialogs are titled "Öppna" and "Spara som" when the caller gives no title.
     QString ChooseOpenFile(const QString& title, const QString& folder, const QString& filter) override;
     QString ChooseSaveFile(const QString& title, const QString& proposedPath, const QString& filter,
                            bool askOverwrite) override;
@@ -28,6 +29,10 @@ public:
     void ProcessEvents() override;
     bool OpenWithDesktop(const QString& pathOrUrl) override;
     void RequestQuit() override;
+
+    // The titles of the file dialogs whose caller gives none.
+    static QString OpenFileTitle() { return QStringLiteral("Öppna"); }
+    static QString SaveFileTitle() { return QStringLiteral("Spara som"); }
 
     // The caption of a message kind ("Varning", "Fel", "Information", "Bekräfta").
     static QString Caption(TMsgDlgType kind);

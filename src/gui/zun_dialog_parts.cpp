@@ -38,6 +38,9 @@ QLabel* AddLinkLabel(const QString& name, const QString& caption, QObject* watch
     label->setObjectName(name);
     label->setStyleSheet(u"color: blue; text-decoration: underline;"_s);
     label->setCursor(Qt::PointingHandCursor);
+    // Room above the text for the dots of "Ö" (which some fonts draw above their ascent) and
+    // below it for the underline.
+    label->setContentsMargins(0, 2, 0, 1);
     label->installEventFilter(watcher);
     return label;
 }

@@ -96,7 +96,7 @@ void TEventDataImport::FormClose() const
 
 QString TEventDataImport::Caption() const
 {
-    return DirectMode() ? u"Hämta från kokontrollen"_s : u"Hämta från managementsystem"_s;
+    return DirectMode() ? u"Hämta mjölkningsdata (direktkommunikation)"_s : u"Hämta från managementsystem"_s;
 }
 
 bool TEventDataImport::DirectMode() const

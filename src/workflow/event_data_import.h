@@ -60,7 +60,9 @@ public:
     // Stores the method and the days back ("ImportEvents").
     void FormClose() const;
 
-    QString Caption() const; // after the settings are loaded
+    // After the settings are loaded: "Hämta från managementsystem", or without a management
+    // system a caption of its own (not the cow-recording fetch's "Hämta från kokontrollen").
+    QString Caption() const;
     bool DirectMode() const; // no management system: the web API
     bool LimitDaysBack() const;
     bool Import7DaysAverage() const;

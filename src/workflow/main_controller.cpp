@@ -343,6 +343,8 @@ void TMainController::ShowPanels(std::uint8_t step)
 {
     KindClicked();
     m_view.ShowPanels(PanelState(step));
+    // The list may have been emptied or built since: the toolbar follows it.
+    RefreshToolbar();
 }
 
 void TMainController::UpdateSummary()

@@ -115,6 +115,7 @@ public:
 
     // The panels and buttons of a step.
     TPanelState PanelState(std::uint8_t step) const;
+    // Shows them, with the grid toolbar refreshed for the list as it is now.
     void ShowPanels(std::uint8_t step);
     // A kind button was clicked: a test without analysis always scans the other cows "Efter".
     void KindClicked();

@@ -133,7 +133,7 @@ TEST(DlgShowStrlist, TakesTheCallersSizeFontAndScrollBars)
 struct TPdfLine
 {
     QString text;
-    double xMin, yMin, yMax;
+    double xMin, xMax, yMin, yMax;
 };
 struct TPdfPage
 {
@@ -150,20 +150,37 @@ QString RunTool(const QString& program, const QStringList& arguments)
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
+// The words in a page's bottom margin (the page number) apart from the lines above it.
+QString TakePageNumber(TPdfPage& page)
+{
+    const double bottomLimit = page.height - 12 * PointsPerMm;
+    QStringList words;
+    for (qsizetype i = page.lines.size() - 1; i >= 0; --i) {
+        const TPdfLine& word = page.lines[i];
+        if (word.yMin > bottomLimit) {
+            EXPECT_LT(word.yMax, page.height) << word.text.toStdString();
+            words.prepend(word.text);
+            page.lines.removeAt(i);
+        }
+    }
+    return words.join(QLatin1Char(' '));
+}
+
 QList<TPdfPage> ReadPdfPages(const QString& pdf)
 {
-    // One word per printed line in these tests, so every <word> is a line.
+    // One word per printed line in these tests (but for the page number), so every <word> is a
+    // line.
     const QString html = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
     static const QRegularExpression tag(QStringLiteral(
-        R"re(<page width="([\d.]+)" height="([\d.]+)">|<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="[\d.]+" yMax="([\d.]+)">([^<]*)</word>)re"));
+        R"re(<page width="([\d.]+)" height="([\d.]+)">|<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
     QList<TPdfPage> pages;
     for (auto it = tag.globalMatch(html); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         if (!m.captured(1).isEmpty())
             pages.append({m.captured(1).toDouble(), m.captured(2).toDouble(), {}});
         else if (!pages.isEmpty())
-            pages.last().lines.append(
-                {m.captured(6), m.captured(3).toDouble(), m.captured(4).toDouble(), m.captured(5).toDouble()});
+            pages.last().lines.append({m.captured(7), m.captured(3).toDouble(), m.captured(5).toDouble(),
+                                       m.captured(4).toDouble(), m.captured(6).toDouble()});
     }
     return pages;
 }
@@ -197,12 +214,14 @@ TEST(DlgShowStrlist, PrintsALongListOnSeveralPagesWithTheMargins)
     EXPECT_EQ(dialog.PrintStatus()->Status(), QStringLiteral("Skriver sidan %1").arg(pageCount));
     EXPECT_FALSE(dialog.PrintStatus()->isVisible());
 
-    const QList<TPdfPage> pages = ReadPdfPages(pdf);
+    QList<TPdfPage> pages = ReadPdfPages(pdf);
     ASSERT_EQ(pages.size(), pageCount);
     QStringList printed;
     for (int p = 0; p < pages.size(); ++p) {
         SCOPED_TRACE(p + 1);
-        const TPdfPage& page = pages[p];
+        TPdfPage& page = pages[p];
+        // The page number in the bottom margin.
+        EXPECT_EQ(TakePageNumber(page), QStringLiteral("Sida %1 av %2").arg(p + 1).arg(pageCount));
         ASSERT_GE(page.lines.size(), 2);
         const double lineStep = page.lines[1].yMin - page.lines[0].yMin;
         EXPECT_GT(lineStep, 0.0);
@@ -211,8 +230,8 @@ TEST(DlgShowStrlist, PrintsALongListOnSeveralPagesWithTheMargins)
         for (const TPdfLine& line : page.lines)
             EXPECT_NEAR(line.xMin, 15 * PointsPerMm, 1.5) << line.text.toStdString();
         EXPECT_NEAR(page.lines.first().yMin, 8 * PointsPerMm, 1.0);
-        // Nothing in the 12 mm bottom margin, and a page is only left when the next line would
-        // have reached into it.
+        // Nothing but the page number in the 12 mm bottom margin, and a page is only left when
+        // the next line would have reached into it.
         EXPECT_LE(page.lines.last().yMax, bottomLimit + 0.5);
         if (p + 1 < pages.size()) {
             EXPECT_GT(page.lines.last().yMax + lineStep, bottomLimit - 0.5);
@@ -221,6 +240,74 @@ TEST(DlgShowStrlist, PrintsALongListOnSeveralPagesWithTheMargins)
             printed.append(line.text);
     }
     EXPECT_EQ(printed, content.lines);
+}
+
+// A line wider than the page wraps at the right margin as it does in the window, every word kept.
+TEST(DlgShowStrlist, PrintsALineWiderThanThePageWrapped)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "poppler's pdftotext is not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString pdf = dir.filePath(QStringLiteral("bred.pdf"));
+    QStringList words;
+    for (int i = 1; i <= 60; ++i)
+        words.append(QStringLiteral("Ko%1").arg(i, 3, 10, QLatin1Char('0')));
+    TDlgShowStrlist dialog;
+    TListWindowContent content;
+    content.lines = {QStringLiteral("Före"), words.join(QLatin1Char(' ')), QStringLiteral("Efter")};
+    dialog.SetContent(content);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    ASSERT_TRUE(dialog.PrintTo(printer));
+
+    QList<TPdfPage> pages = ReadPdfPages(pdf);
+    ASSERT_EQ(pages.size(), 1);
+    TPdfPage& page = pages.first();
+    EXPECT_EQ(TakePageNumber(page), QStringLiteral("Sida 1 av 1"));
+    QStringList printed;
+    QList<double> lineTops;
+    for (const TPdfLine& word : page.lines) {
+        printed.append(word.text);
+        EXPECT_LE(word.xMax, page.width - 10 * PointsPerMm + 0.5) << word.text.toStdString();
+        if (lineTops.isEmpty() || word.yMin > lineTops.last() + 1)
+            lineTops.append(word.yMin);
+    }
+    EXPECT_EQ(printed, QStringList{QStringLiteral("Före")} + words + QStringList{QStringLiteral("Efter")});
+    // The long line took several printed lines between the two short ones.
+    EXPECT_GE(lineTops.size(), 4);
+}
+
+// "&Förhandsgranska" beside "Skriv ut" in the print setup opens the preview at once.
+TEST(DlgShowStrlist, PreviewIsOneClickFromThePrintSetup)
+{
+    TScriptedUserPort port;
+    TDlgShowStrlist dialog;
+    TListWindowContent content;
+    content.lines = Numbered(3);
+    dialog.SetContent(content);
+    dialog.show();
+    bool previewed = false;
+    WithModal<QPrintDialog>(
+        [&] {
+            WithModal<QPrintPreviewDialog>([&] { QTest::mouseClick(dialog.PrintBtn(), Qt::LeftButton); },
+                                           [&](QPrintPreviewDialog* preview) {
+                                               previewed = true;
+                                               EXPECT_EQ(preview->windowTitle(), QStringLiteral("Förhandsgranska"));
+                                               preview->reject();
+                                           });
+        },
+        [](QPrintDialog* setup) {
+            auto* button = setup->findChild<QPushButton*>(QStringLiteral("btnPreview"));
+            ASSERT_NE(button, nullptr);
+            EXPECT_EQ(button->text(), QStringLiteral("&Förhandsgranska"));
+            EXPECT_TRUE(button->isVisible());
+            QTest::mouseClick(button, Qt::LeftButton);
+        });
+    EXPECT_TRUE(previewed);
+    EXPECT_EQ(dialog.PrintStatus()->Status(), QStringLiteral("Skapar sidan 1"));
 }
 
 TEST(DlgShowStrlist, PrintButtonOpensThePrintSetupWithTheOutputChoice)

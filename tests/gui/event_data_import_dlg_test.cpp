@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -94,8 +95,15 @@ TEST_F(EventDataImportDlg, StartWithAChosenFileShowsTheResultAndTheLists)
     EXPECT_FALSE(Find<QGroupBox>(dlg, "gbxResult")->isVisible());
     port.AnswerOpenFile(u"" DRAVIK_TEST_DATA_DIR "/adis/import_rejected.ads"_s);
     const TShowCounter progress(Find<QWidget>(dlg, "pbrProgress"));
+    auto* reading = Find<QLabel>(dlg, "lblProgress");
+    const TShowCounter caption(reading);
     Find<QPushButton>(dlg, "bbnStart")->click();
     EXPECT_EQ(progress.shows, 1) << "the progress bar while the answer is read";
+    // "Läser ADIS-fil..." is drawn, whole, while the answer is read (no event loop runs meanwhile).
+    EXPECT_EQ(reading->text(), u"Läser ADIS-fil..."_s);
+    EXPECT_GE(caption.paints, 1);
+    EXPECT_GE(caption.paintedSize.width(), reading->sizeHint().width());
+    EXPECT_GE(caption.paintedSize.height(), reading->sizeHint().height());
     EXPECT_FALSE(Find<QWidget>(dlg, "pbrProgress")->isVisible());
     EXPECT_EQ(Find<QPlainTextEdit>(dlg, "memResult")->toPlainText(),
               u"Inga poster inlästa\n5 felaktiga rader\n3 felaktiga identiteter"_s);
@@ -143,7 +151,7 @@ TEST_F(EventDataImportDlg, SettingsButtonReloadsAfterOk)
     EXPECT_EQ(dlg.windowTitle(), u"Hämta från managementsystem"_s);
     Find<QPushButton>(dlg, "bbnInst")->click();
     EXPECT_EQ(pages, (QList<bool>{false, false}));
-    EXPECT_EQ(dlg.windowTitle(), u"Hämta från kokontrollen"_s);
+    EXPECT_EQ(dlg.windowTitle(), u"Hämta mjölkningsdata (direktkommunikation)"_s);
     EXPECT_TRUE(Find<QLineEdit>(dlg, "edtWebAPI")->isVisible());
     EXPECT_FALSE(Find<QComboBox>(dlg, "cboMethod")->isVisible());
 }
@@ -200,7 +208,7 @@ TEST_F(EventDataImportDlg, DirectModeAgainstTheSimulator)
     dlg.SetTestDate(QDate(2024, 3, 15));
     dlg.show();
     Settle();
-    EXPECT_EQ(dlg.windowTitle(), u"Hämta från kokontrollen"_s);
+    EXPECT_EQ(dlg.windowTitle(), u"Hämta mjölkningsdata (direktkommunikation)"_s);
     EXPECT_TRUE(Find<QLineEdit>(dlg, "edtWebAPI")->isVisible());
     for (const QString& password : {u"Fel-losen"_s, u"Hemligt-15"_s}) {
         SCOPED_TRACE(password.toStdString());

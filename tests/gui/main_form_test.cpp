@@ -8,6 +8,7 @@
 #include "platform/ini_file.h"
 #include "register/test_milking.h"
 #include "services/api_proxy_service.h"
+#include "support/offscreen_screens.h"
 #include "support/qt_print.h"
 #include "support/scripted_user_port.h"
 #include "support/test_env.h"
@@ -25,11 +26,15 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <QThread>
 #include <QToolButton>
 #include <QUrl>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -423,6 +428,103 @@ TEST(MainForm, WorkAreaAndButtonBarFollowTheHeight)
             EXPECT_EQ(table->geometry().bottom() + 1, summaryTop) << name;
             EXPECT_EQ(table->width(), grid->width()) << name;
         }
+    }
+}
+
+QScreen* ScreenNamed(const char* name)
+{
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (screen->name() == QLatin1String(name))
+            return screen;
+    }
+    return nullptr;
+}
+
+// A control lies inside the visible part of the window's content.
+bool ShownInViewport(const QScrollArea& area, const QWidget& control)
+{
+    const QRect inViewport(control.mapTo(area.viewport(), QPoint(0, 0)), control.size());
+    return area.viewport()->rect().contains(inViewport);
+}
+
+// Scrolls the window's content so that the whole control is shown (as the farmer does with the
+// scroll bars).
+void ScrollTo(QScrollArea& area, const QWidget& control)
+{
+    const QRect rect(control.mapTo(area.widget(), QPoint(0, 0)), control.size());
+    area.ensureVisible(rect.center().x(), rect.center().y(), rect.width() / 2 + 1, rect.height() / 2 + 1);
+    Settle();
+}
+
+// On a screen smaller than the window it is made as large as the screen's work area holds, stands
+// on it, and its content scrolls so that every control can be reached; on the large screen it
+// keeps its size without scroll bars.
+TEST(MainForm, FitsASmallScreenAndEveryControlCanBeScrolledTo)
+{
+    if (!ScreenNamed(kScreen800x600))
+        GTEST_SKIP() << "needs the offscreen platform's small screens (tests/support/offscreen_screens.h)";
+    {
+        SCOPED_TRACE("large screen");
+        TFormFixture f;
+        TMainForm form(f.globals, false);
+        form.show();
+        Settle();
+        EXPECT_EQ(form.size(), QSize(940, 650));
+        const auto* area = Find<QScrollArea>(form, "sbxMain");
+        EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+        EXPECT_FALSE(area->verticalScrollBar()->isVisible());
+        EXPECT_EQ(Find<QWidget>(form, "pnlMain")->size(), QSize(940, 650));
+        EXPECT_TRUE(form.screen()->availableGeometry().contains(form.frameGeometry()));
+    }
+    for (const char* name : {kScreen800x600, kScreen1024x600, kScreen1366x768Scaled}) {
+        SCOPED_TRACE(name);
+        QScreen* screen = ScreenNamed(name);
+        ASSERT_NE(screen, nullptr);
+        TFormFixture f;
+        TMainForm form(f.globals, false);
+        // Opened on that screen.
+        form.setScreen(screen);
+        form.move(screen->availableGeometry().topLeft());
+        form.show();
+        Settle();
+        const QRect work = screen->availableGeometry();
+        const QMargins frame = form.windowHandle()->frameMargins();
+        auto* area = Find<QScrollArea>(form, "sbxMain");
+        ASSERT_TRUE(work.width() < 940 || work.height() < 650) << work.width() << 'x' << work.height();
+        EXPECT_EQ(form.screen(), screen);
+        EXPECT_TRUE(work.contains(form.frameGeometry()));
+        // Short only: the window takes the vertical scroll bar beside the content.
+        EXPECT_EQ(form.width(),
+                  std::min(940 + area->verticalScrollBar()->width(), work.width() - frame.left() - frame.right()));
+        EXPECT_EQ(form.height(), std::min(650, work.height() - frame.top() - frame.bottom()));
+        EXPECT_EQ(area->geometry(), form.rect());
+        // The content keeps its layout; the window shows a part of it.
+        EXPECT_EQ(Find<QWidget>(form, "pnlMain")->size(), QSize(940, 650));
+        EXPECT_TRUE(area->verticalScrollBar()->isVisible());
+        EXPECT_EQ(area->horizontalScrollBar()->isVisible(), work.width() < 940 + area->verticalScrollBar()->width());
+        for (const char* control : {"btnNext", "btnClose", "btnBack", "btnHelp", "edtIdFor", "edtHfKg2", "pnlInfo"}) {
+            QWidget* widget = Find<QWidget>(form, control);
+            ScrollTo(*area, *widget);
+            EXPECT_TRUE(ShownInViewport(*area, *widget)) << control;
+        }
+        // Scrolled to it, "&Stäng" works as anywhere (step 0 closes without a question).
+        QWidget* close = Find<QWidget>(form, "btnClose");
+        ScrollTo(*area, *close);
+        QTest::mouseClick(close, Qt::LeftButton);
+        EXPECT_FALSE(form.isVisible());
+    }
+    {
+        SCOPED_TRACE("moved to a small screen");
+        TFormFixture f;
+        TMainForm form(f.globals, false);
+        form.show();
+        Settle();
+        QScreen* small = ScreenNamed(kScreen800x600);
+        form.move(small->availableGeometry().topLeft() + QPoint(10, 10));
+        Settle();
+        ASSERT_EQ(form.screen(), small);
+        EXPECT_EQ(form.frameGeometry().size(), QSize(800, 600));
+        EXPECT_TRUE(small->availableGeometry().contains(form.frameGeometry()));
     }
 }
 

@@ -98,12 +98,18 @@ class TShowCounter : public QObject
 public:
     explicit TShowCounter(QWidget* widget) { widget->installEventFilter(this); }
     int shows = 0;
+    int paints = 0;
+    QSize paintedSize; // the widget's size at its last paint
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Show)
             ++shows;
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            paintedSize = static_cast<QWidget*>(watched)->size();
+        }
         return QObject::eventFilter(watched, event);
     }
 };

@@ -135,6 +135,31 @@ TEST_F(ZunDialogs, SendDialogShowsTheSummaryOnActivation)
     }
 }
 
+// The links "Öppna websida" and "Skicka e-post" are drawn whole: the Ö's dots and the underline
+// inside the label, with a pixel of room above the tallest glyph.
+TEST_F(ZunDialogs, LinkCaptionsAreNotClipped)
+{
+    AddCows(2);
+    TZunExportDlg dlg(globals, tm);
+    dlg.SelectCurrentMaterial();
+    dlg.show();
+    Settle();
+    for (const char* name : {"lblWebsite", "lblEmail"}) {
+        SCOPED_TRACE(name);
+        const auto* link = Find<QLabel>(dlg, name);
+        ASSERT_TRUE(link->isVisible());
+        const QFontMetrics metrics(link->font());
+        const QRect text = metrics.tightBoundingRect(link->text()).united(metrics.tightBoundingRect(u"Ö"_s));
+        const QRect room = link->contentsRect();
+        EXPECT_GE(link->height(), link->sizeHint().height());
+        // The text is centred in the label's contents: its baseline, then its tallest glyph.
+        const int baseline = room.top() + (room.height() - metrics.height()) / 2 + metrics.ascent();
+        EXPECT_GE(baseline + text.top(), 1) << "the tallest glyph reaches the label's top";
+        EXPECT_LE(baseline + metrics.underlinePos() + metrics.lineWidth(), link->height() - 1) << "the underline";
+        EXPECT_TRUE(dlg.rect().contains(link->geometry()));
+    }
+}
+
 TEST_F(ZunDialogs, SendDialogSavesToAChosenPathAndAsksWhetherTheSendSucceeded)
 {
     AddCows(2);

@@ -1,7 +1,9 @@
 // main() of the widget test program: one QApplication per process, on the offscreen platform
-// unless the environment names another, and the Swedish locale formats. It is the program's own
+// (with its large screen first and the small screens beside it) unless the environment names
+// another, and the Swedish locale formats. It is the program's own
 // application object, so that what it does with an error escaping an event handler is tested too.
 #include "gui/application.h"
+#include "support/offscreen_screens.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +11,7 @@
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const auto screens = UseOffscreenScreens();
     qputenv("DRAVIK_LOCALE", "swedish");
     ::testing::InitGoogleTest(&argc, argv);
     TApplication app(argc, argv);

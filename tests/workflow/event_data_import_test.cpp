@@ -284,7 +284,7 @@ TEST_F(EventDataImportDirect, OneDepartureFromTheDaysBack)
     TEventDataImport import(m_globals, m_milking, false);
     import.FormActivate();
     EXPECT_TRUE(import.DirectMode());
-    EXPECT_EQ(import.Caption(), S("Hämta från kokontrollen"));
+    EXPECT_EQ(import.Caption(), S("Hämta mjölkningsdata (direktkommunikation)"));
     import.SetTestDate(QDate(2024, 3, 15));
     import.SetDaysBackText(S("30"));
     EXPECT_TRUE(import.Start());

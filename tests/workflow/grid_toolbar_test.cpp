@@ -1,4 +1,5 @@
 #include "app/globals.h"
+#include "app/user_port.h"
 #include "dataset/cursor.h"
 #include "dataset/table.h"
 #include "support/scripted_user_port.h"
@@ -115,6 +116,30 @@ TEST(ToolbarState, FollowsTheDetailsViewTheKindOfTestAndTheCurrentRow)
         EXPECT_EQ(toolbar.readBarcodes, c.expected.readBarcodes);
         EXPECT_EQ(toolbar.eraseBarcode, c.expected.eraseBarcode);
     }
+}
+
+// Going back to step 0 empties the list: "Läs streckkoder" is not left enabled with nothing to
+// read, and a new build shows the toolbar for the list it built.
+TEST(ToolbarState, FollowsTheListWhenTheStepChanges)
+{
+    TControllerFixture f;
+    f.globals.WriteStartInfoVersion(TGlobals::GetProductVersion());
+    f.controller.FormCreate();
+    f.controller.FormActivate(TGlobals::GetProductVersion());
+    f.view.Header().testMilkingMode = 0;
+    f.SetRow({true, 1, false, true});  // waits for its vial
+    f.controller.Wizard().SetState(5); // as resumed
+    f.controller.RefreshToolbar();
+    ASSERT_TRUE(f.view.Toolbar().readBarcodes);
+    f.port.Expect(u"Vill du avbryta och starta om från början?"_s, TMsgDlgType::Confirmation,
+                  TMsgDlgBtn::Yes | TMsgDlgBtn::No, TMsgDlgBtn::Yes);
+    f.controller.Wizard().Back();
+    ASSERT_EQ(f.controller.Wizard().State(), 0);
+    EXPECT_TRUE(f.controller.TestMilking().PendingBarcodeView.IsEmpty());
+    EXPECT_FALSE(f.view.Toolbar().readBarcodes);
+    EXPECT_FALSE(f.view.Toolbar().eraseBarcode);
+    EXPECT_FALSE(f.view.Toolbar().deleteRow);
+    EXPECT_EQ(f.port.PendingExpectations(), 0);
 }
 
 // The hint of a cell comes from the row under the mouse; the yield's formula only while the

@@ -1,11 +1,13 @@
 // Renders the program's windows to PNG files for review (offscreen platform, QWidget::grab):
-// the main window at a fresh start, the rack view in steps 3 and 4, the main window resumed with a
-// small saved list, the grid with its input columns highlighted, with an open code pick list and
-// with the yield formulas of step 5 (the cow column kept in place), the find and sort dialogs, the
-// event-data fetch dialog with a management system and in direct mode, the send and cow-recording
-// fetch dialogs, the calendar popup, the text
+// the demo farm's test milking (the main window at the start, the fetch dialog after "St&arta",
+// the rack view in steps 3 and 4, the list of step 5 with its yield formulas, the send and
+// cow-recording fetch dialogs over it), the main window resumed with a small saved list, the grid
+// with its input columns highlighted and with an open code pick list, the find and sort dialogs,
+// the event-data fetch dialog before a start and in direct mode, the calendar popup, the text
 // window with the start-up news, and the communication settings on both pages with "Utökad
-// funktionalitet", and the list of "Kontrollera installationen".
+// funktionalitet", and the list of "Kontrollera installationen"; the main window on an 800 x 600
+// screen, and the toolkit's dialogs in Swedish (file dialog, print setup, preview, an edit box's
+// context menu).
 // Usage: dravik-screenshots OUTPUT_FOLDER
 #include "app/globals.h"
 #include "app/start_news.h"
@@ -19,6 +21,8 @@
 #include "gui/frm_cal_pop.h"
 #include "gui/komm_inst_dlg.h"
 #include "gui/main_form.h"
+#include "gui/qt_translations.h"
+#include "gui/qt_user_port.h"
 #include "gui/rack_view.h"
 #include "gui/sort_dlg.h"
 #include "gui/zun_export_dlg.h"
@@ -26,22 +30,36 @@
 #include "platform/clock.h"
 #include "platform/ini_file.h"
 #include "register/test_milking.h"
+#include "support/offscreen_screens.h"
 #include "workflow/main_controller.h"
+#include "workflow/rack_scanner.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 
+#include <functional>
 #include <iostream>
+#include <memory>
 
 namespace {
 
@@ -133,85 +151,6 @@ void WriteSmallList()
     TTestMilking::AssignTankSampleCowId(tm.cdsData, TTestMilking::TankSample1);
     tm.cdsData.Post();
     tm.SaveMilkingList();
-}
-
-// The rack view as the rack scanner shows it: step 3 with some vials marked empty, then step 4
-// with some vials read and the current one red.
-void ShowRackSteps(TMainForm& form, const QString& out, bool& ok)
-{
-    TTestMilking& tm = form.Controller().TestMilking();
-    TScanList& list = tm.NewScanList();
-    for (const auto& [rack, count] : {std::pair{101, 44}, std::pair{102, 20}}) {
-        for (int p = 1; p <= count; ++p) {
-            TScanSample s;
-            s.cowNumber = QString::number(rack * 3 + p * 7 % 400);
-            s.date = QStringLiteral("2026-12-13");
-            s.startTime = QStringLiteral("06:%1:00").arg(p, 2, 10, QLatin1Char('0'));
-            s.milkingUnit = 1;
-            s.rack = rack;
-            s.position = p;
-            s.yield = 8 + p % 7;
-            s.average = 25 + p % 11;
-            list.append(s);
-        }
-    }
-    tm.RackList() = BuildRackList(list);
-    TPanelState panels;
-    panels.workPanel = TWorkPanel::Scan;
-    panels.rackButtonsVisible = true;
-    panels.backEnabled = true;
-    TRackScanner& scanner = form.Controller().RackScanner();
-
-    form.ShowPanels(panels);
-    form.SetInstruction(TMainController::Instruction(TMainController::stMarkEmpty));
-    scanner.SetUpMarking(false);
-    for (int p : {9, 18, 27})
-        scanner.SquareClicked(p);
-    ok &= Save(form, out, QStringLiteral("main_rack_step3.png"));
-
-    panels.fakeVisible = true;
-    form.ShowPanels(panels);
-    form.SetInstruction(TMainController::Instruction(TMainController::stReadBarcodes));
-    scanner.StartScanning();
-    for (int i = 0; i < 11; ++i)
-        scanner.Simulate();
-    ok &= Save(form, out, QStringLiteral("main_rack_step4.png"));
-}
-
-// The grid after the build of step 5 in 24-hour mode: the formula of each yield in its own column,
-// scrolled to the right with the cow column kept in place.
-void ShowYieldFormulas(TMainForm& form, const QString& out, bool& ok)
-{
-    TCursor& data = form.Controller().TestMilking().cdsData;
-    for (data.First(); !data.Eof(); data.Next()) {
-        const double yield = data.Value(QStringLiteral("Yield")).AsFloat();
-        if (yield <= 0)
-            continue;
-        const double average = data.Value(QStringLiteral("AverageYield")).AsFloat();
-        data.Edit();
-        data.Field(QStringLiteral("Info"))
-            .SetText(QStringLiteral("(%1+%2)/(%3+%4)*24=%5")
-                         .arg(average / 2 - 1, 0, 'f', 1)
-                         .arg(average / 2 + 1, 0, 'f', 1)
-                         .arg(11.5, 0, 'f', 1)
-                         .arg(12.5, 0, 'f', 1)
-                         .arg(average, 0, 'f', 1)
-                         .replace(QLatin1Char('.'), QLatin1Char(',')));
-        data.Post();
-    }
-    data.First();
-    form.ShowYieldInfoColumn();
-    auto* grid = form.findChild<QTableView*>(QStringLiteral("dbgData"));
-    form.show();
-    QApplication::processEvents();
-    // Scrolled so far that the formulas begin near the cow column.
-    int info = 0;
-    while (info < grid->model()->columnCount()
-           && grid->model()->headerData(info, Qt::Horizontal).toString() != QStringLiteral("Info"))
-        ++info;
-    grid->scrollTo(grid->model()->index(0, info));
-    grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->value() - 2);
-    ok &= Save(form, out, QStringLiteral("main_grid_step5_info.png"));
 }
 
 // "Kommunikation" with the first management system selected and stored credentials, on both
@@ -308,7 +247,7 @@ bool SaveInstallationCheck(const QString& folder)
 }
 
 // "Hämta från managementsystem" with the first management system and its days back limited, and
-// the same dialog without a management system ("Hämta från kokontrollen", the web API).
+// the same dialog without a management system (the web API).
 bool SaveEventDataImportDialogs(const QString& folder)
 {
     TGlobals globals;
@@ -316,7 +255,7 @@ bool SaveEventDataImportDialogs(const QString& folder)
     TIniFile ini(globals.SettingsFileName());
     TTestMilking tm;
     bool ok = true;
-    const std::pair<int, QString> shots[] = {{1, QStringLiteral("event_fetch_dialog.png")},
+    const std::pair<int, QString> shots[] = {{1, QStringLiteral("event_fetch_dialog_unstarted.png")},
                                              {0, QStringLiteral("event_fetch_dialog_direct.png")}};
     for (const auto& [system, name] : shots) {
         ini.WriteInteger(QStringLiteral("Managementsystem"), QStringLiteral("Id"), system);
@@ -347,13 +286,212 @@ void ShowZunDialogs(TGlobals& globals, TMainForm& form, const QString& out, bool
     }
 }
 
+// Grabs the modal window of type T that code opens (after prepare), then closes it; returns
+// whether one was shot.
+template <typename T>
+bool SaveModal(
+    const std::function<void()>& code, const QString& folder, const QString& name,
+    const std::function<void(T*)>& prepare = [](T*) {})
+{
+    bool shot = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, qApp, [&] {
+        auto* window = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (!window || !window->isVisible())
+            return;
+        poll.stop();
+        prepare(window);
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        const QString path = folder + QLatin1Char('/') + name;
+        shot = window->grab().save(path);
+        std::cout << (shot ? "wrote " : "FAILED ") << path.toStdString() << std::endl;
+        window->reject();
+    });
+    poll.start();
+    code();
+    if (!shot)
+        std::cout << "FAILED no window for " << name.toStdString() << std::endl;
+    return shot;
+}
+
+// The toolkit's dialogs in Swedish: the file dialog of "Ange sökväg (filnamn)", the print setup of
+// the list window with "Förhandsgranska" beside "Skriv ut", the preview's toolbar, and an edit
+// box's context menu.
+bool SaveSwedishDialogs(const QString& folder, const QString& dataFolder)
+{
+    bool ok = true;
+    TQtUserPort port;
+    ok &= SaveModal<QFileDialog>(
+        [&] {
+            port.ChooseOpenFile(QString(), dataFolder + QStringLiteral("/*.ads"),
+                                QStringLiteral("ADIS filer (*.ads);;Alla filer (*.*)"));
+        },
+        folder, QStringLiteral("file_dialog_open.png"));
+    TDlgShowStrlist list;
+    TListWindowContent content;
+    content.caption = QStringLiteral("Fellista");
+    for (int i = 1; i <= 120; ++i) {
+        QString line =
+            QStringLiteral("SE-012345-%1 finns inte i besättningen").arg(1000 + i * 7, 4, 10, QLatin1Char('0'));
+        if (i % 10 == 3) // now and then a line wider than the page, which wraps
+            line += QStringLiteral("; raden är inte inläst och kon saknas i listan, kontrollera numret i "
+                                   "managementsystemet och hämta igen");
+        content.lines.append(line);
+    }
+    list.SetContent(content);
+    list.show();
+    ok &= SaveModal<QPrintDialog>([&] { list.PrintBtnClick(); }, folder, QStringLiteral("print_setup.png"));
+    ok &= SaveModal<QPrintPreviewDialog>(
+        [&] {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(dataFolder + QStringLiteral("/förhandsgranskning.pdf"));
+            printer.setPageSize(QPageSize(QPageSize::A4));
+            list.ShowPreview(printer);
+        },
+        folder, QStringLiteral("print_preview.png"),
+        [](QPrintPreviewDialog* preview) {
+            preview->resize(700, 760);
+            if (auto* view = preview->findChild<QPrintPreviewWidget*>())
+                view->fitInView();
+        });
+    list.hide();
+
+    QWidget box;
+    box.resize(260, 200);
+    auto* edit = new QLineEdit(QStringLiteral("12345"), &box);
+    edit->setGeometry(10, 10, 120, 22);
+    edit->selectAll();
+    std::unique_ptr<QMenu> menu(edit->createStandardContextMenu());
+    box.show();
+    menu->popup(edit->mapToGlobal(QPoint(20, 20)));
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    QPixmap shot = box.grab();
+    QPainter painter(&shot);
+    painter.drawPixmap(menu->mapToGlobal(QPoint(0, 0)) - box.mapToGlobal(QPoint(0, 0)), menu->grab());
+    painter.end();
+    menu->hide();
+    const QString path = folder + QStringLiteral("/edit_context_menu.png");
+    const bool saved = shot.save(path);
+    std::cout << (saved ? "wrote " : "FAILED ") << path.toStdString() << std::endl;
+    ok &= saved;
+    return ok;
+}
+
+// The main window on an 800 x 600 screen: as large as the screen, its content scrolled; at the
+// top and scrolled to the buttons at the bottom right.
+bool SaveSmallScreen(TGlobals& globals, const QString& folder)
+{
+    QScreen* small = nullptr;
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (screen->name() == QLatin1String(kScreen800x600))
+            small = screen;
+    }
+    if (!small) {
+        std::cout << "FAILED no 800x600 screen" << std::endl;
+        return false;
+    }
+    TMainForm form(globals, false);
+    form.setScreen(small);
+    form.move(small->availableGeometry().topLeft());
+    bool ok = Save(form, folder, QStringLiteral("main_small_screen_800x600.png"));
+    auto* area = form.findChild<QScrollArea*>(QStringLiteral("sbxMain"));
+    area->ensureWidgetVisible(form.findChild<QWidget*>(QStringLiteral("btnClose")), 0, 0);
+    ok &= Save(form, folder, QStringLiteral("main_small_screen_800x600_scrolled.png"));
+    form.hide();
+    return ok;
+}
+
+// The README's walk through the demo farm as `scripts/run --demo` sets it up: the demo link
+// program as the management system, herd 5-123456, "Simulera" on, the rest as a new user finds
+// it. The window at the start, the fetch dialog after "St&arta", the racks in steps 3 and 4, the
+// list of step 5 with the yield formulas, the send and cow-recording dialogs over that list.
+bool SaveDemoWalk(const QString& folder, const QString& root)
+{
+    const QString data = root + QStringLiteral("/Zun/Dravik");
+    const QString install = data + QStringLiteral("/DemoLink");
+    QDir().mkpath(install);
+    const QString link = QCoreApplication::applicationDirPath() + QStringLiteral("/dravik-demo-link");
+    if (!QFile::link(link, install + QStringLiteral("/DelProLink.exe"))) {
+        std::cout << "FAILED no demo link program at " << link.toStdString() << std::endl;
+        return false;
+    }
+    const QString registry = root + QStringLiteral("/Zun/registry.ini");
+    QFile registryFile(registry);
+    if (!registryFile.open(QIODevice::WriteOnly))
+        return false;
+    registryFile.write(
+        "[HKEY_LOCAL_MACHINE\\Software\\DeLaval\\DelPro Link SE]\r\nInstallDir=" + QFile::encodeName(install) + "\r\n");
+    registryFile.close();
+    qputenv("DRAVIK_REGISTRY_FILE", QFile::encodeName(registry));
+    QFile::remove(data + QStringLiteral("/Dravik.ini"));
+    for (const QString& saved : {QStringLiteral("/data.xml"), QStringLiteral("/bcsdata.xml")})
+        QFile::remove(data + saved);
+
+    TGlobals globals;
+    globals.Create();
+    {
+        TIniFile ini(globals.SettingsFileName());
+        ini.WriteInteger(QStringLiteral("Managementsystem"), QStringLiteral("Id"), 1);
+        ini.WriteInteger(QStringLiteral("Misc"), QStringLiteral("UseFake"), 1);
+        ini.WriteInteger(QStringLiteral("Settings"), QStringLiteral("ForNr"), 5);
+        ini.WriteInteger(QStringLiteral("Settings"), QStringLiteral("BesNr"), 123456);
+    }
+    globals.Load();
+    globals.WriteStartInfoVersion(TGlobals::GetProductVersion());
+
+    TMainForm form(globals, false);
+    bool ok = Save(form, folder, QStringLiteral("main_fresh.png"));
+    auto* next = form.findChild<QPushButton*>(QStringLiteral("btnNext"));
+    ok &= SaveModal<QDialog>(
+        [&] { next->click(); }, folder, QStringLiteral("event_fetch_dialog.png"),
+        [](QDialog* fetch) { fetch->findChild<QPushButton*>(QStringLiteral("bbnStart"))->click(); });
+    if (form.Controller().Wizard().State() != TMainController::stMarkEmpty) {
+        std::cout << "FAILED the demo fetch did not reach step 3" << std::endl;
+        return false;
+    }
+    TRackScanner& scanner = form.Controller().RackScanner();
+    for (int p : {9, 18})
+        scanner.SquareClicked(p);
+    ok &= Save(form, folder, QStringLiteral("main_rack_step3.png"));
+    next->click();
+    auto* simulate = form.findChild<QPushButton*>(QStringLiteral("btnFake"));
+    for (int i = 0; i < 11; ++i)
+        simulate->click();
+    ok &= Save(form, folder, QStringLiteral("main_rack_step4.png"));
+    for (int i = 0; i < 200 && !globals.ScanningDone; ++i)
+        simulate->click();
+    next->click();
+    if (form.Controller().Wizard().State() != TMainController::stComplete) {
+        std::cout << "FAILED the demo did not reach step 5" << std::endl;
+        return false;
+    }
+    // Scrolled so far that the formulas begin near the cow column.
+    auto* grid = form.findChild<QTableView*>(QStringLiteral("dbgData"));
+    for (int c = 0; c < grid->model()->columnCount(); ++c) {
+        if (grid->model()->headerData(c, Qt::Horizontal).toString() == QStringLiteral("Info")) {
+            grid->scrollTo(grid->model()->index(0, c));
+            grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->value() - 2);
+        }
+    }
+    ok &= Save(form, folder, QStringLiteral("main_grid_step5_info.png"));
+    grid->horizontalScrollBar()->setValue(0);
+    ShowZunDialogs(globals, form, folder, ok);
+    form.hide();
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const auto screens = UseOffscreenScreens();
     QApplication app(argc, argv);
+    TQtTranslations translations;
+    translations.Install();
     if (argc != 2) {
         std::cerr << "usage: dravik-screenshots OUTPUT_FOLDER" << std::endl;
         return 2;
@@ -372,10 +510,7 @@ int main(int argc, char** argv)
     {
         TGlobals globals;
         globals.Create();
-        TMainForm form(globals, false);
-        ok &= Save(form, out, QStringLiteral("main_fresh.png"));
-        ShowRackSteps(form, out, ok);
-        form.hide();
+        ok &= SaveDemoWalk(out, world.path());
     }
     {
         TGlobals globals;
@@ -403,12 +538,10 @@ int main(int argc, char** argv)
             sort.reject();
         }
 
-        ShowZunDialogs(globals, form, out, ok);
-
         TfrmCalPop calendar(form.findChild<TDateEdit*>(QStringLiteral("daeTestDate")));
         ok &= Save(calendar, out, QStringLiteral("calendar.png"));
-        ShowYieldFormulas(form, out, ok);
         form.hide();
+        ok &= SaveSmallScreen(globals, out);
     }
     {
         TErrorForm news;
@@ -423,5 +556,6 @@ int main(int argc, char** argv)
     ok &= SaveCommunicationDialogs(out);
     ok &= SaveEventDataImportDialogs(out);
     ok &= SaveInstallationCheck(out);
+    ok &= SaveSwedishDialogs(out, world.path() + QStringLiteral("/Zun/Dravik"));
     return ok ? 0 : 1;
 }
