@@ -620,11 +620,11 @@ void ConvertFileToUtf8(const QString& source, const QString& destination)
         throw EFCreateError(QStringLiteral("Kan inte skapa filen %1").arg(destination));
 }
 
-bool RunAndWait(const QString& commandLine, int showWindow, const bool* keepWaiting)
+bool RunAndWait(const QString& commandLine, int showWindow, const bool* keepWaiting, bool* ended)
 {
     // The command line goes to the process runner whole: there is no fixed-size buffer to
     // overflow, and cutting a long line would start a different command.
-    return TProcessRunner::RunAndWait(commandLine, showWindow, keepWaiting);
+    return TProcessRunner::RunAndWait(commandLine, showWindow, keepWaiting, ended);
 }
 
 namespace {

@@ -110,8 +110,9 @@ QString LoadTextFile(const QString& fileName, const QString& separator);
 void ConvertFileToUtf8(const QString& source, const QString& destination);
 // Starts the command line and waits in 100 ms slices, handling pending events between them; stops
 // waiting (the program goes on) when keepWaiting is given and false. True when the program
-// started. showWindow: 0 hidden, 1 normal. keepWaiting may be null.
-bool RunAndWait(const QString& commandLine, int showWindow, const bool* keepWaiting = nullptr);
+// started. showWindow: 0 hidden, 1 normal. keepWaiting may be null. ended, when given, tells
+// whether TProcessRunner::EndRunning ("Avbryt") ended the program.
+bool RunAndWait(const QString& commandLine, int showWindow, const bool* keepWaiting = nullptr, bool* ended = nullptr);
 // False when this process now holds the name (until it ends); true when another process holds it
 // (that one has been asked to bring its window to the front).
 bool AnotherInstanceRunning(const QString& name);

@@ -108,6 +108,9 @@ TEventDataImportDlg::TEventDataImportDlg(TGlobals& globals, TTestMilking& testMi
     connect(bbnShowAdisOutFile, &QPushButton::clicked, this, [this] { m_import.ShowAdisFile(); });
     connect(bbnShowErrorList, &QPushButton::clicked, this, [this] { m_import.ShowErrorList(); });
     connect(bbnClose, &QPushButton::clicked, this, &QDialog::reject);
+    // The panel's "Avbryt" ends a web API exchange itself; a link program is ended here.
+    connect(pnlInfo->findChild<QPushButton*>(u"bbnCancel"_s), &QPushButton::clicked, this,
+            [this] { m_import.EndLinkProgram(); });
     connect(edtDaysBack, &QLineEdit::editingFinished, this,
             [this] { edtDaysBack->setText(TEventDataImport::DaysBackOnExit(edtDaysBack->text())); });
 }
@@ -182,6 +185,7 @@ void TEventDataImportDlg::SetRunning(bool running, bool direct)
     } else {
         gbxMethod->setVisible(!running);
         pnlDaysBack->setVisible(!running && m_import.LimitDaysBack());
+        pnlInfo->setVisible(running && m_import.Method() == TEventDataImport::MethodLinkProgram);
     }
     if (running) {
         gbxResult->hide();

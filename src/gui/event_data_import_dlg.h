@@ -23,7 +23,9 @@ class TTestMilking;
 // Import7DaysAverage.
 //
 // While a start runs (the link program or the web API; the window keeps handling its events)
-// "St&arta" and "&Stäng" are disabled and the dialog does not close.
+// "St&arta" and "&Stäng" are disabled and the dialog does not close; the information panel
+// "Hämtar data..." shows that it works, and its "Avbryt" ends the web API's exchange or the link
+// program at once.
 class TEventDataImportDlg : public QDialog, private TEventDataImportView
 {
     Q_OBJECT

@@ -6,6 +6,7 @@
 #include "dataset/table.h"
 #include "platform/clock.h"
 #include "platform/ini_file.h"
+#include "platform/process_runner.h"
 
 #include <QDir>
 #include <QFile>
@@ -233,8 +234,10 @@ bool TManSys::WriteRequestFile()
 
 // --- Link program ----------------------------------------------------------------------------------
 
-bool TManSys::RunLinkProgram()
+bool TManSys::RunLinkProgram(bool* ended)
 {
+    if (ended)
+        *ended = false;
     TBusyCursor busy;
     if (!QFileInfo(m_linkProgram).isFile()) {
         ShowMessageDialog(QStringLiteral("Hittar ej programmet:\r") + m_linkProgram
@@ -243,7 +246,23 @@ bool TManSys::RunLinkProgram()
         return false;
     }
     // The parameters hold the file paths as they are, without quotes, as the link programs expect.
-    return RunAndWait(m_linkProgram + QLatin1Char(' ') + m_linkParameters, m_showProgramWindow ? 1 : 0);
+    bool endedHere = false;
+    const bool started = RunAndWait(m_linkProgram + QLatin1Char(' ') + m_linkParameters, m_showProgramWindow ? 1 : 0,
+                                    nullptr, &endedHere);
+    if (ended)
+        *ended = endedHere;
+    return started && !endedHere;
+}
+
+void TManSys::EndLinkProgram()
+{
+    TProcessRunner::EndRunning();
+}
+
+QString TManSys::LinkProgramEndedText()
+{
+    return QStringLiteral("Kommunikationsprogrammet avbröts innan det var klart. Inget svar har lästs in; listan "
+                          "och filerna är som förut.");
 }
 
 bool TManSys::FetchViaLinkProgram(TImportTableSet& tables)
@@ -264,8 +283,13 @@ bool TManSys::FetchViaLinkProgram(TImportTableSet& tables)
             QFile::remove(m_answerFile);
             moved = QFileInfo::exists(saved) && !QFileInfo::exists(m_answerFile);
         }
-        if (RunLinkProgram())
+        bool ended = false;
+        if (RunLinkProgram(&ended))
             result = ImportAnswerFile(m_answerFile, tables);
+        if (ended) {
+            QFile::remove(m_answerFile); // what it wrote before it was ended
+            error = LinkProgramEndedText();
+        }
     } catch (const EDravikError& e) {
         error = e.Message();
     }

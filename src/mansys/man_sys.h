@@ -88,12 +88,18 @@ public:
 
     // --- Link program ----------------------------------------------------------------------------
     // Starts the link program with its parameters and waits for it; true when it was started and
-    // has ended. A missing program is reported to the user.
-    bool RunLinkProgram();
+    // has ended. A missing program is reported to the user. ended, when given, tells whether
+    // EndLinkProgram ended it (then false).
+    bool RunLinkProgram(bool* ended = nullptr);
     // Moves an old answer aside ("~infile.tmp"), runs the link program and imports its answer;
     // the old answer comes back when nothing was imported. A call while a fetch is under way (the
-    // user interface keeps running meanwhile) returns false at once.
+    // user interface keeps running meanwhile) returns false at once. A link program ended by
+    // EndLinkProgram is told (LinkProgramEndedText); what it wrote of an answer is removed, the
+    // tables are not touched.
     bool FetchViaLinkProgram(TImportTableSet& tables);
+    // "Avbryt" while the link program runs: it is ended at once. Nothing when none runs.
+    static void EndLinkProgram();
+    static QString LinkProgramEndedText();
 
     // --- Import ----------------------------------------------------------------------------------
     void SetProgressCallback(TProgressCallback callback) { m_progress = std::move(callback); }

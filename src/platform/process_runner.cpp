@@ -6,6 +6,14 @@
 
 namespace {
 
+// The wait RunAndWait is in, for EndRunning.
+struct TWait
+{
+    QProcess* process = nullptr;
+    bool ended = false;
+};
+TWait* g_wait = nullptr;
+
 // Windows paths in the settings use "\"; on this platform the file system wants "/".
 QString LocalPath(QString path)
 {
@@ -107,8 +115,10 @@ bool TProcessRunner::SplitCommandLine(const QString& commandLine, QString* progr
     return !program->isEmpty();
 }
 
-bool TProcessRunner::RunAndWait(const QString& commandLine, int showWindow, const bool* keepWaiting)
+bool TProcessRunner::RunAndWait(const QString& commandLine, int showWindow, const bool* keepWaiting, bool* ended)
 {
+    if (ended)
+        *ended = false;
     Q_UNUSED(showWindow);
     QString program;
     QStringList arguments;
@@ -129,13 +139,29 @@ bool TProcessRunner::RunAndWait(const QString& commandLine, int showWindow, cons
         return false;
     }
     QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    TWait wait{process};
+    TWait* const outer = g_wait;
+    g_wait = &wait;
     while (!process->waitForFinished(100)) {
         if (process->state() == QProcess::NotRunning)
             break;
-        if (keepWaiting && !*keepWaiting)
+        if (keepWaiting && !*keepWaiting) {
+            g_wait = outer;
             return true; // still running; its object goes when it ends
+        }
         QCoreApplication::processEvents();
     }
+    g_wait = outer;
+    if (ended)
+        *ended = wait.ended;
     process->deleteLater(); // ended (calling it twice is harmless)
     return true;
+}
+
+void TProcessRunner::EndRunning()
+{
+    if (!g_wait || g_wait->process->state() == QProcess::NotRunning)
+        return;
+    g_wait->ended = true;
+    g_wait->process->kill();
 }

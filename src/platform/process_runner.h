@@ -18,6 +18,10 @@ public:
     // still runs: when keepWaiting is given and false, stop waiting; otherwise process pending
     // events and wait again. A program no longer waited for goes on running, also after this
     // program ends. False only when the program could not be started. showWindow is kept for the
-    // interface (0 = hidden, 1 = normal); there are no console windows here.
-    static bool RunAndWait(const QString& commandLine, int showWindow, const bool* keepWaiting);
+    // interface (0 = hidden, 1 = normal); there are no console windows here. ended, when given,
+    // tells whether EndRunning ended the program.
+    static bool RunAndWait(const QString& commandLine, int showWindow, const bool* keepWaiting, bool* ended = nullptr);
+    // Ends the program the running RunAndWait waits for at once (it is killed); RunAndWait then
+    // returns true at its next slice. Nothing when none is waited for.
+    static void EndRunning();
 };

@@ -226,7 +226,10 @@ bool TZunImport::Start(int method, const QString& dataFolder, const std::functio
     const QString answerInFolder = QDir::toNativeSeparators(QDir(dataFolder).filePath(AnswerFileName()));
     QString path;
     if (method == MethodDirect) {
-        if (fetchFromService && fetchFromService())
+        // A call that failed has shown why; "no data" would misname a communication error.
+        if (fetchFromService && !fetchFromService())
+            return false;
+        if (fetchFromService)
             path = answerInFolder;
     } else if (method == MethodChoosePath) {
         const QString chosen = TUserPort::Current().ChooseOpenFile(

@@ -44,8 +44,9 @@ public:
     enum TMethod { MethodDirect = 0, MethodChoosePath = 1 };
     // The start button "St&arta": the answer fetched from the service into "b86ca2.dat" in the data
     // folder (fetchFromService), or an answer file the user chooses, is read and counted (the
-    // counts in CountLines()). "Det finns ingen data att hämta!" when there is no answer to read.
-    // Returns DataFetched.
+    // counts in CountLines()). "Det finns ingen data att hämta!" when there is no answer to read,
+    // but not after a failed service call: that has told its own error (a cut-off or unreadable
+    // answer is a communication error, not "no data"). Returns DataFetched.
     bool Start(int method, const QString& dataFolder, const std::function<bool()>& fetchFromService,
                const QDate& testDate);
     // Fetches the herd's answer from the data service into "b86ca2.dat" in the data folder with the

@@ -228,7 +228,9 @@ bool TZunWS::FetchFile(const QString& url, const QString& userId, const QString&
     case 1:
         return DotNetFetch(url, userId, password, requestFileName, resultFileName, directory, requestText, function,
                            showReceipt, getReceipt);
-    default: return false;
+    default: // a value written by hand: its failure is told, as every other
+        ShowError(u"Okänd metod för hämtning (%1). Välj metod under Inställning (Kommunikation)."_s.arg(FetchMethod));
+        return false;
     }
 }
 

@@ -148,6 +148,12 @@ bool TEventDataImport::Start()
     return m_result;
 }
 
+void TEventDataImport::EndLinkProgram() const
+{
+    if (m_running && !DirectMode())
+        TManSys::EndLinkProgram();
+}
+
 void TEventDataImport::StartDirect(TImportTableSet& tables)
 {
     m_globals.LoadCredentials();

@@ -80,6 +80,10 @@ public:
     // program or the web API works) is refused: false at once, nothing done.
     bool Start();
     bool Running() const { return m_running; }
+    // "Avbryt" while the link program runs: ends it at once (TManSys::EndLinkProgram); the tables
+    // and files stay as they were. The web API's exchange is ended by the information panel's own
+    // button.
+    void EndLinkProgram() const;
 
     // True when the last fetch imported something (read by the main window after the visit).
     bool Result() const { return m_result; }

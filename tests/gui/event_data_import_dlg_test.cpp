@@ -3,6 +3,7 @@
 // the main window's communication settings writing the test milking's state again.
 
 #include "app/globals.h"
+#include "dataset/csv.h"
 #include "gui/event_data_import_dlg.h"
 #include "gui/main_form.h"
 #include "platform/ini_file.h"
@@ -15,6 +16,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -23,6 +25,7 @@
 #include <QPushButton>
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 using namespace Qt::StringLiterals;
 
@@ -232,6 +235,144 @@ TEST_F(EventDataImportDlg, DirectModeAgainstTheSimulator)
         EXPECT_TRUE(Find<QPushButton>(dlg, "bbnStart")->isEnabled());
         EXPECT_EQ(port.PendingExpectations(), 0);
     }
+}
+
+// The memo and the rows of the four import tables: what a fetch that fails or is cancelled leaves
+// as it was.
+QStringList Snapshot(TTestMilking& tm, const TEventDataImportDlg& dlg)
+{
+    QStringList shot{Find<QPlainTextEdit>(dlg, "memResult")->toPlainText()};
+    for (TCursor* table : {&tm.cdsImpUtg, &tm.cdsImpSinSj, &tm.cdsImpMlk, &tm.cdsImpHull})
+        shot << (table->TablePtr() ? Csv::Write(*table) : u"(none)"_s);
+    return shot;
+}
+
+// While the web API is asked the panel "Hämtar data..." offers "Avbryt": a query that gets no
+// answer (the milkings, after departures and dry-offs came) is ended at once with its message,
+// long before the time-outs; a second start and closing are refused meanwhile; the tables and
+// the memo of the fetch before stay as they were, and the dialog closes afterwards.
+TEST_F(EventDataImportDlg, AvbrytEndsTheWebApiExchange)
+{
+    env.WriteRegistry(u"[HKEY_LOCAL_MACHINE\\Software\\Zun\\WebService]\nConnectionTimeout=60000\n"
+                      "SendTimeout=60000\nReceiveTimeout=60000\n"_s);
+    const QStringList args{u"--user"_s, u"anna:Hemligt-15"_s, u"--herd"_s, u"12345"_s, u"--today"_s, u"2024-03-15"_s};
+    TSimulator sim(args);
+    TSimulator silent(args + QStringList{u"--misbehave"_s, u"slow:Milking"_s});
+    ASSERT_TRUE(silent.WebApiUrl().startsWith(u"http://127.0.0.1:"_s)) << silent.WebApiUrl().toStdString();
+    Ini().WriteInteger(u"Managementsystem"_s, u"Id"_s, 0);
+    globals.ForNr = 7;
+    globals.BesNr = 12345;
+    globals.BaseURI = sim.WebApiUrl();
+    globals.UserId = u"anna"_s;
+    globals.Password = u"Hemligt-15"_s;
+    globals.SaveCredentials();
+    TEventDataImportDlg dlg(globals, tm, false);
+    dlg.SetTestDate(QDate(2024, 3, 15));
+    dlg.show();
+    Settle();
+    Find<QPushButton>(dlg, "bbnStart")->click();
+    Settle();
+    ASSERT_TRUE(dlg.Result());
+    const QStringList before = Snapshot(tm, dlg);
+    ASSERT_GT(tm.cdsImpMlk.RecordCount(), 0);
+
+    globals.BaseURI = silent.WebApiUrl();
+    port.Expect(u"Kommunikationen med webb-service '%1/v1/Milking/12345' avbröts. Inget svar har tagits emot; "
+                "listan och filerna är som förut."_s.arg(silent.WebApiUrl()),
+                TMsgDlgType::Error, TMsgDlgBtn::OK, TMsgDlgBtn::OK);
+    bool sawWork = false;
+    QTimer::singleShot(1000, &dlg, [&] {
+        auto* cancel = Find<QPushButton>(dlg, "bbnCancel");
+        sawWork = Find<QWidget>(dlg, "pnlInfo")->isVisible() && cancel->isVisible() && cancel->isEnabled()
+            && !Find<QPushButton>(dlg, "bbnStart")->isEnabled() && !Find<QPushButton>(dlg, "bbnClose")->isEnabled();
+        QMetaObject::invokeMethod(Find<QPushButton>(dlg, "bbnStart"), "clicked"); // refused
+        dlg.reject();                                                             // refused
+        EXPECT_TRUE(dlg.isVisible());
+        cancel->click();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    Find<QPushButton>(dlg, "bbnStart")->click();
+    EXPECT_LT(clock.elapsed(), 30000); // not the minutes of the time-outs
+    Settle();
+    EXPECT_TRUE(sawWork);
+    EXPECT_EQ(port.PendingExpectations(), 0);
+    EXPECT_EQ(Snapshot(tm, dlg), before);
+    EXPECT_TRUE(dlg.Result()) << "the fetch before still counts";
+    EXPECT_FALSE(Find<QWidget>(dlg, "pnlInfo")->isVisible());
+    EXPECT_TRUE(Find<QPushButton>(dlg, "bbnStart")->isEnabled());
+    Find<QPushButton>(dlg, "bbnClose")->click();
+    EXPECT_FALSE(dlg.isVisible());
+}
+
+// A link program that hangs: "Avbryt" of the panel "Hämtar data..." ends it (the process is gone)
+// with its message; what it wrote of an answer is removed, the answer of the fetch before is back
+// in its place, the tables and the memo are as they were, and the dialog closes afterwards.
+TEST_F(EventDataImportDlg, AvbrytEndsALinkProgramThatHangs)
+{
+    const QString install = env.ProgramFiles() + u"/DelPro Link SE"_s;
+    const QString link = install + u"/DelProLink.exe"_s;
+    const auto useLink = [&](const char* answerMode) {
+        env.WriteFile(link,
+                      QByteArray("#!/bin/sh\nDRAVIK_DEMO_ANSWER=") + answerMode
+                          + " exec '" DRAVIK_DEMO_LINK_PATH "' \"$@\"\n");
+        ASSERT_TRUE(QFile::setPermissions(link, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    };
+    useLink("");
+    Ini().WriteInteger(u"ImportEvents"_s, u"Method"_s, 0);
+    TEventDataImportDlg dlg(globals, tm, false);
+    dlg.SetTestDate(QDate(2024, 3, 15));
+    dlg.show();
+    Settle();
+    Find<QPushButton>(dlg, "bbnStart")->click();
+    ASSERT_TRUE(dlg.Result());
+    const QStringList before = Snapshot(tm, dlg);
+    const QString answer = install + u"/isoout.dat"_s; // the ON line of the request
+    const QByteArray answerBefore = TTestEnvironment::ReadFile(answer);
+    ASSERT_FALSE(answerBefore.isEmpty());
+
+    useLink("hang");
+    port.Expect(u"Kommunikationsprogrammet avbröts innan det var klart. Inget svar har lästs in; listan och filerna "
+                "är som förut."_s,
+                TMsgDlgType::Error, TMsgDlgBtn::OK, TMsgDlgBtn::OK);
+    const QString log = install + u"/iso.log"_s;
+    QFile::remove(log);
+    qint64 pid = 0;
+    bool sawWork = false;
+    QTimer watch;
+    watch.setInterval(50);
+    QObject::connect(&watch, &QTimer::timeout, &dlg, [&] {
+        // Once the program hangs (it has noted its number in its log).
+        const QByteArray text = TTestEnvironment::ReadFile(log);
+        const qsizetype at = text.indexOf("Hanging: pid ");
+        if (pid != 0 || at < 0)
+            return;
+        pid = text.mid(at + 13).trimmed().toLongLong();
+        auto* cancel = Find<QPushButton>(dlg, "bbnCancel");
+        sawWork = Find<QWidget>(dlg, "pnlInfo")->isVisible() && cancel->isVisible() && cancel->isEnabled()
+            && !Find<QPushButton>(dlg, "bbnStart")->isEnabled() && !Find<QPushButton>(dlg, "bbnClose")->isEnabled();
+        QMetaObject::invokeMethod(Find<QPushButton>(dlg, "bbnStart"), "clicked"); // refused
+        dlg.reject();                                                             // refused
+        EXPECT_TRUE(dlg.isVisible());
+        cancel->click();
+    });
+    watch.start();
+    QElapsedTimer clock;
+    clock.start();
+    Find<QPushButton>(dlg, "bbnStart")->click();
+    watch.stop();
+    EXPECT_LT(clock.elapsed(), 60000); // not the five minutes it would hang
+    ASSERT_GT(pid, 0) << "the link program never hung";
+    EXPECT_TRUE(sawWork);
+    EXPECT_NE(::kill(static_cast<pid_t>(pid), 0), 0) << "the link program still runs";
+    EXPECT_EQ(port.PendingExpectations(), 0);
+    EXPECT_EQ(TTestEnvironment::ReadFile(answer), answerBefore);
+    EXPECT_FALSE(QFileInfo::exists(install + u"/~infile.tmp"_s));
+    EXPECT_EQ(Snapshot(tm, dlg), before);
+    EXPECT_FALSE(Find<QWidget>(dlg, "pnlInfo")->isVisible());
+    EXPECT_TRUE(Find<QGroupBox>(dlg, "gbxMethod")->isVisible());
+    Find<QPushButton>(dlg, "bbnClose")->click();
+    EXPECT_FALSE(dlg.isVisible());
 }
 
 // The settings dialog saves the settings without the test milking's state; the main window writes

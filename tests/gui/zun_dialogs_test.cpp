@@ -392,8 +392,8 @@ TEST_F(ZunDialogs, FetchDialogFetchesFromTheService)
         Settle();
         Find<QComboBox>(dlg, "cboMetod")->setCurrentIndex(0);
         if (password.isEmpty()) {
+            // The failed call has told why; no "no data" follows.
             port.Expect(kMissingSettings, TMsgDlgType::Confirmation, TMsgDlgBtn::OK, TMsgDlgBtn::OK);
-            port.Expect(kNoData, TMsgDlgType::Information, TMsgDlgBtn::OK, TMsgDlgBtn::OK);
         }
         const TShowCounter panel(Find<QWidget>(dlg, "pnlInfo"));
         Find<QPushButton>(dlg, "bbnImport")->click();
@@ -462,8 +462,7 @@ TEST_F(ZunDialogs, AvbrytEndsAnExchangeThatTakesLong)
     dlg.show();
     Settle();
     Find<QComboBox>(dlg, "cboMetod")->setCurrentIndex(TZunImport::MethodDirect);
-    port.Expect(cancelled, TMsgDlgType::Error, TMsgDlgBtn::OK, TMsgDlgBtn::OK);
-    port.Expect(kNoData, TMsgDlgType::Information, TMsgDlgBtn::OK, TMsgDlgBtn::OK);
+    port.Expect(cancelled, TMsgDlgType::Error, TMsgDlgBtn::OK, TMsgDlgBtn::OK); // alone: no "no data" after it
     bool sawWork = false;
     cancelWhileWaiting(dlg, "bbnImport", &sawWork);
     QElapsedTimer clock;

@@ -4,6 +4,7 @@
 #include "support/test_env.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
@@ -103,4 +104,35 @@ TEST(ProcessRunner, AClearedFlagStopsTheWaitButNotTheProgram)
     ASSERT_TRUE(ok);
     EXPECT_EQ(::kill(pid, 0), 0) << "the program should still be running";
     ::kill(pid, SIGTERM);
+}
+
+// EndRunning ("Avbryt") kills the program waited for: the wait ends at once and says so; a
+// program that ends by itself is not reported as ended.
+TEST(ProcessRunner, EndRunningKillsTheProgramWaitedFor)
+{
+    TTestEnvironment env;
+    const QString pidFile = env.Root() + u"/pid"_s;
+    const QString script = env.WriteFile(u"hang.sh"_s, "echo $$ > \"$1.tmp\" && mv \"$1.tmp\" \"$1\"\nexec sleep 60\n");
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (QFileInfo::exists(pidFile))
+            TProcessRunner::EndRunning();
+    });
+    poll.start();
+    QElapsedTimer clock;
+    clock.start();
+    bool ended = false;
+    EXPECT_TRUE(TProcessRunner::RunAndWait(u"/bin/sh "_s + script + u" "_s + pidFile, 0, nullptr, &ended));
+    poll.stop();
+    EXPECT_TRUE(ended);
+    EXPECT_LT(clock.elapsed(), 30000);
+    bool ok = false;
+    const pid_t pid = static_cast<pid_t>(TTestEnvironment::ReadFile(pidFile).trimmed().toInt(&ok));
+    ASSERT_TRUE(ok);
+    EXPECT_NE(::kill(pid, 0), 0) << "the program still runs";
+
+    TProcessRunner::EndRunning(); // none waited for: nothing
+    EXPECT_TRUE(TProcessRunner::RunAndWait(u"/bin/sh -c \"exit 0\""_s, 0, nullptr, &ended));
+    EXPECT_FALSE(ended);
 }

@@ -111,7 +111,7 @@ TEST(ZunDialogStart, FetchWithNothingToReadShowsNoCounts)
     };
     const TCase cases[] = {
         {"a successful call that left no answer", true, nullptr, true, false},
-        {"a failed call with an old answer there", false, "012\r\n", true, false},
+        {"a failed call with an old answer there", false, "012\r\n", false, false}, // the call told its error
         {"an empty answer", true, "", false, true},
     };
     for (const TCase& c : cases) {

@@ -205,8 +205,8 @@ TEST_F(ZunImportTest, StartReadsTheFetchedOrTheChosenAnswer)
     EXPECT_EQ(import.CountLines().size(), 8);
     EXPECT_EQ(import.CountLines().first(), u"Totalt antal djur: 1"_s);
 
-    // A failed fetch, a cancelled choice and a file that is not there read nothing.
-    port.Expect(noData, TMsgDlgType::Information, TMsgDlgBtn::OK, TMsgDlgBtn::OK);
+    // A failed fetch (which has told its error: no "no data" after it), a cancelled choice and a
+    // file that is not there read nothing.
     EXPECT_FALSE(import.Start(
         TZunImport::MethodDirect, env.DataFolder(), [] { return false; }, QDate()));
     port.AnswerOpenFile(QString());

@@ -245,6 +245,22 @@ TEST_F(ZunWS, FetchSavesTheResultAndTellsAServiceError)
     EXPECT_FALSE(QFile::exists(DataPath(u"b86ca2.dat"_s))); // the earlier answer was deleted first
 }
 
+// A fetch method that is neither "SOAP" nor ".NET" (a settings file edited by hand) is told, since
+// no "no data" follows a failed fetch; nothing is asked of the service.
+TEST_F(ZunWS, AnUnknownFetchMethodIsTold)
+{
+    TFakeHttpServer server(Answers({}));
+    TScriptedUserPort port;
+    port.Expect(u"Okänd metod för hämtning (5). Välj metod under Inställning (Kommunikation)."_s, TMsgDlgType::Error,
+                TMsgDlgBtn::OK, TMsgDlgBtn::OK);
+    TZunWS ws(nullptr);
+    ws.FetchMethod = 5;
+    EXPECT_FALSE(ws.FetchFile(server.Url(), u"anna"_s, u"hemligt"_s, u"b86001.dat"_s, u"b86ca2.dat"_s, env.DataFolder(),
+                              u"request"_s, 17, {}, false, true));
+    EXPECT_TRUE(server.Requests().isEmpty());
+    EXPECT_EQ(port.PendingExpectations(), 0);
+}
+
 TEST_F(ZunWS, ABlankReceiptIsRejectedAndItsFileIsMissing)
 {
     TFakeHttpServer server(Answers({{u"GetBawebErr"_s, u"Error - baweb.err Not found"_s}}));

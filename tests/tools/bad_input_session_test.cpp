@@ -1,5 +1,5 @@
 // Bad input met in a whole session: a link program that answers with garbage or not at all, a data
-// service that answers with an HTML page or too slowly. Each gives its message, the session goes
+// service that answers with an HTML page, too slowly or cut off. Each gives its message, the session goes
 // on, and what the user had entered (the header, typed rows, barcodes read) is still there after
 // the failure and after a later start.
 
@@ -116,6 +116,9 @@ TEST_P(BadServiceSession, DirectFetchFailsBackToTheHeader)
         {S("html"), S("Webb-service: '%1' hittas inte!").arg(address)},
         {S("500"), S("Webb-service returnerade status: 500")},
         {S("slow"), S("Ingen förbindelse med webb-service '%1': tidsgränsen överskreds. %2").arg(address, kRetry)},
+        {S("cut"),
+         S("Svaret från webb-service '%1' bröts av innan det var komplett och har inte använts. %2")
+             .arg(address, kRetry)},
     };
     const TToolResult r = Session(
         {S("header herd=5-123456 kind=without-analysis date=2024-03-15 hf1=02:150"), S("next"), S("close")});
@@ -137,6 +140,7 @@ TEST_P(BadServiceSession, FailedCheckAndSendKeepWhatWasEntered)
         {S("html"), S("Ogiltigt svar från server '127.0.0.1'")},
         {S("500"), S("Server '127.0.0.1' svarade med HTTP-status 500")},
         {S("slow"), S("Ingen förbindelse med server '127.0.0.1': tidsgränsen överskreds. ") + kRetry},
+        {S("cut"), S("Svaret från server '127.0.0.1' bröts av innan det var komplett och har inte använts. ") + kRetry},
     };
     const QString error = S("message error: ") + errors.value(Mode());
     Settings().WriteBool(S("Misc"), S("UseFake"), true);
@@ -155,8 +159,7 @@ TEST_P(BadServiceSession, FailedCheckAndSendKeepWhatWasEntered)
     ASSERT_GE(listShown, 0) << r.out.toStdString();
     EXPECT_EQ(out.mid(listShown + 1),
               QStringList({
-                  error,
-                  S("message information: Det finns ingen data att hämta!"),
+                  error, // the communication error alone: a cut-off or unreadable answer is no "no data"
                   S("question: Du bör kontrollera listan mot kokontrollen innan du fortsätter.||Vill du kontrollera "
                     "nu? -> no"),
                   S("question: Är alla sinkor, sjuka kor och amkor rapporterade? -> yes"),
@@ -165,6 +168,7 @@ TEST_P(BadServiceSession, FailedCheckAndSendKeepWhatWasEntered)
                   error,
               }));
     EXPECT_FALSE(r.err.contains(S("QIODevice"))) << r.err.toStdString(); // no read of a closed reply
+    EXPECT_FALSE(QFileInfo::exists(DataFile("b86ca2.dat")));             // nothing of the answer kept to be read
     EXPECT_FALSE(QFileInfo::exists(DataFile("data.001")));
 
     TGlobals header;
@@ -199,6 +203,7 @@ TEST_P(BadServiceSession, DotNetMethodFailsWithinTheTimeOuts)
         {S("html"), S("Ogiltigt svar från server '127.0.0.1'")},
         {S("500"), S("Server '127.0.0.1' svarade med HTTP-status 500")},
         {S("slow"), S("Ingen förbindelse med server '127.0.0.1': tidsgränsen överskreds. ") + kRetry},
+        {S("cut"), S("Svaret från server '127.0.0.1' bröts av innan det var komplett och har inte använts. ") + kRetry},
     };
     const QString error = S("message error: ") + errors.value(Mode());
     Settings().WriteInteger(S("WebService"), S("SendMethod"), 1);
@@ -216,10 +221,10 @@ TEST_P(BadServiceSession, DotNetMethodFailsWithinTheTimeOuts)
     });
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     QStringList out = r.OutLines();
-    ASSERT_EQ(out.size(), 9) << r.out.toStdString();
+    ASSERT_EQ(out.size(), 8) << r.out.toStdString();
     EXPECT_TRUE(out[3].startsWith(error + S("||Detta fel kan bero på att åtgärden tog för lång tid (")))
         << out[3].toStdString();
-    EXPECT_EQ(out.mid(4, 1), QStringList({S("message information: Det finns ingen data att hämta!")}));
+    EXPECT_TRUE(out[4].startsWith(S("question: "))) << out[4].toStdString(); // no "no data" after the error
     EXPECT_EQ(out.last(), error);
     TTestMilking saved;
     ASSERT_TRUE(saved.LoadMilkingList());
@@ -227,6 +232,6 @@ TEST_P(BadServiceSession, DotNetMethodFailsWithinTheTimeOuts)
     EXPECT_DOUBLE_EQ(saved.cdsData.Value(S("AverageYield")).AsFloat(), 18.5);
 }
 
-INSTANTIATE_TEST_SUITE_P(Misbehaving, BadServiceSession, ::testing::Values("html", "500", "slow"));
+INSTANTIATE_TEST_SUITE_P(Misbehaving, BadServiceSession, ::testing::Values("html", "500", "slow", "cut"));
 
 } // namespace

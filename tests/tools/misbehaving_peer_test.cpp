@@ -141,6 +141,11 @@ TEST_F(MisbehavingPeer, DataServiceSendAndFetchFail)
             ExpectFailure({u"send"_s}, c.message);
             const TToolResult fetch = ExpectFailure({u"fetch"_s, u"--today"_s, u"2024-03-15"_s}, c.message);
             EXPECT_FALSE(fetch.out.contains(u"b86ca2.dat"_s)) << fetch.out.toStdString();
+            EXPECT_FALSE(fetch.err.contains(u"Det finns ingen data att hämta!"_s)) << fetch.err.toStdString();
+            // Nothing of a data answer that failed is kept to be read (after a whole data answer the
+            // failed error report leaves it, as a reported error does).
+            if (!QByteArray(c.mode).contains(':'))
+                EXPECT_FALSE(QFileInfo::exists(DataPath(u"b86ca2.dat"_s)));
         }
     }
 }

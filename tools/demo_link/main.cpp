@@ -13,7 +13,9 @@
 // DRAVIK_DEMO_SEED and DRAVIK_DEMO_HERD. Defaults: 60 cows, 2 milking units.
 //
 // For tests of a faulty link program, DRAVIK_DEMO_ANSWER=garbage writes a text that is no ADIS
-// answer, =empty an empty answer file and =none no answer file at all (each with exit code 0).
+// answer, =empty an empty answer file and =none no answer file at all (each with exit code 0);
+// =hang writes the first half of the answer, notes its process id in the log ("Hanging: pid N")
+// and then hangs (it gives up after five minutes, exit code 1).
 //
 // Exit code 0 when the answer was written, 1 otherwise (the reason in the log and on stderr),
 // 2 on bad usage.
@@ -23,6 +25,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 
 #include <iostream>
 
@@ -135,6 +138,14 @@ int main(int argc, char** argv)
         return 0;
     }
     const QStringList answer = TDemoHerd(config).Answer(request, &log);
+    if (faulty == QLatin1String("hang")) {
+        if (!WriteDemoLines(answerPath, answer.mid(0, answer.size() / 2), &error))
+            return Fail(logPath, log, error);
+        log << QStringLiteral("Hanging: pid %1").arg(QCoreApplication::applicationPid());
+        WriteLog(logPath, log);
+        QThread::sleep(300);
+        return Fail(logPath, log, QStringLiteral("gave up hanging"));
+    }
     if (!WriteDemoLines(answerPath, answer, &error))
         return Fail(logPath, log, error);
     log << QStringLiteral("Done: %1 lines written").arg(answer.size());
