@@ -210,7 +210,9 @@ bool TZunWS::SendFile(const QString& url, const QString& userId, const QString& 
     switch (SendMethod) {
     case 0: return SoapSend(url, userId, password, receiptPath, fileText, function, showReceipt);
     case 1: return DotNetSend(url, userId, password, sendFilePath, receiptPath, function, showReceipt);
-    default: return false;
+    default: // a value written by hand: its failure is told, as every other
+        ShowError(u"Okänd metod för sändning (%1). Välj metod under Inställning (Kommunikation)."_s.arg(SendMethod));
+        return false;
     }
 }
 

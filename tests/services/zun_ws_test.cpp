@@ -200,7 +200,7 @@ TEST_F(ZunWS, ServiceFailuresAreShownMapped)
     }
 }
 
-TEST_F(ZunWS, ALockedWorkFileStopsBeforeAnyTrafficAndMethodTwoFailsSilently)
+TEST_F(ZunWS, ALockedWorkFileStopsBeforeAnyTraffic)
 {
     TFakeHttpServer server(Answers({}));
     // A folder in the file's place cannot be deleted as a file, like a file another program holds.
@@ -211,10 +211,6 @@ TEST_F(ZunWS, ALockedWorkFileStopsBeforeAnyTrafficAndMethodTwoFailsSilently)
                     TMsgDlgBtn::OK, TMsgDlgBtn::OK);
         EXPECT_FALSE(Send(server.Url()));
     }
-    EXPECT_TRUE(server.Requests().isEmpty());
-
-    TScriptedUserPort silent; // any message fails the test
-    EXPECT_FALSE(Send(server.Url(), 2));
     EXPECT_TRUE(server.Requests().isEmpty());
 }
 
@@ -247,16 +243,21 @@ TEST_F(ZunWS, FetchSavesTheResultAndTellsAServiceError)
 
 // A fetch method that is neither "SOAP" nor ".NET" (a settings file edited by hand) is told, since
 // no "no data" follows a failed fetch; nothing is asked of the service.
-TEST_F(ZunWS, AnUnknownFetchMethodIsTold)
+TEST_F(ZunWS, AnUnknownMethodIsTold)
 {
     TFakeHttpServer server(Answers({}));
     TScriptedUserPort port;
     port.Expect(u"Okänd metod för hämtning (5). Välj metod under Inställning (Kommunikation)."_s, TMsgDlgType::Error,
                 TMsgDlgBtn::OK, TMsgDlgBtn::OK);
+    port.Expect(u"Okänd metod för sändning (2). Välj metod under Inställning (Kommunikation)."_s, TMsgDlgType::Error,
+                TMsgDlgBtn::OK, TMsgDlgBtn::OK);
     TZunWS ws(nullptr);
     ws.FetchMethod = 5;
+    ws.SendMethod = 2; // neither "SOAP" nor ".NET"
     EXPECT_FALSE(ws.FetchFile(server.Url(), u"anna"_s, u"hemligt"_s, u"b86001.dat"_s, u"b86ca2.dat"_s, env.DataFolder(),
                               u"request"_s, 17, {}, false, true));
+    EXPECT_FALSE(ws.SendFile(server.Url(), u"anna"_s, u"hemligt"_s, DataPath(u"pcinvit.txt"_s),
+                             DataPath(u"baweb.ret"_s), u"text"_s, 17, {}, false));
     EXPECT_TRUE(server.Requests().isEmpty());
     EXPECT_EQ(port.PendingExpectations(), 0);
 }
