@@ -81,7 +81,8 @@ QByteArray Records(const std::shared_ptr<TTable>& table, int kind)
             const QDate day = c.Field(u"DAMJLKN"_s).AsDate();
             const QString start = c.Field(u"TIMJLKN"_s).AsString();
             const QTime startTime = QTime::fromString(start.rightJustified(6, u'0'), u"HHmmss"_s);
-            const QTime duration = QTime::fromString(c.Field(u"TIMLKDUR"_s).AsString().rightJustified(6, u'0'), u"HHmmss"_s);
+            const QTime duration = QTime::fromString(c.Field(u"TIMLKDUR"_s).AsString().rightJustified(6, u'0'),
+                                                     u"HHmmss"_s);
             const QDateTime end = QDateTime(day, startTime).addSecs(QTime(0, 0).secsTo(duration));
             records << u"{\"animalId\":%1,\"serialNumberInHerd\":%2,\"milkingStartTime\":%3,\"milkingEndTime\":%4,"
                        "\"milkingBoxNumber\":%5,\"rackNumber\":%6,\"bottlePosition\":%7,\"milkingSuccess\":%8,"

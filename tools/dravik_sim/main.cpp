@@ -5,7 +5,8 @@
 //
 // For tests of a failing service, --misbehave makes every request go wrong the same way: "html"
 // answers an HTML error page with status 200, "500" the same page with status 500, "slow" reads
-// the request and never answers.
+// the request and never answers. "records" answers as usual, but with malformed records among the
+// web API's milkings (TSimWebApi::SetMalformedRecords).
 #include "sim_service.h"
 #include "sim_web_api.h"
 
@@ -26,7 +27,7 @@ namespace {
 const char kUsage[] = "usage: dravik-sim --user ID:PASSWORD [--user ...] [--port N] [--answer FILE]\n"
                       "                  [--receipt-date YYYY-MM-DD] [--idle-exit SECONDS]\n"
                       "                  [--herd N [--herd ...]] [--today YYYY-MM-DD]\n"
-                      "                  [--misbehave html|500|slow]\n";
+                      "                  [--misbehave html|500|slow|records]\n";
 
 const QByteArray kErrorPage = "<!DOCTYPE html>\n<html><head><title>Service Unavailable</title></head>\n"
                               "<body><h1>Service Unavailable</h1><p>The server is busy.</p></body></html>\n";
@@ -129,7 +130,8 @@ int main(int argc, char* argv[])
             herds.insert(value.toInt());
         else if (args[i] == u"--today"_s && QDate::fromString(value, Qt::ISODate).isValid())
             today = QDate::fromString(value, Qt::ISODate);
-        else if (args[i] == u"--misbehave"_s && QStringList({u"html"_s, u"500"_s, u"slow"_s}).contains(value))
+        else if (args[i] == u"--misbehave"_s
+                 && QStringList({u"html"_s, u"500"_s, u"slow"_s, u"records"_s}).contains(value))
             misbehave = value;
         else {
             std::cerr << kUsage;
@@ -154,6 +156,10 @@ int main(int argc, char* argv[])
     service.SetReceiptDate(receiptDate);
     service.SetToday(today);
     TSimWebApi webApi(users, herds, today);
+    if (misbehave == u"records"_s) {
+        webApi.SetMalformedRecords(true);
+        misbehave.clear();
+    }
 
     QTcpServer server;
     if (!server.listen(QHostAddress::LocalHost, port)) {
