@@ -129,6 +129,22 @@ QStringView TJsonBase::Trim(QStringView text)
     return JsonUtils::Trim(text);
 }
 
+bool TJsonBase::IsJsonText(QStringView text)
+{
+    text = Trim(text);
+    try {
+        if (IsJsonArray(text) && NestingDepth(text) <= kMaxNesting) {
+            for (const QStringView item : SplitItems(text))
+                TJsonValue().ParseText(item);
+        } else {
+            TJsonValue().ParseText(text);
+        }
+        return true;
+    } catch (const EDravikError&) {
+        return false;
+    }
+}
+
 int TJsonBase::NestingDepth(QStringView text)
 {
     int depth = 0;
@@ -200,6 +216,8 @@ TJsonValueType TJsonBase::AnalyzeValueType(QStringView text)
 
 QString TJsonBase::Decode(QStringView text)
 {
+    if (!text.contains(u'\\'))
+        return text.toString();
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {

@@ -75,6 +75,10 @@ public:
     static QString ValueTypeName(TJsonValueType type);
     // Blanks and control characters removed at both ends.
     static QStringView Trim(QStringView text);
+    // Whether the text reads as a value of the model (ParseText of a TJsonValue would succeed). The
+    // items of an array are read one at a time and dropped, so that a large array is never held
+    // as a whole tree.
+    static bool IsJsonText(QStringView text);
     // The deepest nesting of brackets and braces outside strings.
     static int NestingDepth(QStringView text);
     // The item texts of an array's or an object's text (brackets included, trimmed), as Split
