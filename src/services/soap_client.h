@@ -38,8 +38,9 @@ QByteArray Envelope(const QString& serviceNamespace, const QString& operation, c
 // namespace + "/" + operation
 QString Action(const QString& serviceNamespace, const QString& operation);
 
-// The text of <operation>Result inside <operation>Response. A Fault body raises ESoapError with
-// its faultstring; a body that is neither raises ESoapError naming the host.
+// The text of <operation>Result inside <operation>Response, read without recursion. A Fault body
+// raises ESoapError with its faultstring; a body that is neither, or a result that holds child
+// elements (a result is a text), raises ESoapError naming the host.
 QString ReadResult(const QByteArray& body, const QString& serviceNamespace, const QString& operation,
                    const QString& host);
 // The faultstring of a Fault body; false when the body is no SOAP fault.
