@@ -1,6 +1,7 @@
 #include "gui/zun_dialog_parts.h"
 
 #include "app/user_port.h"
+#include "services/http_exchange.h"
 #include "services/zun_export.h"
 
 #include <QComboBox>
@@ -69,21 +70,35 @@ QWidget* AddInfoPanel(const QString& text, QWidget* parent)
     QFont font = label->font();
     font.setBold(true);
     label->setFont(font);
+    QPushButton* cancel = AddButton(u"bbnCancel"_s, u"Avbryt"_s, u"Avbryter kommunikationen med servern"_s, panel);
+    QObject::connect(cancel, &QPushButton::clicked, panel, [] { HttpExchange::CancelRunning(); });
     auto* layout = new QVBoxLayout(panel);
     layout->addWidget(label);
+    layout->addWidget(cancel, 0, Qt::AlignCenter);
     panel->hide();
     return panel;
 }
 
 TServiceDialog ServiceDialog(QDialog* dialog, QWidget* panel, std::function<void()> openSettings)
 {
+    // While the service works only "Avbryt" of the panel can be used.
+    const auto enableOthers = [dialog, panel](bool enabled) {
+        for (QWidget* child : dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (child != panel)
+                child->setEnabled(enabled);
+        }
+    };
     TServiceDialog service;
-    service.showPanel = [dialog, panel] {
+    service.showPanel = [dialog, panel, enableOthers] {
+        enableOthers(false);
         panel->show();
         dialog->layout()->activate();
         dialog->repaint();
     };
-    service.hidePanel = [panel] { panel->hide(); };
+    service.hidePanel = [panel, enableOthers] {
+        panel->hide();
+        enableOthers(true);
+    };
     service.openSettings = std::move(openSettings);
     return service;
 }

@@ -27,10 +27,12 @@ QLabel* AddLinkLabel(const QString& name, const QString& caption, QObject* watch
 void SetLinkTargets(QLabel* website, QLabel* email);
 // Opens the target of a link label the event clicked; false when the event is no such click.
 bool OpenClickedLink(QObject* watched, QEvent* event, QLabel* website, QLabel* email);
-// The hidden information panel `pnlInfo` shown while the service works.
+// The hidden information panel `pnlInfo` shown while the service works, with the button "Avbryt"
+// `bbnCancel`, which ends the running exchange at once (HttpExchange::CancelRunning).
 QWidget* AddInfoPanel(const QString& text, QWidget* parent);
-// What the service call shows: the dialog's information panel, laid out and painted at once, and
-// the settings the call opens when they are incomplete.
+// What the service call shows: the dialog's information panel, laid out and painted at once, the
+// dialog's other controls disabled meanwhile, and the settings the call opens when they are
+// incomplete.
 TServiceDialog ServiceDialog(QDialog* dialog, QWidget* panel, std::function<void()> openSettings);
 // A button with caption and hint.
 QPushButton* AddButton(const QString& name, const QString& caption, const QString& hint, QWidget* parent);

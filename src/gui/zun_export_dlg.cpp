@@ -2,6 +2,7 @@
 
 #include "app/globals.h"
 #include "gui/zun_dialog_parts.h"
+#include "services/http_exchange.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -93,12 +94,16 @@ void TZunExportDlg::FormActivate()
 
 void TZunExportDlg::done(int result)
 {
+    if (HttpExchange::Running()) // closed only after the exchange (or "Avbryt")
+        return;
     TZunExport::StoreMethod(m_globals.SettingsFileName(), cboMetod->currentIndex()); // FormClose
     QDialog::done(result);
 }
 
 void TZunExportDlg::bbnExportClick()
 {
+    if (HttpExchange::Running()) // a second start while one runs
+        return;
     Memo1->hide();
     if (m_export.Start(cboMetod->currentIndex(), [this] { return SendToService(); })) {
         accept();

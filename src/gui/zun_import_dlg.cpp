@@ -3,6 +3,7 @@
 #include "app/globals.h"
 #include "gui/zun_dialog_parts.h"
 #include "platform/clock.h"
+#include "services/http_exchange.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -58,12 +59,16 @@ TZunImportDlg::TZunImportDlg(TGlobals& globals, TTestMilking& testMilking, const
 
 void TZunImportDlg::done(int result)
 {
+    if (HttpExchange::Running()) // closed only after the exchange (or "Avbryt")
+        return;
     TZunImport::StoreMethod(m_globals.SettingsFileName(), cboMetod->currentIndex()); // FormClose
     QDialog::done(result);
 }
 
 void TZunImportDlg::bbnImportClick()
 {
+    if (HttpExchange::Running()) // a second start while one runs
+        return;
     m_import.Start(
         cboMetod->currentIndex(), m_globals.DataFolder(), [this] { return FetchFromService(); }, m_testDate);
     if (!m_import.CountLines().isEmpty()) // ShowImportCounts

@@ -1,11 +1,9 @@
 #include "services/api_proxy_service.h"
 
+#include "services/http_exchange.h"
 #include "services/json.h"
 #include "services/zun_ws.h"
 
-#include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QNetworkRequest>
 
 using namespace Qt::StringLiterals;
@@ -124,26 +122,8 @@ QString CoApiProxyService::Send(const QByteArray& verb, const QString& baseUri, 
     }
     if (verb == "POST")
         request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_s);
-    const int timeout = m_timeouts.TransferTimeout();
-    if (timeout > 0)
-        request.setTransferTimeout(timeout);
-
-    QNetworkAccessManager manager;
-    QNetworkReply* reply = verb == "POST" ? manager.post(request, body) : manager.get(request);
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    const QByteArray answer = reply->isOpen() ? reply->readAll() : QByteArray();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QNetworkReply::NetworkError error = reply->error();
-    const QString cause = reply->errorString();
-    reply->deleteLater();
-
-    if (status == 0) {
-        const bool timedOut = error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError;
-        throw EApiProxyError(u"Ingen förbindelse med webb-service '%1': %2"_s.arg(
-            address, timedOut ? u"tidsgränsen överskreds"_s : cause));
-    }
-    return Answer(status, QString::fromUtf8(answer));
+    const THttpAnswer answer = HttpExchange::Run(request, verb, body, m_timeouts, u"webb-service '%1'"_s.arg(address));
+    if (answer.failure != THttpFailure::None)
+        throw EApiProxyError(answer.failureText);
+    return Answer(answer.status, QString::fromUtf8(answer.body));
 }

@@ -1,16 +1,16 @@
 #pragma once
 
 // The API proxy service through which the test-milking web API is called: one HTTP exchange per
-// call, synchronously through a local event loop. The address is the base address and the path
+// call (HttpExchange, with its limits; a redirect is reported, never followed). The address is the base address and the path
 // joined with exactly one "/"; header texts "Name: value" become HTTP headers, parameter texts
 // "name: value" percent-encoded query parameters; a post sends its body as JSON. Every answer,
 // whatever its status, comes back as the JSON text
 //   {"httpStatus":<status>,"Body":<body>}
 // with the status first and the body as it came when it is JSON, null when it is empty and a JSON
 // string otherwise. TLS certificates are verified by the network stack; plain http is accepted
-// (a service on this machine). A transport failure (no connection, a refused certificate, the
-// time-out) raises EApiProxyError naming the address and the cause; it never holds a header's or
-// the body's value.
+// (a service on this machine). A failure of the exchange (no connection, a refused certificate, a
+// time-out, a cut-off or too large answer, a redirect, "Avbryt") raises EApiProxyError with its
+// Swedish text naming the address; it never holds a header's or the body's value.
 
 #include "app/utils.h"
 #include "services/soap_client.h"

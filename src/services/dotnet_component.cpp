@@ -48,7 +48,11 @@ int TDotNetComponent::Send(const QString& userId, const QString& password, const
         const TSoapClient client(QUrl(m_url), ZunService::Namespace(), TZunWS::ReadTimeouts());
         client.Call(u"badbwebstp004"_s,
                     ZunService::TransferParams(userId, password, u"pcinvit.dat"_s, receiptPath, text, function));
-        Report(client, userId, password, QFileInfo(receiptPath).absolutePath(), true, output);
+        const QString directory = QFileInfo(receiptPath).absolutePath();
+        Report(client, userId, password, directory, true, output);
+        // A send without receipt is not done.
+        if (!QFileInfo::exists(QDir(directory).filePath(ZunService::kErrorFile)) && IsBlank(*output))
+            throw ESoapError(TZunWS::NoReceiptText());
     });
 }
 
@@ -62,8 +66,8 @@ int TDotNetComponent::Fetch(const QString& userId, const QString& password, cons
             u"badbwebstp004"_s,
             ZunService::TransferParams(userId, password, requestFileName, resultFileName, requestText, function));
         if (result.contains(u"Error -"_s)) { // the service's own failure is this call's error report
-            ZunService::SaveServiceText(result, QDir(directory).filePath(ZunService::kErrorFile));
-            *output = result;
+            *output = Soap::Redacted(result, password);
+            ZunService::SaveServiceText(*output, QDir(directory).filePath(ZunService::kErrorFile));
             return;
         }
         if (!IsBlank(result))
@@ -78,9 +82,11 @@ void TDotNetComponent::Report(const TSoapClient& client, const QString& userId, 
     const QList<Soap::TParam> credentials = ZunService::Credentials(userId, password);
     QString report;
     try {
-        report = client.Call(u"GetBawebErr"_s, credentials);
-    } catch (const ESoapError&) {
-        report.clear(); // no report to be had counts as no error
+        report = Soap::Redacted(client.Call(u"GetBawebErr"_s, credentials), password);
+    } catch (const ESoapError& e) {
+        if (!e.IsFault())
+            throw;      // a report that did not come whole is not "no error"
+        report.clear(); // the service's refusal to give a report counts as no error
     }
     if (TZunWS::IsErrorReport(report)) {
         ZunService::SaveServiceText(report, QDir(directory).filePath(ZunService::kErrorFile));
@@ -90,7 +96,7 @@ void TDotNetComponent::Report(const TSoapClient& client, const QString& userId, 
     output->clear();
     if (!getReceipt)
         return;
-    *output = client.Call(u"GetBawebRet"_s, credentials);
+    *output = Soap::Redacted(client.Call(u"GetBawebRet"_s, credentials), password);
     if (!IsBlank(*output))
         ZunService::SaveServiceText(*output, QDir(directory).filePath(ZunService::kReceiptFile));
 }

@@ -23,7 +23,7 @@ public:
     explicit TDotNetComponent(const QString& url);
 
     // Sends the UTF-8 send file; output is the error report or the receipt, also written to
-    // "baweb.err" or "baweb.ret" beside receiptPath.
+    // "baweb.err" or "baweb.ret" beside receiptPath. A send answered with neither fails.
     int Send(const QString& userId, const QString& password, const QString& utf8FilePath, const QString& receiptPath,
              int function, QString* output);
     // Fetches into resultFileName in directory (which ends with a separator); getReceipt is -1 for
@@ -34,7 +34,9 @@ public:
     const QString& ErrorDescription() const { return m_error; }
 
 private:
-    // GetBawebErr, then (when wanted) GetBawebRet, each saved to its work file and put to output.
+    // GetBawebErr, then (when wanted) GetBawebRet, each saved to its work file and put to output,
+    // the password masked. An error report that cannot be had for another reason than a fault of
+    // the service fails the call.
     void Report(const class TSoapClient& client, const QString& userId, const QString& password,
                 const QString& directory, bool getReceipt, QString* output) const;
     template <typename TWork>

@@ -1,9 +1,9 @@
 #include "services/soap_client.h"
 
-#include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
+#include "services/http_exchange.h"
+
 #include <QNetworkRequest>
+#include <QUrl>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -59,8 +59,17 @@ QByteArray Envelope(const QString& serviceNamespace, const QString& operation, c
     xml.writeStartElement(kEnvelopeNs, u"Body"_s);
     xml.writeDefaultNamespace(serviceNamespace);
     xml.writeStartElement(serviceNamespace, operation);
-    for (const TParam& param : params)
-        xml.writeTextElement(serviceNamespace, param.name, param.value);
+    for (const TParam& param : params) {
+        xml.writeStartElement(serviceNamespace, param.name);
+        // A CR is written as a character reference: a parser turns a CR LF as it stands into LF.
+        const QStringList parts = param.value.split(u'\r');
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            if (i > 0)
+                xml.writeEntityReference(u"#13"_s);
+            xml.writeCharacters(parts[i]);
+        }
+        xml.writeEndElement();
+    }
     xml.writeEndElement();
     xml.writeEndElement();
     xml.writeEndElement();
@@ -71,6 +80,18 @@ QByteArray Envelope(const QString& serviceNamespace, const QString& operation, c
 QString Action(const QString& serviceNamespace, const QString& operation)
 {
     return serviceNamespace + u'/' + operation;
+}
+
+QString Redacted(const QString& text, const QString& secret)
+{
+    if (secret.trimmed().isEmpty())
+        return text;
+    QString escaped = secret;
+    escaped.replace(u'&', u"&amp;"_s).replace(u'<', u"&lt;"_s).replace(u'>', u"&gt;"_s);
+    QString result = text;
+    for (const QString& form : {secret, escaped, QString::fromLatin1(QUrl::toPercentEncoding(secret))})
+        result.replace(form, u"********"_s);
+    return result;
 }
 
 bool ReadFault(const QByteArray& body, QString* faultString)
@@ -97,7 +118,7 @@ QString ReadResult(const QByteArray& body, const QString& serviceNamespace, cons
 {
     QString fault;
     if (ReadFault(body, &fault))
-        throw ESoapError(fault);
+        throw ESoapError(fault, true);
     QXmlStreamReader xml(body);
     if (!FindElement(xml, serviceNamespace, operation + u"Response"_s))
         throw ESoapError(u"Ogiltigt svar från server '%1'"_s.arg(host));
@@ -105,6 +126,10 @@ QString ReadResult(const QByteArray& body, const QString& serviceNamespace, cons
         if (xml.namespaceUri() == serviceNamespace && xml.name() == QString(operation + u"Result"_s)) {
             QString result;
             if (!ReadTextOnly(xml, &result))
+                throw ESoapError(u"Ogiltigt svar från server '%1'"_s.arg(host));
+            while (!xml.atEnd() && !xml.hasError()) // the rest of the envelope must be whole too
+                xml.readNext();
+            if (xml.hasError())
                 throw ESoapError(u"Ogiltigt svar från server '%1'"_s.arg(host));
             return result;
         }
@@ -129,30 +154,21 @@ QString TSoapClient::Call(const QString& operation, const QList<Soap::TParam>& p
     QNetworkRequest request(m_endpoint);
     request.setHeader(QNetworkRequest::ContentTypeHeader, u"text/xml; charset=utf-8"_s);
     request.setRawHeader("SOAPAction", '"' + Soap::Action(m_namespace, operation).toUtf8() + '"');
-    const int timeout = m_timeouts.TransferTimeout();
-    if (timeout > 0)
-        request.setTransferTimeout(timeout);
-
-    QNetworkAccessManager manager;
-    QNetworkReply* reply = manager.post(request, Soap::Envelope(m_namespace, operation, params));
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray(); // closed after a time-out
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QNetworkReply::NetworkError error = reply->error();
-    const QString cause = reply->errorString();
-    reply->deleteLater();
-
+    const THttpAnswer answer = HttpExchange::Run(request, "POST", Soap::Envelope(m_namespace, operation, params),
+                                                 m_timeouts, u"server '%1'"_s.arg(host));
+    const auto redacted = [&params](QString text) {
+        for (const Soap::TParam& param : params) {
+            if (param.secret)
+                text = Soap::Redacted(text, param.value);
+        }
+        return text;
+    };
+    if (answer.failure != THttpFailure::None)
+        throw ESoapError(redacted(answer.failureText));
     QString fault;
-    if (Soap::ReadFault(body, &fault))
-        throw ESoapError(fault);
-    if (status == 0 || error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError) {
-        const QString why = error == QNetworkReply::OperationCanceledError ? u"tidsgränsen överskreds"_s : cause;
-        throw ESoapError(u"Ingen förbindelse med server '%1': %2"_s.arg(host, why));
-    }
-    if (status != 200)
-        throw ESoapError(u"Server '%1' svarade med HTTP-status %2"_s.arg(host).arg(status));
-    return Soap::ReadResult(body, m_namespace, operation, host);
+    if (Soap::ReadFault(answer.body, &fault))
+        throw ESoapError(redacted(fault), true);
+    if (answer.status != 200)
+        throw ESoapError(u"Server '%1' svarade med HTTP-status %2"_s.arg(host).arg(answer.status));
+    return Soap::ReadResult(answer.body, m_namespace, operation, host);
 }

@@ -5,22 +5,26 @@
 #include <QString>
 #include <QUrl>
 
-#include <algorithm>
 #include <stdexcept>
 
-// A failed service call: the SOAP fault's faultstring, or a transport error naming the host and the
-// cause. The text is what the user is shown after MapServiceError; it never holds a parameter's value.
+// A failed service call: the SOAP fault's faultstring (IsFault), or a failure of the communication
+// naming the host and the cause. The text is what the user is shown after MapServiceError; it never
+// holds a secret parameter's value.
 class ESoapError : public std::runtime_error
 {
 public:
-    explicit ESoapError(const QString& message)
+    explicit ESoapError(const QString& message, bool fault = false)
         : std::runtime_error(message.toStdString())
         , m_message(message)
+        , m_fault(fault)
     {}
     const QString& Message() const { return m_message; }
+    // The service answered with a SOAP fault (as against a cut-off, malformed or missing answer).
+    bool IsFault() const { return m_fault; }
 
 private:
     QString m_message;
+    bool m_fault;
 };
 
 // SOAP 1.1 document/literal messages: the body element is named after the operation in the
@@ -32,6 +36,7 @@ struct TParam
 {
     QString name;
     QString value;
+    bool secret = false; // the password: never in a text shown or written
 };
 
 QByteArray Envelope(const QString& serviceNamespace, const QString& operation, const QList<TParam>& params);
@@ -45,28 +50,35 @@ QString ReadResult(const QByteArray& body, const QString& serviceNamespace, cons
                    const QString& host);
 // The faultstring of a Fault body; false when the body is no SOAP fault.
 bool ReadFault(const QByteArray& body, QString* faultString);
+// The text with every occurrence of the secret (as it stands, XML-escaped or percent-encoded, as a
+// peer may echo it) replaced by asterisks; a blank secret changes nothing.
+QString Redacted(const QString& text, const QString& secret);
 
 } // namespace Soap
 
-// Time-outs in milliseconds; 0 leaves the stack's own.
+// The limits of one exchange (see http_exchange.h): the time-outs in milliseconds, 0 leaving the
+// network stack's usual one, and the largest answer taken, in bytes.
 struct TSoapTimeouts
 {
+    static constexpr int kStackConnection = 60000;
+    static constexpr int kStackSend = 30000;
+    static constexpr int kStackReceive = 30000;
+    static constexpr qint64 kDefaultAnswerLimit = qint64(64) * 1024 * 1024;
+
     int connection = 300000;
     int send = 300000;
     int receive = 300000;
-
-    // Qt measures one time-out for a request without progress, whether it is connecting, sending
-    // or waiting for the answer; the longest of the three set ones bounds every phase (0: none).
-    int TransferTimeout() const { return std::max({connection, send, receive}); }
+    qint64 answerLimit = kDefaultAnswerLimit;
 };
 
-// Posts SOAP requests to one endpoint, synchronously through a local event loop. TLS certificates
-// are verified by the network stack; plain http is accepted.
+// Posts SOAP requests to one endpoint through HttpExchange. TLS certificates are verified by the
+// network stack; plain http is accepted. The text of an ESoapError never holds a secret parameter.
 class TSoapClient
 {
 public:
     TSoapClient(const QUrl& endpoint, const QString& serviceNamespace, const TSoapTimeouts& timeouts);
-    // The operation's result text; raises ESoapError.
+    // The operation's result text; raises ESoapError (a failure of the exchange, a fault, an HTTP
+    // status other than 200, an answer that is no well-formed result).
     QString Call(const QString& operation, const QList<Soap::TParam>& params) const;
 
 private:

@@ -268,6 +268,6 @@ bool TZunImport::FetchFromService(const TGlobals& globals, const QDate& today, c
     TZunWS ws(nullptr);
     ws.FetchMethod = globals.FetchMethod;
     return ws.FetchFile(globals.URL, globals.UserId, globals.Password, RequestFileName(), AnswerFileName(),
-                        globals.DataFolder(), RequestRecord(globals.ForNr, globals.BesNr, today), globals.FetchFunction,
-                        dialog.hidePanel, false, true);
+                        globals.DataFolder(), RequestRecord(globals.ForNr, globals.BesNr, today) + u"\r\n"_s,
+                        globals.FetchFunction, dialog.hidePanel, false, true);
 }

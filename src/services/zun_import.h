@@ -49,7 +49,8 @@ public:
     bool Start(int method, const QString& dataFolder, const std::function<bool()>& fetchFromService,
                const QDate& testDate);
     // Fetches the herd's answer from the data service into "b86ca2.dat" in the data folder with the
-    // settings' address, credentials, fetch function and method; the request is made for today.
+    // settings' address, credentials, fetch function and method; the request (the record and CR LF)
+    // is made for today.
     static bool FetchFromService(const TGlobals& globals, const QDate& today, const TServiceDialog& dialog);
     // The method box's item as the dialog stored it ("Import" / "Metod"; 0 when it is not there).
     static int StoredMethod(const QString& settingsFile);

@@ -17,7 +17,7 @@ QString Namespace()
 
 QList<Soap::TParam> Credentials(const QString& userId, const QString& password)
 {
-    return {{u"UID"_s, userId}, {u"PWD"_s, password}};
+    return {{u"UID"_s, userId}, {u"PWD"_s, password, true}};
 }
 
 QList<Soap::TParam> TransferParams(const QString& userId, const QString& password, const QString& inFileName,

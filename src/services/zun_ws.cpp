@@ -109,6 +109,10 @@ TSoapTimeouts TZunWS::ReadTimeouts()
     read(u"ConnectionTimeout"_s, &timeouts.connection);
     read(u"SendTimeout"_s, &timeouts.send);
     read(u"ReceiveTimeout"_s, &timeouts.receive);
+    int megabytes = 0;
+    read(u"MaxAnswerMB"_s, &megabytes);
+    if (megabytes > 0)
+        timeouts.answerLimit = qint64(megabytes) * 1024 * 1024;
     return timeouts;
 }
 
@@ -186,6 +190,7 @@ bool TZunWS::SendFile(const QString& url, const QString& userId, const QString& 
                       bool showReceipt)
 {
     m_hidePanel = hidePanel;
+    m_password = password;
     switch (SendMethod) {
     case 0: return SoapSend(url, userId, password, receiptPath, fileText, function, showReceipt);
     case 1: return DotNetSend(url, userId, password, sendFilePath, receiptPath, function, showReceipt);
@@ -199,6 +204,7 @@ bool TZunWS::FetchFile(const QString& url, const QString& userId, const QString&
                        bool getReceipt)
 {
     m_hidePanel = hidePanel;
+    m_password = password;
     switch (FetchMethod) {
     case 0:
         return SoapFetch(url, userId, password, requestFileName, resultFileName, directory, requestText, function,
@@ -218,26 +224,47 @@ std::unique_ptr<TDotNetComponent> TZunWS::CreateComponent(const QString& url) co
     return component;
 }
 
-bool TZunWS::DotNetOutcome(const QString& directory, const QString& output, bool getReceipt)
+bool TZunWS::DotNetOutcome(const QString& directory, const QString& output, bool getReceipt, bool receiptNeeded)
 {
+    const QString text = Soap::Redacted(output, m_password);
     if (QFileInfo::exists(QDir(directory).filePath(kErrorFile))) {
-        ErrorText = output;
-        if (!IsBlank(output)) {
-            ShowError(MapServiceError(output));
+        ErrorText = text;
+        if (!IsBlank(text)) {
+            ShowError(MapServiceError(text));
             return false;
         }
     } else if (getReceipt && QFileInfo::exists(QDir(directory).filePath(kReceiptFile))) {
-        ReceiptText = output;
-        if (output.contains(u"Error"_s)) {
-            ShowError(MapServiceError(output));
+        ReceiptText = text;
+        if (text.contains(u"Error"_s)) {
+            ShowError(MapServiceError(text));
             return false;
         }
+    } else if (receiptNeeded) {
+        ShowError(NoReceiptText());
+        return false;
     }
     return true;
 }
 
-void TZunWS::ShowError(const QString& text)
+QString TZunWS::NoReceiptText()
 {
+    return u"Inget kvitto mottaget från servern: sändningen är inte bekräftad. Försök igen; kvarstår felet, "
+           "kontakta kundsupport."_s;
+}
+
+bool TZunWS::ReceiptAccepted(const QString& directory, const QString& userId, bool showReceipt)
+{
+    const bool valid = ReceiptValid(ReceiptText, BesNr, userId, TClock::Today());
+    if (!valid && showReceipt)
+        ShowError(u"Felaktigt kvitto mottaget. Kontakta kundsupport!"_s);
+    if (showReceipt)
+        ShowReceiptFile(directory);
+    return valid;
+}
+
+void TZunWS::ShowError(const QString& shown)
+{
+    const QString text = Soap::Redacted(shown, m_password);
     if (m_hidePanel)
         m_hidePanel();
     if (g_cursor)
@@ -300,9 +327,14 @@ bool TZunWS::ErrorReported(const TSoapClient& client, const QList<Soap::TParam>&
 {
     QString report;
     try {
-        report = client.Call(u"GetBawebErr"_s, credentials);
-    } catch (const ESoapError&) {
-        report.clear(); // no report to be had counts as no error
+        report = Soap::Redacted(client.Call(u"GetBawebErr"_s, credentials), m_password);
+    } catch (const ESoapError& e) {
+        if (!e.IsFault()) { // a report that did not come whole is not "no error"
+            ErrorText = e.Message();
+            ShowError(MapServiceError(e.Message()));
+            return true;
+        }
+        report.clear(); // the service's refusal to give a report counts as no error
     }
     if (!IsErrorReport(report))
         return false;
@@ -317,7 +349,7 @@ bool TZunWS::ReceiptReceived(const TSoapClient& client, const QList<Soap::TParam
                              const QString& directory)
 {
     try {
-        ReceiptText = client.Call(u"GetBawebRet"_s, credentials);
+        ReceiptText = Soap::Redacted(client.Call(u"GetBawebRet"_s, credentials), m_password);
     } catch (const ESoapError& e) {
         ErrorText = e.Message();
         ShowError(MapServiceError(e.Message()));
@@ -356,12 +388,7 @@ bool TZunWS::SoapSend(const QString& url, const QString& userId, const QString& 
         ShowError(MapServiceError(e.Message()));
         return false;
     }
-    const bool valid = ReceiptValid(ReceiptText, BesNr, userId, TClock::Today());
-    if (!valid && showReceipt)
-        ShowError(u"Felaktigt kvitto mottaget. Kontakta kundsupport!"_s);
-    if (showReceipt)
-        ShowReceiptFile(directory);
-    return valid;
+    return ReceiptAccepted(directory, userId, showReceipt);
 }
 
 bool TZunWS::SoapFetch(const QString& url, const QString& userId, const QString& password,
@@ -432,11 +459,9 @@ bool TZunWS::DotNetSend(const QString& url, const QString& userId, const QString
         ShowError(MapServiceError(e.Message()));
         return false;
     }
-    if (!DotNetOutcome(directory, output, true))
+    if (!DotNetOutcome(directory, output, true, true))
         return false;
-    if (showReceipt)
-        ShowReceiptFile(directory);
-    return true;
+    return ReceiptAccepted(directory, userId, showReceipt);
 }
 
 bool TZunWS::DotNetFetch(const QString& url, const QString& userId, const QString& password,
@@ -459,7 +484,7 @@ bool TZunWS::DotNetFetch(const QString& url, const QString& userId, const QStrin
         ShowError(FetchFailureText(ErrorText, elapsed.elapsed()));
         return false;
     }
-    if (!DotNetOutcome(directory, output, getReceipt))
+    if (!DotNetOutcome(directory, output, getReceipt, false))
         return false;
     if (getReceipt && showReceipt)
         ShowReceiptFile(directory);

@@ -33,8 +33,8 @@ public:
     // Reads the time-outs; both methods start as ".NET" until the caller sets them.
     explicit TZunWS(QObject* owner);
 
-    // The time-outs of the registry key "Software\Zun\WebService" (machine-wide); an absent value
-    // leaves the default.
+    // The time-outs of the registry key "Software\Zun\WebService" (machine-wide) and the size limit
+    // of an answer, "MaxAnswerMB" there (megabytes); an absent value leaves the default.
     static TSoapTimeouts ReadTimeouts();
 
     // Sends the send file's text (each line followed by LF). True when the service accepted it and
@@ -49,6 +49,8 @@ public:
 
     // The Swedish text the user is shown for a service's or transport's error text.
     static QString MapServiceError(const QString& text);
+    // A send that came back without receipt and without error report.
+    static QString NoReceiptText();
     // A report of "baweb.err" that is an error (not just the service's "not found").
     static bool IsErrorReport(const QString& report);
     // Characters 10-15 hold the herd number (decimal, blanks around it), 28-35 the user identity
@@ -89,9 +91,12 @@ private:
                      bool showReceipt, bool getReceipt);
     std::unique_ptr<TDotNetComponent> CreateComponent(const QString& url) const;
     // The component's output as error report (when "baweb.err" exists) or receipt; false after
-    // showing a failure.
-    bool DotNetOutcome(const QString& directory, const QString& output, bool getReceipt);
-    // Shows the text as an error (panel hidden, normal cursor).
+    // showing a failure, and when receiptNeeded and neither file exists.
+    bool DotNetOutcome(const QString& directory, const QString& output, bool getReceipt, bool receiptNeeded);
+    // The receipt of a send passes ReceiptValid (else "Felaktigt kvitto mottaget..."); it is shown
+    // when showReceipt. Both methods.
+    bool ReceiptAccepted(const QString& directory, const QString& userId, bool showReceipt);
+    // Shows the text, the password masked, as an error (panel hidden, normal cursor).
     void ShowError(const QString& text);
     void ShowReceiptFile(const QString& directory);
     // The host of the address answers to a name lookup; otherwise the user is told.
@@ -105,4 +110,5 @@ private:
 
     QObject* m_owner;
     THidePanel m_hidePanel;
+    QString m_password; // of the running operation: masked in every text shown or written
 };

@@ -12,6 +12,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -42,9 +44,10 @@ constexpr TMsgDlgButtons kOkCancel = TMsgDlgBtn::OK | TMsgDlgBtn::Cancel;
 class TSimulator
 {
 public:
-    explicit TSimulator(const QString& user)
+    explicit TSimulator(const QString& user, const QStringList& more = {})
     {
-        m_process.start(QStringLiteral(DRAVIK_SIM_PATH), {u"--user"_s, user, u"--idle-exit"_s, u"120"_s});
+        m_process.start(QStringLiteral(DRAVIK_SIM_PATH),
+                        QStringList{u"--user"_s, user, u"--idle-exit"_s, u"120"_s} + more);
         if (m_process.waitForReadyRead(20000))
             m_url = QString::fromUtf8(m_process.readLine()).trimmed();
     }
@@ -350,4 +353,74 @@ TEST_F(ZunDialogs, FetchDialogFetchesFromTheService)
         EXPECT_EQ(counts.startsWith(u"Totalt antal djur: 7\n"_s), !password.isEmpty()) << counts.toStdString();
         EXPECT_EQ(port.PendingExpectations(), 0);
     }
+}
+
+// While a service that does not answer is waited for, both dialogs show that they work and offer
+// "Avbryt": it ends the exchange at once with its message, long before the time-outs; a second
+// start meanwhile is refused, the dialog cannot be closed, and the list and the files stay as
+// they were. Afterwards the dialog can be used again.
+TEST_F(ZunDialogs, AvbrytEndsAnExchangeThatTakesLong)
+{
+    env.WriteRegistry(u"[HKEY_LOCAL_MACHINE\\Software\\Zun\\WebService]\nConnectionTimeout=60000\n"
+                      "SendTimeout=60000\nReceiveTimeout=60000\n"_s);
+    TSimulator sim(u"anna:"_s + kPassword, {u"--misbehave"_s, u"slow"_s});
+    ASSERT_TRUE(sim.Url().startsWith(u"http://127.0.0.1:"_s)) << sim.Url().toStdString();
+    UseService(sim.Url(), kPassword);
+    AddCows(2);
+    const QString cancelled = u"Kommunikationen med server '127.0.0.1' avbröts. Inget svar har tagits emot; listan "
+                              "och filerna är som förut."_s;
+    const auto cancelWhileWaiting = [](QDialog& dlg, const char* start, bool* sawWork) {
+        QTimer::singleShot(300, &dlg, [&dlg, start, sawWork] {
+            QPushButton* cancel = Find<QPushButton>(dlg, "bbnCancel");
+            *sawWork = Find<QWidget>(dlg, "pnlInfo")->isVisible() && cancel->isVisible() && cancel->isEnabled()
+                && !Find<QPushButton>(dlg, start)->isEnabled() && !Find<QPushButton>(dlg, "bbnClose")->isEnabled();
+            QMetaObject::invokeMethod(Find<QPushButton>(dlg, start), "clicked"); // refused
+            dlg.reject();                                                        // refused
+            cancel->click();
+        });
+    };
+
+    {
+        TZunExportDlg dlg(globals, tm);
+        dlg.show();
+        Settle();
+        Find<QComboBox>(dlg, "cboMetod")->setCurrentIndex(TZunExport::MethodDirect);
+        port.Expect(kSendQuestion, TMsgDlgType::Confirmation, kOkCancel, TMsgDlgBtn::OK);
+        port.Expect(cancelled, TMsgDlgType::Error, TMsgDlgBtn::OK, TMsgDlgBtn::OK);
+        bool sawWork = false;
+        cancelWhileWaiting(dlg, "bbnExport", &sawWork);
+        QElapsedTimer clock;
+        clock.start();
+        Find<QPushButton>(dlg, "bbnExport")->click();
+        EXPECT_LT(clock.elapsed(), 30000); // not the minute of the time-outs
+        Settle();
+        EXPECT_TRUE(sawWork);
+        EXPECT_FALSE(dlg.SendConfirmed());
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_FALSE(Find<QWidget>(dlg, "pnlInfo")->isVisible());
+        EXPECT_TRUE(Find<QPushButton>(dlg, "bbnExport")->isEnabled());
+        EXPECT_TRUE(Find<QPushButton>(dlg, "bbnClose")->isEnabled());
+        EXPECT_FALSE(QFile::exists(DataPath(u"baweb.ret"_s)));
+        EXPECT_EQ(port.PendingExpectations(), 0);
+    }
+    EXPECT_EQ(tm.cdsData.RecordCount(), 2);
+
+    TZunImportDlg dlg(globals, tm, QDate::currentDate());
+    dlg.show();
+    Settle();
+    Find<QComboBox>(dlg, "cboMetod")->setCurrentIndex(TZunImport::MethodDirect);
+    port.Expect(cancelled, TMsgDlgType::Error, TMsgDlgBtn::OK, TMsgDlgBtn::OK);
+    port.Expect(kNoData, TMsgDlgType::Information, TMsgDlgBtn::OK, TMsgDlgBtn::OK);
+    bool sawWork = false;
+    cancelWhileWaiting(dlg, "bbnImport", &sawWork);
+    QElapsedTimer clock;
+    clock.start();
+    Find<QPushButton>(dlg, "bbnImport")->click();
+    EXPECT_LT(clock.elapsed(), 30000);
+    Settle();
+    EXPECT_TRUE(sawWork);
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_TRUE(tm.cdsImpKk.IsEmpty());
+    EXPECT_FALSE(QFile::exists(DataPath(u"b86ca2.dat"_s)));
+    EXPECT_EQ(port.PendingExpectations(), 0);
 }

@@ -200,7 +200,9 @@ TEST(ApiProxyService, TakesItsTimeOutFromTheDataServiceKey)
         CoApiProxyService().Get(base, u"v1/x"_s, nullptr, nullptr);
         ADD_FAILURE() << "no time-out";
     } catch (const EApiProxyError& e) {
-        EXPECT_EQ(e.Message(), u"Ingen förbindelse med webb-service '%1/v1/x': tidsgränsen överskreds"_s.arg(base));
+        EXPECT_EQ(e.Message(),
+                  u"Ingen förbindelse med webb-service '%1/v1/x': tidsgränsen överskreds. Försök igen senare; kvarstår "
+                  "felet, kontakta kundsupport."_s.arg(base));
     }
 }
 

@@ -312,13 +312,16 @@ TEST_F(ZunWS, DotNetSendGoesThroughAUtf8CopyAndLeavesTheReceipt)
     ExpectNoPasswordInFiles();
 }
 
-TEST_F(ZunWS, DotNetSendFailuresAreShownMappedAndNoReceiptFieldIsCompared)
+// The ".NET" send makes the receipt checks of the "SOAP" send: a receipt of yesterday is refused (and
+// shown), and a send answered with neither receipt nor error report is a failure.
+TEST_F(ZunWS, DotNetSendFailuresAreShownMappedAndTheReceiptIsChecked)
 {
     struct TCase
     {
         QMap<QString, QString> answers;
         QString shown; // empty: the send succeeds and the receipt is shown
         QByteArray errFile = {};
+        int receiptsShown = 0;
     };
     const TCase cases[] = {
         {{{u"badbwebstp004"_s, u"FAULT:Error - DB: Invalid user credentials for anna"_s}},
@@ -328,7 +331,16 @@ TEST_F(ZunWS, DotNetSendFailuresAreShownMappedAndNoReceiptFieldIsCompared)
          u"Error - Filläsning: x"_s},
         {{{u"GetBawebErr"_s, u"Error - baweb.err Not found"_s},
           {u"GetBawebRet"_s, Receipt(u" 12345"_s, u"anna"_s, u"20240130"_s)}},
-         QString()},
+         u"Felaktigt kvitto mottaget. Kontakta kundsupport!"_s,
+         {},
+         1},
+        {{{u"GetBawebErr"_s, u"Error - baweb.err Not found"_s}, {u"GetBawebRet"_s, QString()}},
+         TZunWS::NoReceiptText()},
+        {{{u"GetBawebErr"_s, u"Error - baweb.err Not found"_s},
+          {u"GetBawebRet"_s, Receipt(u" 12345"_s, u"anna"_s, u"20240131"_s)}},
+         QString(),
+         {},
+         1},
     };
     env.WriteFile(DataPath(u"pcinvit.txt"_s), kSendFile1252);
     for (const TCase& c : cases) {
@@ -338,7 +350,7 @@ TEST_F(ZunWS, DotNetSendFailuresAreShownMappedAndNoReceiptFieldIsCompared)
         if (!c.shown.isEmpty())
             port.Expect(c.shown, TMsgDlgType::Error, TMsgDlgBtn::OK, TMsgDlgBtn::OK);
         EXPECT_EQ(Send(server.Url(), 1), c.shown.isEmpty());
-        EXPECT_EQ(port.ListWindows().size(), c.shown.isEmpty() ? 1 : 0);
+        EXPECT_EQ(port.ListWindows().size(), c.receiptsShown);
         for (const auto& m : port.Messages())
             EXPECT_FALSE(m.text.contains(u"hemligt"_s));
         EXPECT_EQ(TTestEnvironment::ReadFile(DataPath(u"baweb.err"_s)), c.errFile);

@@ -34,6 +34,8 @@ QString S(const char* text)
 class BadInputSession : public TSessionFixture
 {};
 
+const QString kRetry = S("Försök igen senare; kvarstår felet, kontakta kundsupport.");
+
 // A link program that writes garbage, an empty answer or none: the fetch imports nothing (a missing
 // answer file is named), the wizard goes back to the header, the header typed is kept, and the
 // next fetch with a working link program builds the list from it.
@@ -113,7 +115,7 @@ TEST_P(BadServiceSession, DirectFetchFailsBackToTheHeader)
     const QHash<QString, QString> errors = {
         {S("html"), S("Webb-service: '%1' hittas inte!").arg(address)},
         {S("500"), S("Webb-service returnerade status: 500")},
-        {S("slow"), S("Ingen förbindelse med webb-service '%1': tidsgränsen överskreds").arg(address)},
+        {S("slow"), S("Ingen förbindelse med webb-service '%1': tidsgränsen överskreds. %2").arg(address, kRetry)},
     };
     const TToolResult r = Session(
         {S("header herd=5-123456 kind=without-analysis date=2024-03-15 hf1=02:150"), S("next"), S("close")});
@@ -134,7 +136,7 @@ TEST_P(BadServiceSession, FailedCheckAndSendKeepWhatWasEntered)
     const QHash<QString, QString> errors = {
         {S("html"), S("Ogiltigt svar från server '127.0.0.1'")},
         {S("500"), S("Server '127.0.0.1' svarade med HTTP-status 500")},
-        {S("slow"), S("Ingen förbindelse med server '127.0.0.1': tidsgränsen överskreds")},
+        {S("slow"), S("Ingen förbindelse med server '127.0.0.1': tidsgränsen överskreds. ") + kRetry},
     };
     const QString error = S("message error: ") + errors.value(Mode());
     Settings().WriteBool(S("Misc"), S("UseFake"), true);
@@ -196,7 +198,7 @@ TEST_P(BadServiceSession, DotNetMethodFailsWithinTheTimeOuts)
     const QHash<QString, QString> errors = {
         {S("html"), S("Ogiltigt svar från server '127.0.0.1'")},
         {S("500"), S("Server '127.0.0.1' svarade med HTTP-status 500")},
-        {S("slow"), S("Ingen förbindelse med server '127.0.0.1': tidsgränsen överskreds")},
+        {S("slow"), S("Ingen förbindelse med server '127.0.0.1': tidsgränsen överskreds. ") + kRetry},
     };
     const QString error = S("message error: ") + errors.value(Mode());
     Settings().WriteInteger(S("WebService"), S("SendMethod"), 1);

@@ -3,10 +3,15 @@
 // given. The first line of standard output is the data service's address, the second the web
 // API's base address. Both serve the same demo herd, dated from today (or --today).
 //
-// For tests of a failing service, --misbehave makes every request go wrong the same way: "html"
-// answers an HTML error page with status 200, "500" the same page with status 500, "slow" reads
-// the request and never answers. "records" answers as usual, but with malformed records among the
-// web API's milkings (TSimWebApi::SetMalformedRecords).
+// For tests of a failing service, --misbehave MODE[:ONLY] makes every request (or only those whose
+// SOAP action or path contains ONLY) go wrong the same way: "html" answers an HTML error page with
+// status 200, "500" the same page with status 500, "slow" reads the request and never answers,
+// "cut" announces the whole answer and closes the connection after 60 % of it, "drip" sends the
+// answer one byte every 100 ms, "huge" streams an answer without announced length (closing after 256 MB), "redirect"
+// answers 307 to the same path on a second port of this simulator (which serves normally), "echo"
+// answers a SOAP fault (or a web API status 400) that quotes the whole request, and "noreceipt"
+// answers GetBawebRet with an empty receipt. "records" answers as usual, but with malformed records
+// among the web API's milkings (TSimWebApi::SetMalformedRecords).
 #include "sim_service.h"
 #include "sim_web_api.h"
 
@@ -18,16 +23,19 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <functional>
 #include <iostream>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-const char kUsage[] = "usage: dravik-sim --user ID:PASSWORD [--user ...] [--port N] [--answer FILE]\n"
-                      "                  [--receipt-date YYYY-MM-DD] [--idle-exit SECONDS]\n"
-                      "                  [--herd N [--herd ...]] [--today YYYY-MM-DD]\n"
-                      "                  [--misbehave html|500|slow|records]\n";
+const char kUsage[] =
+    "usage: dravik-sim --user ID:PASSWORD [--user ...] [--port N] [--answer FILE]\n"
+    "                  [--receipt-date YYYY-MM-DD] [--idle-exit SECONDS]\n"
+    "                  [--herd N [--herd ...]] [--today YYYY-MM-DD]\n"
+    "                  [--misbehave html|500|slow|cut|drip|huge|redirect|echo|noreceipt|records[:ONLY]]\n";
 
 const QByteArray kErrorPage = "<!DOCTYPE html>\n<html><head><title>Service Unavailable</title></head>\n"
                               "<body><h1>Service Unavailable</h1><p>The server is busy.</p></body></html>\n";
@@ -45,9 +53,58 @@ const char* ReasonPhrase(int status)
     }
 }
 
+struct TMisbehaviour
+{
+    QString mode; // empty: none
+    QString only; // empty: every request
+    quint16 redirectPort = 0;
+
+    bool Applies(const QByteArray& soapAction, const QString& path) const
+    {
+        return !mode.isEmpty()
+            && (only.isEmpty() || QString::fromUtf8(soapAction).contains(only) || path.contains(only));
+    }
+};
+
+// Writes the answer one byte every 100 ms while the connection lasts.
+void Drip(QTcpSocket* socket, const QByteArray& bytes)
+{
+    auto* timer = new QTimer(socket);
+    auto sent = std::make_shared<qsizetype>(0);
+    QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, bytes, sent] {
+        if (*sent >= bytes.size()) {
+            timer->stop();
+            socket->disconnectFromHost();
+            return;
+        }
+        socket->write(bytes.mid((*sent)++, 1));
+    });
+    timer->start(100);
+}
+
+// Streams the head, then filler as fast as the peer takes it, closing after 256 MB.
+void Flood(QTcpSocket* socket, const QByteArray& head, const QByteArray& filler)
+{
+    constexpr qint64 kChunk = 1 << 20;
+    constexpr qint64 kEnd = qint64(256) << 20;
+    const QByteArray chunk = filler.repeated(kChunk / filler.size());
+    auto written = std::make_shared<qint64>(0);
+    const auto more = [socket, chunk, written] {
+        while (socket->bytesToWrite() < 4 * kChunk && *written < kEnd) {
+            socket->write(chunk);
+            *written += chunk.size();
+        }
+        if (*written >= kEnd)
+            socket->disconnectFromHost();
+    };
+    QObject::connect(socket, &QTcpSocket::bytesWritten, socket, more);
+    socket->write(head);
+    more();
+}
+
 // Answers one HTTP request once its headers and body have come; the connection closes after it.
 // Requests below "/webapi/" go to the web API, all others to the SOAP service.
-void Serve(QTcpSocket* socket, TSimService& service, TSimWebApi& webApi, const QString& misbehave)
+void Serve(QTcpSocket* socket, TSimService& service, TSimWebApi& webApi, const TMisbehaviour& misbehaviour)
 {
     QByteArray data = socket->property("data").toByteArray() + socket->readAll();
     socket->setProperty("data", data);
@@ -69,16 +126,33 @@ void Serve(QTcpSocket* socket, TSimService& service, TSimWebApi& webApi, const Q
     const QByteArray body = data.mid(end + 4, length);
 
     const QUrl url(QString::fromLatin1(requestLine.value(1)));
+    const bool webApiRequest = url.path().startsWith(u"/webapi/"_s);
+    const QString misbehave = misbehaviour.Applies(headers.value("soapaction"), url.path()) ? misbehaviour.mode
+                                                                                            : QString();
     int status = 200;
     QByteArray contentType = "text/xml; charset=utf-8";
     QByteArray answer;
+    service.SetMisbehaviour(misbehave);
     if (misbehave == u"slow"_s) {
         return; // the request was read; no answer comes
-    } else if (!misbehave.isEmpty()) {
+    } else if (misbehave == u"huge"_s) {
+        const QByteArray start = webApiRequest ? "{\"token\":\""
+                                               : "<?xml version=\"1.0\"?><soap:Envelope xmlns:soap=\"http://"
+                                                 "schemas.xmlsoap.org/soap/envelope/\"><soap:Body><r>";
+        Flood(socket, "HTTP/1.1 200 OK\r\nContent-Type: " + contentType + "\r\nConnection: close\r\n\r\n" + start,
+              webApiRequest ? "{}," : "A");
+        return;
+    } else if (misbehave == u"redirect"_s) {
+        status = 307;
+    } else if (misbehave == u"html"_s || misbehave == u"500"_s) {
         status = misbehave == u"500"_s ? 500 : 200;
         contentType = "text/html; charset=utf-8";
         answer = kErrorPage;
-    } else if (url.path().startsWith(u"/webapi/"_s)) {
+    } else if (webApiRequest && misbehave == u"echo"_s) {
+        status = 400;
+        contentType = "text/plain; charset=utf-8";
+        answer = "Bad request: " + data;
+    } else if (webApiRequest) {
         QHash<QString, QString> query;
         for (const auto& [name, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded))
             query.insert(name, value);
@@ -93,10 +167,33 @@ void Serve(QTcpSocket* socket, TSimService& service, TSimWebApi& webApi, const Q
         answer = reply.body;
     }
     QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + ReasonPhrase(status) + "\r\n";
+    if (status == 307)
+        head += "Location: http://127.0.0.1:" + QByteArray::number(misbehaviour.redirectPort) + requestLine.value(1)
+            + "\r\n";
     if (status != 204)
         head += "Content-Type: " + contentType + "\r\nContent-Length: " + QByteArray::number(answer.size()) + "\r\n";
-    socket->write(head + "Connection: close\r\n\r\n" + answer);
+    head += "Connection: close\r\n\r\n";
+    if (misbehave == u"drip"_s) {
+        Drip(socket, head + answer);
+        return;
+    }
+    socket->write(head + (misbehave == u"cut"_s ? answer.left(answer.size() * 6 / 10) : answer));
     socket->disconnectFromHost();
+}
+
+// Serves the connections of a server.
+void Listen(QTcpServer& server, TSimService& service, TSimWebApi& webApi, const TMisbehaviour& misbehaviour,
+            const std::function<void()>& touch)
+{
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [&server, &service, &webApi, &misbehaviour, touch] {
+        touch();
+        while (QTcpSocket* socket = server.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, &service, &webApi, &misbehaviour] {
+                Serve(socket, service, webApi, misbehaviour);
+            });
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    });
 }
 
 } // namespace
@@ -112,7 +209,7 @@ int main(int argc, char* argv[])
     int idleExit = 0;
     QSet<int> herds; // served by the web API; empty: every herd
     QDate today = QDate::currentDate();
-    QString misbehave;
+    TMisbehaviour misbehaviour;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString value = args.value(i + 1);
         const qsizetype colon = value.indexOf(u':');
@@ -131,9 +228,12 @@ int main(int argc, char* argv[])
         else if (args[i] == u"--today"_s && QDate::fromString(value, Qt::ISODate).isValid())
             today = QDate::fromString(value, Qt::ISODate);
         else if (args[i] == u"--misbehave"_s
-                 && QStringList({u"html"_s, u"500"_s, u"slow"_s, u"records"_s}).contains(value))
-            misbehave = value;
-        else {
+                 && QStringList({u"html"_s, u"500"_s, u"slow"_s, u"cut"_s, u"drip"_s, u"huge"_s, u"redirect"_s,
+                                 u"echo"_s, u"noreceipt"_s, u"records"_s})
+                        .contains(value.section(u':', 0, 0))) {
+            misbehaviour.mode = value.section(u':', 0, 0);
+            misbehaviour.only = value.section(u':', 1);
+        } else {
             std::cerr << kUsage;
             return 2;
         }
@@ -156,9 +256,9 @@ int main(int argc, char* argv[])
     service.SetReceiptDate(receiptDate);
     service.SetToday(today);
     TSimWebApi webApi(users, herds, today);
-    if (misbehave == u"records"_s) {
+    if (misbehaviour.mode == u"records"_s) {
         webApi.SetMalformedRecords(true);
-        misbehave.clear();
+        misbehaviour.mode.clear();
     }
 
     QTcpServer server;
@@ -175,14 +275,18 @@ int main(int argc, char* argv[])
             idle.start(idleExit * 1000);
     };
     touch();
-    QObject::connect(&server, &QTcpServer::newConnection, [&] {
-        touch();
-        while (QTcpSocket* socket = server.nextPendingConnection()) {
-            QObject::connect(socket, &QTcpSocket::readyRead, socket,
-                             [socket, &service, &webApi, &misbehave] { Serve(socket, service, webApi, misbehave); });
-            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    // The other port a redirect points to: the same service, behaving.
+    QTcpServer other;
+    const TMisbehaviour none;
+    if (misbehaviour.mode == u"redirect"_s) {
+        if (!other.listen(QHostAddress::LocalHost)) {
+            std::cerr << "dravik-sim: " << other.errorString().toStdString() << '\n';
+            return 1;
         }
-    });
+        misbehaviour.redirectPort = other.serverPort();
+        Listen(other, service, webApi, none, touch);
+    }
+    Listen(server, service, webApi, misbehaviour, touch);
     // The SOAP service's address, then the web API's base address.
     std::cout << "http://127.0.0.1:" << server.serverPort() << "/dorvoservice.asmx\n"
               << "http://127.0.0.1:" << server.serverPort() << "/webapi" << std::endl;

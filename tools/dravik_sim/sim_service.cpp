@@ -118,6 +118,8 @@ TSimService::TSimService(QHash<QString, QString> users, QByteArray answerFile)
 
 TSimService::TReply TSimService::Handle(const QByteArray& soapAction, const QByteArray& envelope)
 {
+    if (m_misbehaviour == u"echo"_s)
+        return Fault(u"Kan inte tolka begäran: "_s + QString::fromUtf8(envelope));
     QString operation;
     QMap<QString, QString> p;
     if (!ReadRequest(envelope, &operation, &p))
@@ -140,7 +142,7 @@ TSimService::TReply TSimService::Handle(const QByteArray& soapAction, const QByt
         return Fault(u"Error - DB: Invalid user credentials for "_s + uid);
 
     if (operation == u"GetBawebRet"_s)
-        return Result(operation, m_state[uid].ret);
+        return Result(operation, m_misbehaviour == u"noreceipt"_s ? QString() : m_state[uid].ret);
     if (operation == u"GetBawebErr"_s)
         return Result(operation, m_state[uid].err);
     if (operation == u"Validate"_s)
@@ -205,8 +207,9 @@ QString TSimService::TakeSendFile(const QString& uid, const QString& data)
 QString TSimService::Answer(const QString& uid, const QString& request)
 {
     TUserState& state = m_state[uid];
-    // The request record "101" with the association in positions 4-5 and the herd in 6-11.
-    if (!request.startsWith(u"101"_s) || request.size() < 11) {
+    // The request record "101" with the association in positions 4-5 and the herd in 6-11: 133
+    // characters and CR LF.
+    if (!request.startsWith(u"101"_s) || request.size() != 135 || !request.endsWith(u"\r\n"_s)) {
         state.err = u"Error - Filäsning: b86001.dat saknar begäran"_s;
         return QString();
     }

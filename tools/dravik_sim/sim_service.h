@@ -25,6 +25,10 @@ public:
     // The day the demo herd is dated from; invalid: today.
     void SetToday(const QDate& date) { m_today = date; }
 
+    // How the next request is answered: "echo" a fault quoting the whole envelope, "noreceipt" an
+    // empty receipt; anything else as usual.
+    void SetMisbehaviour(const QString& mode) { m_misbehaviour = mode; }
+
     // One SOAP request: the SOAPAction header (with or without quotes) and the envelope.
     TReply Handle(const QByteArray& soapAction, const QByteArray& envelope);
 
@@ -42,6 +46,7 @@ private:
     QByteArray m_answerFile;
     QDate m_receiptDate;
     QDate m_today;
+    QString m_misbehaviour;
     QHash<QString, TUserState> m_state;
     QSet<QByteArray> m_sentFiles; // hashes of the files taken in, per herd
 };

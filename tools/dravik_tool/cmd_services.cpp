@@ -245,7 +245,10 @@ int FetchCommand(const TToolContext& ctx)
         return ToolFailed;
     if (!TZunImport::FetchFromService(globals, day, {}))
         return ToolFailed;
-    ctx.Print(QDir::toNativeSeparators(QDir(globals.DataFolder()).filePath(TZunImport::AnswerFileName())));
+    const QString answer = QDir(globals.DataFolder()).filePath(TZunImport::AnswerFileName());
+    if (!QFileInfo(answer).isFile()) // the service answered with nothing
+        return ctx.Fail(u"Det finns ingen data att hämta!"_s);
+    ctx.Print(QDir::toNativeSeparators(answer));
     return ToolOk;
 }
 
