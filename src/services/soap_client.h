@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/utils.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -63,7 +65,7 @@ struct TSoapTimeouts
     static constexpr int kStackConnection = 60000;
     static constexpr int kStackSend = 30000;
     static constexpr int kStackReceive = 30000;
-    static constexpr qint64 kDefaultAnswerLimit = qint64(64) * 1024 * 1024;
+    static constexpr qint64 kDefaultAnswerLimit = ::kDefaultAnswerLimit;
 
     int connection = 300000;
     int send = 300000;
