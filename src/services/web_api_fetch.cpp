@@ -313,7 +313,8 @@ TWebApiFetchResult TWebApiFetch::FetchDirect(const TWebApiFetchRequest& request,
         if (answered)
             answered = Answered(result.status = m_client.GetMilkings(herd, firstMilking, request.testDate));
         if (answered)
-            FillTables(tables, result);
+            FillTables(m_client.DepartureAnswer(), m_client.DryOffAnswer(), m_client.MilkingAnswer(),
+                       m_globals.DataFolder(), tables, result);
         else if (!Answered(result.status))
             result.message = StatusMessage(result.status, m_globals.ForNr, herd,
                                            CoApiProxyService::JoinAddress(m_client.BaseURI, m_client.Path));
@@ -329,11 +330,13 @@ TWebApiFetchResult TWebApiFetch::FetchDirect(const TWebApiFetchRequest& request,
     return result;
 }
 
-void TWebApiFetch::FillTables(TImportTableSet& tables, TWebApiFetchResult& result)
+void TWebApiFetch::FillTables(const TWebApiAnswer& departures, const TWebApiAnswer& dryOffs,
+                              const TWebApiAnswer& milkings, const QString& dataFolder, TImportTableSet& tables,
+                              TWebApiFetchResult& result)
 {
     tables.CreateMissing();
     const QDate today = TClock::Today();
-    const QDir folder(m_globals.DataFolder());
+    const QDir folder(dataFolder);
     struct TSource
     {
         const TWebApiAnswer& answer;
@@ -346,12 +349,12 @@ void TWebApiFetch::FillTables(TImportTableSet& tables, TWebApiFetchResult& resul
         const char* idMember;
     };
     const TSource sources[] = {
-        {m_client.DepartureAnswer(), *tables.impUtg, MakeDeparture, "utg", &result.departures, " utgångar inlästa",
-         "Utgång", "animalID"},
-        {m_client.DryOffAnswer(), *tables.impSinSj, MakeDryOff, "sinsj", &result.dryOffs, " sinläggningar inlästa",
-         "Sinläggning", "animalID"},
-        {m_client.MilkingAnswer(), *tables.impMlk, MakeMilking, "mjolk", &result.milkings,
-         " individuella mjölkningar inlästa", "Mjölkning", "animalId"},
+        {departures, *tables.impUtg, MakeDeparture, "utg", &result.departures, " utgångar inlästa", "Utgång",
+         "animalID"},
+        {dryOffs, *tables.impSinSj, MakeDryOff, "sinsj", &result.dryOffs, " sinläggningar inlästa", "Sinläggning",
+         "animalID"},
+        {milkings, *tables.impMlk, MakeMilking, "mjolk", &result.milkings, " individuella mjölkningar inlästa",
+         "Mjölkning", "animalId"},
     };
     // Every record is read before a table is touched: an answer that cannot be read leaves the
     // tables as they were. A record that cannot be read is left out and named in the fault list.

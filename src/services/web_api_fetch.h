@@ -67,12 +67,15 @@ public:
     // authentication answered with 204 (no token, so nothing was fetched).
     static QString OtherStatusMessage(int status);
 
-private:
-    // Fills the tables from the three answers, one record at a time; raises (before any table is
-    // touched) when an answer is no JSON. A record that cannot be read is left out with a line in
-    // the fault list, and the memo counts those left out ("N felaktiga poster").
-    void FillTables(TImportTableSet& tables, TWebApiFetchResult& result);
+    // Fills the tables from the three answers (of status 200), one record at a time: the memo
+    // lines, the counts and the fault list of the result; raises EJsonError (before any table is
+    // touched) when a record is no JSON. A record that cannot be read is left out with a line in
+    // the fault list, and the memo counts those left out ("N felaktiga poster"). In test mode the
+    // bodies and tables are also written into the data folder.
+    static void FillTables(const TWebApiAnswer& departures, const TWebApiAnswer& dryOffs, const TWebApiAnswer& milkings,
+                           const QString& dataFolder, TImportTableSet& tables, TWebApiFetchResult& result);
 
+private:
     const TGlobals& m_globals;
     TPyxWebApiTestMilking m_client;
 };
