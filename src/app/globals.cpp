@@ -397,28 +397,60 @@ void TGlobals::LoadCredentials()
 {
     UserId.clear();
     Password.clear();
+    m_credentialsProblem.clear();
     TIniFile ini(SettingsFileName());
+    const QString a = ini.ReadString(kSettings, QStringLiteral("A"), QString());
+    const QString b = ini.ReadString(kSettings, QStringLiteral("B"), QString());
+    bool unread = false;
     try {
-        const QString a = ini.ReadString(kSettings, QStringLiteral("A"), QString());
         if (!IsBlank(a))
             UserId = UnprotectHex(a.trimmed());
-        const QString b = ini.ReadString(kSettings, QStringLiteral("B"), QString());
+    } catch (const std::exception&) {
+        unread = true;
+    }
+    try {
         if (!IsBlank(b))
             Password = UnprotectHex(b.trimmed());
     } catch (const std::exception&) {
-        // Neither protected nor scrambled: what was not read stays empty, without a message.
+        unread = true;
+    }
+    if (!unread)
+        return;
+    const QString key = QDir::toNativeSeparators(TDataProtection::KeyFileName());
+    const QString again = QStringLiteral("Ange användaridentitet och lösenord igen under \"Kommunikation\"");
+    switch (TDataProtection::KeyState()) {
+    case TDataProtection::TKeyState::Damaged:
+        m_credentialsProblem = QStringLiteral("Nyckelfilen \"%1\" som skyddar de sparade inloggningsuppgifterna är "
+                                              "skadad, så de kan inte läsas.\r%2; då sparas den skadade nyckeln undan "
+                                              "och en ny skapas.")
+                                   .arg(key, again);
+        break;
+    case TDataProtection::TKeyState::Missing:
+        m_credentialsProblem = QStringLiteral("Nyckelfilen \"%1\" som skyddar de sparade inloggningsuppgifterna "
+                                              "saknas, så de kan inte läsas.\r%2; då skapas en ny nyckel.")
+                                   .arg(key, again);
+        break;
+    case TDataProtection::TKeyState::Present:
+        m_credentialsProblem = QStringLiteral("De sparade inloggningsuppgifterna kan inte läsas (de har skyddats med "
+                                              "en annan nyckel än \"%1\").\r%2.")
+                                   .arg(key, again);
+        break;
     }
 }
 
-void TGlobals::SaveCredentials()
+bool TGlobals::SaveCredentials()
 {
+    if (TDataProtection::KeyState() == TDataProtection::TKeyState::Damaged
+        && SetDamagedFileAside(TDataProtection::KeyFileName()).isEmpty())
+        return false;
     const QString a = ProtectToHex(UserId);
     const QString b = ProtectToHex(Password);
     // A value that could not be protected is not written at all: never in the clear. Both reach
     // the file together.
-    WriteTogether(SettingsFileName(), [&a, &b](TIniFile& ini) {
-        return (a.isEmpty() || ini.WriteString(kSettings, QStringLiteral("A"), a))
-            && (b.isEmpty() || ini.WriteString(kSettings, QStringLiteral("B"), b));
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    return WriteTogether(SettingsFileName(), [&a, &b](TIniFile& ini) {
+        return ini.WriteString(kSettings, QStringLiteral("A"), a) && ini.WriteString(kSettings, QStringLiteral("B"), b);
     });
 }
 

@@ -39,8 +39,16 @@ public:
     // kind 0: every preset whose section has no "Name"; 1-4: that preset again; other: none.
     bool WriteManagementSystemDefaults(int kind);
 
+    // Reads the user identity and password; what cannot be read stays empty, and
+    // CredentialsProblem tells why.
     void LoadCredentials();
-    void SaveCredentials();
+    // Why the last LoadCredentials could not read stored credentials (the key that protects them
+    // is damaged or missing, or they were protected with another key), as the user is told; empty
+    // when they were read or none are stored.
+    const QString& CredentialsProblem() const { return m_credentialsProblem; }
+    // Writes both, protected; a damaged key is first set aside ("key.damaged-…") and a new one
+    // made. False when nothing could be written (never in the clear).
+    bool SaveCredentials();
 
     QString ReadStartInfoVersion() const;
     void WriteStartInfoVersion(const QString& version);
@@ -85,6 +93,8 @@ public:
 
 private:
     void Clear();
+
+    QString m_credentialsProblem;
     bool SaveTo(TIniFile& ini, bool withState) const;
     static bool WriteDefaults(TIniFile& ini, int kind);
 };

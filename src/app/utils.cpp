@@ -6,6 +6,7 @@
 #include "platform/locale_formats.h"
 #include "platform/process_runner.h"
 #include "platform/reachability.h"
+#include "platform/registry.h"
 #include "platform/single_instance.h"
 
 #include <QCoreApplication>
@@ -673,4 +674,15 @@ bool IsOnline()
 void DisableWindowGhosting()
 {
     // Window ghosting is a Windows feature; nothing to turn off here.
+}
+
+qint64 AnswerSizeLimit()
+{
+    QString text;
+    bool ok = false;
+    int megabytes = 0;
+    if (TRegistry::ReadString(QStringLiteral("HKEY_LOCAL_MACHINE"), QStringLiteral("Software\\Zun\\WebService"),
+                              QStringLiteral("MaxAnswerMB"), &text))
+        megabytes = text.trimmed().toInt(&ok);
+    return ok && megabytes > 0 ? qint64(megabytes) * 1024 * 1024 : kDefaultAnswerLimit;
 }

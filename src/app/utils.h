@@ -48,6 +48,12 @@ class EFCreateError : public EDravikError
 TMsgDlgBtn ShowMessageDialog(const QString& text, TMsgDlgType kind, TMsgDlgButtons buttons, int helpContext = 0);
 
 // --- Text and numbers ---------------------------------------------------------------------------
+// The largest answer the program takes from a peer (the data service, the web API, a link
+// program's answer file), in bytes: "MaxAnswerMB" (megabytes) of the registry key
+// "Software\Zun\WebService" (machine-wide); kDefaultAnswerLimit when absent or not a positive number.
+constexpr qint64 kDefaultAnswerLimit = qint64(64) * 1024 * 1024;
+qint64 AnswerSizeLimit();
+
 bool IsBlank(const QString& text);
 QString TrimSpaces(const QString& text);
 QString PadRight(const QString& text, int width);

@@ -13,6 +13,7 @@
 #include <QTabWidget>
 #include <QValidator>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -302,6 +303,10 @@ QString TKommInstDlg::Text(TKommControl control) const
 void TKommInstDlg::SetText(TKommControl control, const QString& text)
 {
     if (QLineEdit* edit = Edit(control)) {
+        // A stored value longer than what may be typed (a password of a newer service) is shown
+        // whole: the field's limit grows to it, so that opening the dialog never changes it.
+        const int limit = TKommInst::MaxLength(control);
+        edit->setMaxLength(std::max<int>(limit > 0 ? limit : edit->maxLength(), static_cast<int>(text.size())));
         edit->setText(text);
         edit->setCursorPosition(0); // a long path shows its beginning
     }

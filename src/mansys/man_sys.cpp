@@ -322,6 +322,16 @@ bool TManSys::ImportAnswerFile(const QString& path, TImportTableSet& tables)
         ShowMessageDialog(QStringLiteral("Filen saknas: ") + file, TMsgDlgType::Error, TMsgDlgBtn::OK);
         return false;
     }
+    // An answer larger than any herd's is not read: the tables stay as they were.
+    const qint64 limit = AnswerSizeLimit();
+    if (QFileInfo(file).size() > limit) {
+        ShowMessageDialog(
+            QStringLiteral("Svarsfilen %1 är större än %2 MB och har inte lästs in. Kontakta kundsupport.")
+                .arg(file)
+                .arg(limit / (1024 * 1024)),
+            TMsgDlgType::Error, TMsgDlgBtn::OK);
+        return false;
+    }
     tables.CreateMissing();
     for (const std::shared_ptr<TTable>& table : {tables.impUtg, tables.impSinSj, tables.impMlk, tables.impHull})
         table->EmptyTable();

@@ -17,17 +17,19 @@ bool SodiumReady()
     return ready;
 }
 
-// Reads the user's key, creating it (mode 0600, a new folder 0700) on first use.
-bool UserKey(QByteArray* key)
+// Reads the user's key; with create, a missing key is made (mode 0600, a new folder 0700).
+bool UserKey(QByteArray* key, bool create)
 {
     if (!SodiumReady())
         return false;
     const QString fileName = TDataProtection::KeyFileName();
     QFile existing(fileName);
     if (existing.open(QIODevice::ReadOnly)) {
-        *key = existing.readAll();
+        *key = existing.read(crypto_secretbox_KEYBYTES + 1);
         return key->size() == crypto_secretbox_KEYBYTES;
     }
+    if (!create || QFileInfo::exists(fileName))
+        return false;
     // Only a folder made here is closed to others: the key file may be pointed into a shared folder.
     const QString folder = QFileInfo(fileName).absolutePath();
     if (!QFileInfo::exists(folder)) {
@@ -58,10 +60,19 @@ QString TDataProtection::KeyFileName()
     return TFolders::UserConfigFolder() + QStringLiteral("/key");
 }
 
+TDataProtection::TKeyState TDataProtection::KeyState()
+{
+    const QString fileName = KeyFileName();
+    if (!QFileInfo::exists(fileName))
+        return TKeyState::Missing;
+    QByteArray key;
+    return UserKey(&key, false) ? TKeyState::Present : TKeyState::Damaged;
+}
+
 bool TDataProtection::Protect(const QByteArray& plain, QByteArray* protectedBytes)
 {
     QByteArray key;
-    if (!UserKey(&key))
+    if (!UserKey(&key, true))
         return false;
     QByteArray out(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + plain.size(), Qt::Uninitialized);
     auto* nonce = reinterpret_cast<unsigned char*>(out.data());
@@ -81,7 +92,7 @@ bool TDataProtection::Unprotect(const QByteArray& protectedBytes, QByteArray* pl
     if (protectedBytes.size() < static_cast<qsizetype>(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES))
         return false;
     QByteArray key;
-    if (!UserKey(&key))
+    if (!UserKey(&key, false))
         return false;
     const auto* nonce = reinterpret_cast<const unsigned char*>(protectedBytes.constData());
     const qsizetype cipherSize = protectedBytes.size() - crypto_secretbox_NONCEBYTES;

@@ -9,8 +9,16 @@
 class TDataProtection
 {
 public:
+    enum class TKeyState { Present, Missing, Damaged };
+
     static QString KeyFileName();
+    // Present: a key of the right size can be read; Damaged: the file is there but is no key (or
+    // cannot be read). Creates nothing.
+    static TKeyState KeyState();
+    // Creates the key when it is missing; false when it is damaged (the caller sets it aside
+    // first) or cannot be made.
     static bool Protect(const QByteArray& plain, QByteArray* protectedBytes);
-    // False when the bytes were protected with another key, or are damaged.
+    // False when the bytes were protected with another key, or are damaged, or the key is missing
+    // or damaged (a missing key is never made here).
     static bool Unprotect(const QByteArray& protectedBytes, QByteArray* plain);
 };

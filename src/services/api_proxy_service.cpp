@@ -83,15 +83,12 @@ QString CoApiProxyService::Answer(int status, const QString& body)
 {
     const QString trimmed = body.trimmed();
     QString bodyText = u"null"_s;
-    if (!trimmed.isEmpty()) {
+    if (TJsonBase::IsJsonText(trimmed)) {
+        bodyText = trimmed;
+    } else if (!trimmed.isEmpty()) {
         TJsonValue value;
-        try {
-            value.ParseText(trimmed);
-            bodyText = trimmed;
-        } catch (const EDravikError&) {
-            value.SetText(body);
-            bodyText = value.WriteText();
-        }
+        value.SetText(body);
+        bodyText = value.WriteText();
     }
     return u"{\"httpStatus\":%1,\"Body\":%2}"_s.arg(status).arg(bodyText);
 }

@@ -40,27 +40,6 @@ qsizetype SkipNested(QStringView text, qsizetype at)
     return text.size();
 }
 
-// The deepest nesting of brackets and braces outside strings, counted as the splitting meets them.
-int NestingDepth(QStringView text)
-{
-    int depth = 0;
-    int deepest = 0;
-    qsizetype at = 0;
-    while (at < text.size()) {
-        const QChar ch = text[at];
-        if (ch == u'"') {
-            at = SkipString(text, at);
-            continue;
-        }
-        if (ch == u'[' || ch == u'{')
-            deepest = std::max(deepest, ++depth);
-        else if ((ch == u']' || ch == u'}') && depth > 0)
-            --depth;
-        ++at;
-    }
-    return deepest;
-}
-
 bool Enclosed(QStringView text, QChar first, QChar last)
 {
     return text.size() > 1 && text.front() == first && text.back() == last;
@@ -150,6 +129,57 @@ QStringView TJsonBase::Trim(QStringView text)
     return JsonUtils::Trim(text);
 }
 
+bool TJsonBase::IsJsonText(QStringView text)
+{
+    text = Trim(text);
+    try {
+        if (IsJsonArray(text) && NestingDepth(text) <= kMaxNesting) {
+            for (const QStringView item : SplitItems(text))
+                TJsonValue().ParseText(item);
+        } else {
+            TJsonValue().ParseText(text);
+        }
+        return true;
+    } catch (const EDravikError&) {
+        return false;
+    }
+}
+
+int TJsonBase::NestingDepth(QStringView text)
+{
+    int depth = 0;
+    int deepest = 0;
+    qsizetype at = 0;
+    while (at < text.size()) {
+        const QChar ch = text[at];
+        if (ch == u'"') {
+            at = SkipString(text, at);
+            continue;
+        }
+        if (ch == u'[' || ch == u'{')
+            deepest = std::max(deepest, ++depth);
+        else if ((ch == u']' || ch == u'}') && depth > 0)
+            --depth;
+        ++at;
+    }
+    return deepest;
+}
+
+QList<QStringView> TJsonBase::SplitItems(QStringView text)
+{
+    return Split(Trim(text.mid(1, text.size() - 2)), u',');
+}
+
+bool TJsonBase::SplitPair(QStringView text, QString* name, QStringView* value)
+{
+    const QList<QStringView> items = Split(text, u':');
+    if (items.size() != 2 || !IsJsonString(items[0]))
+        return false;
+    *name = Decode(items[0].mid(1, items[0].size() - 2));
+    *value = items[1];
+    return true;
+}
+
 bool TJsonBase::IsJsonArray(QStringView text)
 {
     return Enclosed(text, u'[', u']');
@@ -186,6 +216,8 @@ TJsonValueType TJsonBase::AnalyzeValueType(QStringView text)
 
 QString TJsonBase::Decode(QStringView text)
 {
+    if (!text.contains(u'\\'))
+        return text.toString();
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -511,7 +543,7 @@ void TJsonArray::Parse(QStringView text)
     text = Trim(text);
     if (!IsJsonArray(text))
         RaiseParseError(text);
-    for (const QStringView item : Split(Trim(text.mid(1, text.size() - 2)), u','))
+    for (const QStringView item : SplitItems(text))
         ParseNode(AddValue(), item);
 }
 
@@ -542,13 +574,12 @@ TJsonPair::~TJsonPair() = default;
 
 void TJsonPair::Parse(QStringView text)
 {
-    const QList<QStringView> items = Split(text, u':');
-    if (items.size() != 2)
-        RaiseParseError(Trim(text));
-    if (!IsJsonString(items[0]))
-        RaiseParseError(items[0]);
-    m_name = Decode(items[0].mid(1, items[0].size() - 2));
-    ParseNode(*m_value, items[1]);
+    QStringView value;
+    if (!SplitPair(text, &m_name, &value)) {
+        const QList<QStringView> items = Split(text, u':');
+        RaiseParseError(items.size() == 2 ? items[0] : Trim(text));
+    }
+    ParseNode(*m_value, value);
 }
 
 QString TJsonPair::WriteText() const
@@ -608,7 +639,7 @@ void TJsonObject::Parse(QStringView text)
     text = Trim(text);
     if (!IsJsonObject(text))
         RaiseParseError(text);
-    for (const QStringView item : Split(Trim(text.mid(1, text.size() - 2)), u',')) {
+    for (const QStringView item : SplitItems(text)) {
         TJsonPair& pair = AddPair(QString());
         ParseNode(pair, item);
         // The body of a "not found" answer is never read.

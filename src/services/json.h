@@ -75,6 +75,18 @@ public:
     static QString ValueTypeName(TJsonValueType type);
     // Blanks and control characters removed at both ends.
     static QStringView Trim(QStringView text);
+    // Whether the text reads as a value of the model (ParseText of a TJsonValue would succeed). The
+    // items of an array are read one at a time and dropped, so that a large array is never held
+    // as a whole tree.
+    static bool IsJsonText(QStringView text);
+    // The deepest nesting of brackets and braces outside strings.
+    static int NestingDepth(QStringView text);
+    // The item texts of an array's or an object's text (brackets included, trimmed), as Split
+    // gives them for the text between the brackets.
+    static QList<QStringView> SplitItems(QStringView text);
+    // A pair's text split into its decoded name and its value's text; false when it is no
+    // "name":value.
+    static bool SplitPair(QStringView text, QString* name, QStringView* value);
 
 protected:
     // Reads the node from the text once the nesting has been checked.

@@ -169,18 +169,44 @@ QString NumberToText(double value)
     return QString::fromLatin1(out);
 }
 
+namespace {
+
+// The length of a date-time's fraction part (the point and one to seven digits) at position 19,
+// 0 when there is none, -1 when it is malformed.
+qsizetype FractionLength(QStringView text)
+{
+    if (text.size() <= 19 || text[19] != u'.')
+        return 0;
+    const qsizetype digits = SkipDigits(text, 20) - 20;
+    return digits >= 1 && digits <= 7 ? digits + 1 : -1;
+}
+
+// A time-zone designator: "Z", or "+hh:mm" / "-hh:mm" with hours up to 23 and minutes up to 59.
+bool IsZone(QStringView zone)
+{
+    if (zone == u"Z"_s)
+        return true;
+    return zone.size() == 6 && (zone[0] == u'+' || zone[0] == u'-') && zone[3] == u':' && IsDigit(zone[1])
+        && IsDigit(zone[2]) && IsDigit(zone[4]) && IsDigit(zone[5]) && zone.mid(1, 2).toInt() <= 23
+        && zone.mid(4, 2).toInt() <= 59;
+}
+
+} // namespace
+
 bool IsDateTimeText(QStringView text)
 {
-    if (text.size() != 24 && text.size() != 19)
+    if (text.size() < 19)
         return false;
     if (text[4] != u'-' || text[7] != u'-' || text[10] != u'T' || text[13] != u':' || text[16] != u':')
         return false;
     if (!DigitsAt(text, 1, 4) || !DigitsAt(text, 6, 2) || !DigitsAt(text, 9, 2) || !DigitsAt(text, 12, 2)
         || !DigitsAt(text, 15, 2) || !DigitsAt(text, 18, 2))
         return false;
-    if (text.size() == 19)
-        return true;
-    return text[19] == u'.' && text[23] == u'Z' && DigitsAt(text, 21, 3);
+    const qsizetype fraction = FractionLength(text);
+    if (fraction < 0)
+        return false;
+    const QStringView zone = text.mid(19 + fraction);
+    return zone.isEmpty() || IsZone(zone);
 }
 
 QDateTime TextToDateTime(QStringView text)
@@ -188,7 +214,11 @@ QDateTime TextToDateTime(QStringView text)
     const QDate date(Field(text, 1, 4), Field(text, 6, 2), Field(text, 9, 2));
     if (!date.isValid() || date.year() < 1)
         throw EConvertError(u"'%1' is not a valid date"_s.arg(text.left(10)));
-    const int ms = text.size() == 24 ? Field(text, 21, 3) : 0;
+    // The fraction's first three digits are the milliseconds ("…:04.1" is 100 ms).
+    const qsizetype fraction = std::max<qsizetype>(FractionLength(text), 0);
+    const int ms = fraction > 0
+        ? text.mid(20, std::min<qsizetype>(fraction - 1, 3)).toString().leftJustified(3, u'0').toInt()
+        : 0;
     const QTime time(Field(text, 12, 2), Field(text, 15, 2), Field(text, 18, 2), ms);
     if (!time.isValid())
         throw EConvertError(u"'%1' is not a valid time"_s.arg(text.mid(11, 8)));

@@ -1,7 +1,7 @@
 #pragma once
 
 // Number and date-time texts of the JSON model. Numbers are read and written with "." as the
-// decimal separator whatever the user's locale; date-times have one of two ISO shapes.
+// decimal separator whatever the user's locale; date-times are ISO 8601 texts.
 
 #include <QDateTime>
 #include <QString>
@@ -28,12 +28,14 @@ int TruncToInteger(double value);
 // digits before the point and is at least 0.00001 in size, else "E" notation ("1E20", "1.5E-7").
 QString NumberToText(double value);
 
-// "2024-01-31T06:05:04.123Z" (24 characters) or "2024-01-31T06:05:04" (19 characters), every field
+// An ISO 8601 date-time "2024-01-31T06:05:04", optionally followed by a fraction of one to seven
+// digits (".1" … ".1234567") and a time-zone designator ("Z", "+01:00", "-05:30"); every field
 // made of digits.
 bool IsDateTimeText(QStringView text);
-// The date-time of such a text, composed from its fields as written (labelled UTC, no time-zone
-// conversion); raises EConvertError for fields that make no date or time (month 13, hour 24).
-// Callers check the shape first.
+// The date-time of such a text, composed from its fields as written: the clock time the service
+// wrote, labelled UTC, whatever designator followed it (no time-zone conversion; the fraction's
+// first three digits are the milliseconds). Raises EConvertError for fields that make no date or
+// time (month 13, 30 February, hour 24). Callers check the shape first.
 QDateTime TextToDateTime(QStringView text);
 
 } // namespace JsonUtils

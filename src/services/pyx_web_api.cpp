@@ -3,14 +3,23 @@
 #include "app/globals.h"
 #include "platform/code_page.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// The model reads Windows-1252 text: characters without a form there become "?".
+// The model reads Windows-1252 text: characters without a form there become "?". A text of
+// ASCII alone (the usual answer) is kept as it is, without a copy.
 QString ToAnsi(const QString& text)
 {
-    return TCodePage::ToUnicode(TCodePage::FromUnicode(text));
+    const bool ascii = std::all_of(text.begin(), text.end(), [](QChar ch) { return ch.unicode() < 128; });
+    return ascii ? text : TCodePage::ToUnicode(TCodePage::FromUnicode(text));
+}
+
+[[noreturn]] void RaiseAnswerParseError(QStringView text)
+{
+    throw EJsonError(u"<TJsonObject>\"\" parse error: "_s + text.toString());
 }
 
 // The arrays of an exchange are freed also when the call raises.
@@ -25,6 +34,62 @@ struct TArraysGuard
 };
 
 } // namespace
+
+// --- TWebApiAnswer -------------------------------------------------------------------------------
+
+void TWebApiAnswer::Clear()
+{
+    m_records.clear();
+    m_text.clear();
+    m_status = 0;
+}
+
+void TWebApiAnswer::Read(const QString& text)
+{
+    Clear();
+    m_text = text; // the views below lie in it
+    try {
+        ReadPairs();
+    } catch (...) {
+        Clear();
+        throw;
+    }
+}
+
+void TWebApiAnswer::ReadPairs()
+{
+    const QStringView root = TJsonBase::Trim(m_text);
+    if (TJsonBase::NestingDepth(root) > TJsonBase::kMaxNesting || !TJsonBase::IsJsonObject(root))
+        RaiseAnswerParseError(root);
+    bool haveStatus = false;
+    bool haveBody = false;
+    for (const QStringView item : TJsonBase::SplitItems(root)) {
+        QString name;
+        QStringView valueText;
+        if (!TJsonBase::SplitPair(item, &name, &valueText))
+            RaiseAnswerParseError(item);
+        const bool isBody = !haveBody && name.compare(u"Body"_s, Qt::CaseInsensitive) == 0;
+        TJsonValue value;
+        if (isBody && TJsonBase::IsJsonArray(valueText))
+            m_records = TJsonBase::SplitItems(valueText); // each record is parsed by its reader
+        else
+            value.ParseText(valueText);
+        haveBody = haveBody || isBody;
+        if (!haveStatus && name.compare(u"httpStatus"_s, Qt::CaseInsensitive) == 0) {
+            haveStatus = true;
+            m_status = value.GetInteger();
+        }
+        if (name == u"httpStatus"_s && value.ValueType() == jvNumber && value.GetNumber() == 404)
+            break;
+    }
+}
+
+void TWebApiAnswer::ToDocument(TJson& document) const
+{
+    document.ClearValue();
+    if (!m_text.isEmpty())
+        document.ParseText(m_text);
+}
 
 // --- TPyxWebApiEvent ------------------------------------------------------------------------------
 
@@ -132,20 +197,20 @@ int TPyxWebApiTestMilking::Authenticate(const QString& userId, const QString& pa
 
 int TPyxWebApiTestMilking::GetDepartures(int herd, const QDate& start, const QDate& end)
 {
-    return Query(m_departure, m_departures, kDeparturePath, herd, start, end);
+    return Query(m_departure, m_departureAnswer, kDeparturePath, herd, start, end);
 }
 
 int TPyxWebApiTestMilking::GetDryOffs(int herd, const QDate& start, const QDate& end)
 {
-    return Query(m_dryOff, m_dryOffs, kDryOffPath, herd, start, end);
+    return Query(m_dryOff, m_dryOffAnswer, kDryOffPath, herd, start, end);
 }
 
 int TPyxWebApiTestMilking::GetMilkings(int herd, const QDate& start, const QDate& end)
 {
-    return Query(m_milking, m_milkings, kMilkingPath, herd, start, end);
+    return Query(m_milking, m_milkingAnswer, kMilkingPath, herd, start, end);
 }
 
-int TPyxWebApiTestMilking::Query(TPyxWebApiEvent& event, TJson& document, const char* path, int herd,
+int TPyxWebApiTestMilking::Query(TPyxWebApiEvent& event, TWebApiAnswer& answer, const char* path, int herd,
                                  const QDate& start, const QDate& end)
 {
     Path = QString::fromLatin1(path) + QString::number(herd);
@@ -161,13 +226,15 @@ int TPyxWebApiTestMilking::Query(TPyxWebApiEvent& event, TJson& document, const 
     LastRequest.clear();
     LastResponse = event.Response;
 
-    const QString answerText = ToAnsi(LastResponse);
-    TJson answer;
-    answer.ParseText(answerText);
-    const int status = answer.ValueOf(u"httpStatus"_s).GetInteger();
-    if (status == 200)
-        document.AssignFrom(&answer);
-    else
-        document.ClearValue();
+    answer.Read(ToAnsi(LastResponse));
+    const int status = answer.Status();
+    if (status != 200)
+        answer.Clear();
     return status;
+}
+
+TJson& TPyxWebApiTestMilking::Document(const TWebApiAnswer& answer, TJson& document)
+{
+    answer.ToDocument(document);
+    return document;
 }

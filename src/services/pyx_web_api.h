@@ -56,6 +56,35 @@ private:
     std::optional<QStringList> m_parameters; // none until NewParameters
 };
 
+// A query's answer as the proxy wraps it ({"httpStatus":…,"Body":…}), read once and kept as its
+// text: the status, and the texts of the records when "Body" is an array. Each record is parsed
+// on its own by whoever reads it, so that a large answer is never held as a tree of all its
+// records at once. The rules are those of the JSON model: the first pair of a name counts
+// (ignoring letter case), the pairs after "httpStatus" 404 are not read, nesting deeper than
+// TJsonBase::kMaxNesting is refused.
+class TWebApiAnswer
+{
+public:
+    // Reads the text; raises EJsonError (and keeps nothing) when it is no JSON object or a part
+    // other than a record cannot be read.
+    void Read(const QString& text);
+    void Clear();
+    bool IsEmpty() const { return m_text.isEmpty(); }
+    // "httpStatus" (0 when absent).
+    int Status() const { return m_status; }
+    // The record texts of an array "Body"; empty for any other body.
+    const QList<QStringView>& Records() const { return m_records; }
+    // The whole answer parsed as a document (none when the answer is empty); raises EJsonError.
+    void ToDocument(TJson& document) const;
+
+private:
+    void ReadPairs();
+
+    QString m_text;
+    int m_status = 0;
+    QList<QStringView> m_records;
+};
+
 class TPyxWebApiBase
 {
 public:
@@ -82,15 +111,20 @@ public:
     // the token as it was. A transport failure raises.
     int Authenticate(const QString& userId, const QString& password);
     // The herd's records from start to end (both "yyyy-mm-dd"), sent with the token. 200 keeps
-    // the whole answer in the query's document, any other status clears it. An answer that is not
-    // JSON raises, as does a transport failure.
+    // the answer (its records unparsed), any other status clears it. An answer that is not JSON
+    // raises (and clears it), as does a transport failure.
     int GetDepartures(int herd, const QDate& start, const QDate& end);
     int GetDryOffs(int herd, const QDate& start, const QDate& end);
     int GetMilkings(int herd, const QDate& start, const QDate& end);
 
-    TJson& Departures() { return m_departures; }
-    TJson& DryOffs() { return m_dryOffs; }
-    TJson& Milkings() { return m_milkings; }
+    const TWebApiAnswer& DepartureAnswer() const { return m_departureAnswer; }
+    const TWebApiAnswer& DryOffAnswer() const { return m_dryOffAnswer; }
+    const TWebApiAnswer& MilkingAnswer() const { return m_milkingAnswer; }
+    // The kept answers parsed as whole documents, anew at each call (for test mode and
+    // inspection; the import reads the records one at a time).
+    TJson& Departures() { return Document(m_departureAnswer, m_departures); }
+    TJson& DryOffs() { return Document(m_dryOffAnswer, m_dryOffs); }
+    TJson& Milkings() { return Document(m_milkingAnswer, m_milkings); }
     // The exchanges (their request texts and answers after a call).
     const TPyxWebApiEvent& AuthenticateEvent() const { return m_authenticate; }
     const TPyxWebApiEvent& DepartureEvent() const { return m_departure; }
@@ -101,13 +135,17 @@ public:
     QString Path; // of the last exchange
 
 private:
-    int Query(TPyxWebApiEvent& event, TJson& document, const char* path, int herd, const QDate& start,
+    int Query(TPyxWebApiEvent& event, TWebApiAnswer& answer, const char* path, int herd, const QDate& start,
               const QDate& end);
+    static TJson& Document(const TWebApiAnswer& answer, TJson& document);
 
     TPyxWebApiEvent m_authenticate;
     TPyxWebApiEvent m_departure;
     TPyxWebApiEvent m_dryOff;
     TPyxWebApiEvent m_milking;
+    TWebApiAnswer m_departureAnswer;
+    TWebApiAnswer m_dryOffAnswer;
+    TWebApiAnswer m_milkingAnswer;
     TJson m_departures;
     TJson m_dryOffs;
     TJson m_milkings;

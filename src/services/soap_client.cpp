@@ -26,6 +26,26 @@ bool FindElement(QXmlStreamReader& xml, const QString& ns, const QString& localN
     return false;
 }
 
+// The text of the current element, read without recursion: its characters (entities resolved,
+// CDATA included; comments and processing instructions skipped) up to its end. False when it holds
+// a child element, which a text result or a fault text cannot, or when the XML breaks off.
+bool ReadTextOnly(QXmlStreamReader& xml, QString* text)
+{
+    QString out;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isCharacters()) {
+            out += xml.text();
+        } else if (xml.isEndElement()) {
+            *text = out;
+            return true;
+        } else if (xml.isStartElement()) {
+            return false;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 namespace Soap {
@@ -83,7 +103,9 @@ bool ReadFault(const QByteArray& body, QString* faultString)
     // faultstring is unqualified in SOAP 1.1; some stacks qualify it anyway.
     while (xml.readNextStartElement()) {
         if (xml.name() == u"faultstring"_s) {
-            *faultString = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            // A fault text that is no text counts as a fault without one.
+            if (!ReadTextOnly(xml, faultString))
+                *faultString = QString();
             return true;
         }
         xml.skipCurrentElement();
@@ -103,7 +125,9 @@ QString ReadResult(const QByteArray& body, const QString& serviceNamespace, cons
         throw ESoapError(u"Ogiltigt svar från server '%1'"_s.arg(host));
     while (xml.readNextStartElement()) {
         if (xml.namespaceUri() == serviceNamespace && xml.name() == QString(operation + u"Result"_s)) {
-            const QString result = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            QString result;
+            if (!ReadTextOnly(xml, &result))
+                throw ESoapError(u"Ogiltigt svar från server '%1'"_s.arg(host));
             while (!xml.atEnd() && !xml.hasError()) // the rest of the envelope must be whole too
                 xml.readNext();
             if (xml.hasError())

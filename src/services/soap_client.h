@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/utils.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -44,8 +46,9 @@ QByteArray Envelope(const QString& serviceNamespace, const QString& operation, c
 // namespace + "/" + operation
 QString Action(const QString& serviceNamespace, const QString& operation);
 
-// The text of <operation>Result inside <operation>Response. A Fault body raises ESoapError with
-// its faultstring; a body that is neither raises ESoapError naming the host.
+// The text of <operation>Result inside <operation>Response, read without recursion. A Fault body
+// raises ESoapError with its faultstring; a body that is neither, or a result that holds child
+// elements (a result is a text), raises ESoapError naming the host.
 QString ReadResult(const QByteArray& body, const QString& serviceNamespace, const QString& operation,
                    const QString& host);
 // The faultstring of a Fault body; false when the body is no SOAP fault.
@@ -65,7 +68,7 @@ struct TSoapTimeouts
     static constexpr int kStackConnection = 60000;
     static constexpr int kStackSend = 30000;
     static constexpr int kStackReceive = 30000;
-    static constexpr qint64 kDefaultAnswerLimit = qint64(64) * 1024 * 1024;
+    static constexpr qint64 kDefaultAnswerLimit = ::kDefaultAnswerLimit;
 
     int connection = 300000;
     int send = 300000;

@@ -5,7 +5,8 @@
 // any window: it authenticates with the stored credentials, asks for the herd's departures and
 // dry-offs from the start of the days-back range to the test date and for its individual
 // milkings from the first milking date to the test date, and fills the import tables from the
-// three answers. Statuses other than 200 and 204, transport failures (server down, a refused
+// three answers (one malformed record is left out and named in the fault list; the others are
+// imported). Statuses other than 200 and 204, transport failures (server down, a refused
 // certificate) and unreadable answers are shown as one error message through the user port; the
 // tables are then left as they were. The hourglass is shown meanwhile; the dialog shows and hides
 // its own information panel around the call.
@@ -39,6 +40,9 @@ struct TWebApiFetchResult
     bool imported = false; // at least one record was read (the dialog's result)
     QString message;       // the error message shown; empty when none
     QStringList memoLines; // the result memo's new lines when the tables were filled
+    // A line per record left out because it could not be read (the list "Fellista"): its kind and
+    // place in the answer, its animal as far as it could be read, and the reason.
+    QStringList faultLines;
     int departures = 0;
     int dryOffs = 0;
     int milkings = 0;
@@ -63,11 +67,15 @@ public:
     // authentication answered with 204 (no token, so nothing was fetched).
     static QString OtherStatusMessage(int status);
 
-private:
-    // Fills the tables from the three documents; raises (before any table is touched) when a
-    // record cannot be read.
-    void FillTables(TImportTableSet& tables, TWebApiFetchResult& result);
+    // Fills the tables from the three answers (of status 200), one record at a time: the memo
+    // lines, the counts and the fault list of the result; raises EJsonError (before any table is
+    // touched) when a record is no JSON. A record that cannot be read is left out with a line in
+    // the fault list, and the memo counts those left out ("N felaktiga poster"). In test mode the
+    // bodies and tables are also written into the data folder.
+    static void FillTables(const TWebApiAnswer& departures, const TWebApiAnswer& dryOffs, const TWebApiAnswer& milkings,
+                           const QString& dataFolder, TImportTableSet& tables, TWebApiFetchResult& result);
 
+private:
     const TGlobals& m_globals;
     TPyxWebApiTestMilking m_client;
 };

@@ -109,10 +109,7 @@ TSoapTimeouts TZunWS::ReadTimeouts()
     read(u"ConnectionTimeout"_s, &timeouts.connection);
     read(u"SendTimeout"_s, &timeouts.send);
     read(u"ReceiveTimeout"_s, &timeouts.receive);
-    int megabytes = 0;
-    read(u"MaxAnswerMB"_s, &megabytes);
-    if (megabytes > 0)
-        timeouts.answerLimit = qint64(megabytes) * 1024 * 1024;
+    timeouts.answerLimit = AnswerSizeLimit();
     return timeouts;
 }
 

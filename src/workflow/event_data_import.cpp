@@ -169,7 +169,8 @@ void TEventDataImport::StartDirect(TImportTableSet& tables)
     m_resultLines = result.memoLines;
     m_result = result.imported;
     m_adisFileShown = false;
-    m_errorListShown = false;
+    m_errorList = result.faultLines;
+    m_errorListShown = !m_errorList.isEmpty();
 }
 
 void TEventDataImport::StartManSys(TImportTableSet& tables)
@@ -212,7 +213,8 @@ void TEventDataImport::TakeImportResult(TImportTableSet& tables)
     m_resultLines = m_manSys->ResultLines();
     // Two error-file lines (definition and value) per faulty row.
     m_adisFileShown = m_manSys->ErrorLines().size() / 2 >= 1 && QFileInfo::exists(m_manSys->RequestFile());
-    m_errorListShown = !m_manSys->IdentityErrors().isEmpty();
+    m_errorList = m_manSys->IdentityErrors();
+    m_errorListShown = !m_errorList.isEmpty();
 }
 
 void TEventDataImport::ShowAdisFile() const
@@ -223,11 +225,11 @@ void TEventDataImport::ShowAdisFile() const
 
 void TEventDataImport::ShowErrorList() const
 {
-    if (m_manSys->IdentityErrors().isEmpty())
+    if (m_errorList.isEmpty())
         return;
     TListWindowContent content;
     content.caption = u"Fellista"_s;
-    content.lines = m_manSys->IdentityErrors();
+    content.lines = m_errorList;
     TUserPort::Current().ShowListWindow(content);
 }
 

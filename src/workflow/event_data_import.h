@@ -93,8 +93,10 @@ public:
     bool AdisFileShown() const { return m_adisFileShown; }
     // "Visa &fellista": identity errors were found.
     bool ErrorListShown() const { return m_errorListShown; }
-    void ShowAdisFile() const;  // the error file in the desktop's editor
-    void ShowErrorList() const; // the identity errors in the list window "Fellista"
+    void ShowAdisFile() const; // the error file in the desktop's editor
+    // The identity errors (or, after a direct fetch, the records left out) in the list window
+    // "Fellista".
+    void ShowErrorList() const;
 
 private:
     void NewExchange();
@@ -118,6 +120,7 @@ private:
     bool m_running = false;
     bool m_result = false;
     QStringList m_resultLines;
+    QStringList m_errorList; // of the list window "Fellista"
     bool m_adisFileShown = false;
     bool m_errorListShown = false;
 };

@@ -2,9 +2,11 @@
 
 #include "app/globals.h"
 #include "app/utils.h"
+#include "platform/data_protection.h"
 #include "platform/ini_file.h"
 #include "workflow/preflight_check.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -162,6 +164,10 @@ void TKommInst::Activate()
     SetText(TKommControl::OutFile, ini.ReadString(section, u"OutFile"_s, QString()));
     SetText(TKommControl::InFile, ini.ReadString(section, u"InFile"_s, QString()));
     m_herdFilter = ini.ReadBool(section, u"FilterOnHerdId"_s, false);
+    // Stored credentials that cannot be read (a damaged or missing key) are told, never just
+    // shown as empty fields.
+    if (!m_globals.CredentialsProblem().isEmpty())
+        ShowMessageDialog(m_globals.CredentialsProblem(), TMsgDlgType::Warning, TMsgDlgBtn::OK);
 }
 
 void TKommInst::Select(TKommControl control, int index, int count)
@@ -328,7 +334,13 @@ bool TKommInst::Ok(TKommPage activePage)
     if (!IsBlank(userId) && !IsBlank(password)) {
         m_globals.UserId = userId;
         m_globals.Password = password;
-        m_globals.SaveCredentials();
+        if (!m_globals.SaveCredentials()) {
+            return Fail(
+                TKommControl::Password,
+                u"Inloggningsuppgifterna kunde inte sparas: nyckelfilen \"%1\" kan inte skapas eller läsas."_s.arg(
+                    QDir::toNativeSeparators(TDataProtection::KeyFileName())),
+                TMsgDlgType::Error);
+        }
     }
     return true;
 }

@@ -3,6 +3,7 @@
 #include "app/utils.h"
 #include "platform/clock.h"
 #include "platform/code_page.h"
+#include "platform/data_protection.h"
 #include "platform/ini_file.h"
 #include "support/qt_print.h"
 #include "support/scripted_user_port.h"
@@ -386,6 +387,38 @@ TEST(Globals, CredentialsAreNeverStoredInTheClear)
     EXPECT_TRUE(stranger.UserId.isEmpty());
     EXPECT_TRUE(stranger.Password.isEmpty());
     EXPECT_TRUE(port.Messages().isEmpty());
+}
+
+// A damaged key: what it protected cannot be read and CredentialsProblem says so; a save sets the
+// damaged key aside and makes a new one.
+TEST(Globals, ADamagedKeyIsSetAsideWhenTheCredentialsAreSavedAgain)
+{
+    TTestEnvironment env;
+    TGlobals g;
+    ASSERT_TRUE(g.Create());
+    g.UserId = QStringLiteral("olsson");
+    g.Password = QStringLiteral("pw1");
+    ASSERT_TRUE(g.SaveCredentials());
+    g.LoadCredentials();
+    EXPECT_EQ(g.CredentialsProblem(), QString());
+    env.WriteFile(env.KeyFile(), "damaged");
+
+    TGlobals damaged;
+    damaged.LoadCredentials();
+    EXPECT_TRUE(damaged.UserId.isEmpty());
+    EXPECT_TRUE(damaged.CredentialsProblem().contains(QStringLiteral("är skadad")))
+        << damaged.CredentialsProblem().toStdString();
+    damaged.UserId = QStringLiteral("olsson");
+    damaged.Password = QStringLiteral("pw2");
+    ASSERT_TRUE(damaged.SaveCredentials());
+    EXPECT_EQ(TDataProtection::KeyState(), TDataProtection::TKeyState::Present);
+    const QStringList aside =
+        QDir(QFileInfo(env.KeyFile()).absolutePath()).entryList({QStringLiteral("key.damaged-*")}, QDir::Files);
+    EXPECT_EQ(aside.size(), 1);
+    TGlobals again;
+    again.LoadCredentials();
+    EXPECT_EQ(again.Password, QStringLiteral("pw2"));
+    EXPECT_EQ(again.CredentialsProblem(), QString());
 }
 
 TEST(Globals, LegacyScrambledCredentialsAreReadAndRewrittenProtected)

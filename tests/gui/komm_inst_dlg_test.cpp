@@ -2,6 +2,7 @@
 #include "gui/ext_func_dlg.h"
 #include "gui/komm_inst_dlg.h"
 #include "platform/ini_file.h"
+#include "support/qt_print.h"
 #include "support/scripted_user_port.h"
 #include "support/test_env.h"
 #include "tools/sim_process.h"
@@ -176,6 +177,40 @@ TEST(KommInstDlg, OkStoresAndCancelDoesNot)
     EXPECT_EQ(f.Read(u"Managementsystem"_s, u"Method"_s), u"1"_s);
     EXPECT_EQ(f.Read(u"Managementsystem4"_s, u"InFile"_s), u"svar.dat"_s);
     EXPECT_EQ(f.Read(u"Managementsystem4"_s, u"FilterOnHerdId"_s), u"1"_s);
+}
+
+// Values stored by another way (a longer password of the service, a longer user) are shown and
+// stored whole: opening the dialog and OK change nothing of them.
+TEST(KommInstDlg, OpeningAndOkKeepStoredCredentialsLongerThanTheTypingLimits)
+{
+    TKommDlgFixture f;
+    const QString user = u"anna-karin"_s;                        // 10 characters, the limit is 8
+    const QString password = u"Ett-mycket-längre-lösenord-42"_s; // 29, the limit is 20
+    f.globals.UserId = user;
+    f.globals.Password = password;
+    f.globals.SaveCredentials();
+
+    TKommInstDlg dlg(f.globals);
+    dlg.show();
+    Settle();
+    EXPECT_EQ(Find<QLineEdit>(dlg, "edtUserId")->text(), user);
+    EXPECT_EQ(Find<QLineEdit>(dlg, "edtPassword")->text(), password);
+    Find<QPushButton>(dlg, "bbnOk")->click();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+
+    TGlobals again;
+    again.LoadCredentials();
+    EXPECT_EQ(again.UserId, user);
+    EXPECT_EQ(again.Password, password);
+
+    // A value within the limit still gets the ordinary limit.
+    f.globals.UserId = u"anna"_s;
+    f.globals.SaveCredentials();
+    TKommInstDlg second(f.globals);
+    second.show();
+    Settle();
+    EXPECT_EQ(Find<QLineEdit>(second, "edtUserId")->maxLength(), 8);
+    second.reject();
 }
 
 TEST(KommInstDlg, ExecuteOpensOnTheGivenPage)

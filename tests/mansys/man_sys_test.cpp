@@ -1,6 +1,7 @@
 // The exchange with the management system: settings, request file, answer import, link program.
 
 #include "app/globals.h"
+#include "app/utils.h"
 #include "dataset/csv.h"
 #include "dataset/cursor.h"
 #include "dataset/table.h"
@@ -320,6 +321,32 @@ protected:
     std::unique_ptr<TManSys> m_manSys;
     TImportTableSet m_tables = TImportTableSet::Create();
 };
+
+// An answer file larger than the size limit ("MaxAnswerMB", 64 MB unless set) is not read; the
+// tables keep what they held.
+TEST_F(ManSysImport, AnAnswerFileLargerThanTheLimitIsNotRead)
+{
+    TCursor kept(m_tables.impMlk);
+    kept.Append();
+    kept.Field(S("IDLOPNR")).SetInteger(99);
+    kept.Post();
+    // A valid answer with a long comment-free tail of blank lines: just over 1 MB.
+    QByteArray answer = TTestEnvironment::ReadFile(DataFile("import_store.ads"));
+    answer += QByteArray(1024 * 1024 + 1 - answer.size(), '\n');
+    const QString path = m_env.WriteFile(S("big.ads"), answer);
+    m_env.WriteRegistry(S("[HKEY_LOCAL_MACHINE\\Software\\Zun\\WebService]\nMaxAnswerMB=1\n"));
+    m_port.Expect(S("Svarsfilen %1 är större än 1 MB och har inte lästs in. Kontakta kundsupport.").arg(path),
+                  TMsgDlgType::Error, TMsgDlgBtn::OK, TMsgDlgBtn::OK);
+    EXPECT_FALSE(Import(path));
+    EXPECT_EQ(m_tables.impMlk->RecordCount(), 1);
+
+    // One byte less is read; without the setting the limit is 64 MB.
+    const QString fits = m_env.WriteFile(S("fits.ads"), answer.chopped(1));
+    EXPECT_TRUE(Import(fits));
+    m_env.WriteRegistry(QString());
+    EXPECT_EQ(AnswerSizeLimit(), qint64(64) * 1024 * 1024);
+    EXPECT_TRUE(Import(path));
+}
 
 TEST_F(ManSysImport, DuplicatesReplacementsAndTheirCounts)
 {

@@ -102,4 +102,20 @@ TEST(DataProtection, ADamagedKeyFileIsNeitherUsedNorReplaced)
     QByteArray sealed;
     EXPECT_FALSE(TDataProtection::Protect("x", &sealed));
     EXPECT_EQ(TTestEnvironment::ReadFile(env.KeyFile()), QByteArray("too short"));
+    EXPECT_EQ(TDataProtection::KeyState(), TDataProtection::TKeyState::Damaged);
+    env.WriteFile(env.KeyFile(), QByteArray(33, 'k')); // one byte too many
+    EXPECT_EQ(TDataProtection::KeyState(), TDataProtection::TKeyState::Damaged);
+}
+
+// Only a protection makes a missing key: reading with a missing key fails and makes none.
+TEST(DataProtection, AMissingKeyIsMadeOnlyToProtect)
+{
+    TTestEnvironment env;
+    EXPECT_EQ(TDataProtection::KeyState(), TDataProtection::TKeyState::Missing);
+    QByteArray sealed, opened;
+    ASSERT_TRUE(TDataProtection::Protect("x", &sealed));
+    EXPECT_EQ(TDataProtection::KeyState(), TDataProtection::TKeyState::Present);
+    ASSERT_TRUE(QFile::remove(env.KeyFile()));
+    EXPECT_FALSE(TDataProtection::Unprotect(sealed, &opened));
+    EXPECT_FALSE(QFileInfo::exists(env.KeyFile()));
 }

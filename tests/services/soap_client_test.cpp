@@ -93,6 +93,39 @@ TEST(SoapClient, AFaultBecomesTheErrorTextAndATransportErrorNamesTheHost)
     }
 }
 
+// A result nested 100 000 elements deep is refused without exhausting the stack, and so is a fault
+// text nested as deep (the fault still counts as a fault).
+TEST(SoapClient, DeeplyNestedResultsAndFaultsAreRefusedWithoutRecursion)
+{
+    constexpr int kDepth = 100000;
+    QByteArray open, close;
+    open.reserve(4 * kDepth);
+    close.reserve(5 * kDepth);
+    for (int i = 0; i < kDepth; ++i) {
+        open += "<a>";
+        close += "</a>";
+    }
+    const QByteArray result = "<e:Envelope xmlns:e='http://schemas.xmlsoap.org/soap/envelope/' "
+                              "xmlns:t='http://example.test/dorvoservice'><e:Body><t:GetBawebErrResponse>"
+                              "<t:GetBawebErrResult>"
+        + open + "x" + close + "</t:GetBawebErrResult></t:GetBawebErrResponse></e:Body></e:Envelope>";
+    EXPECT_THROW(Soap::ReadResult(result, kNs, u"GetBawebErr"_s, u"h"_s), ESoapError);
+    TFakeHttpServer server([&](const TFakeHttpServer::TRequest&) { return TFakeHttpServer::TResponse{200, result}; });
+    try {
+        TSoapClient(QUrl(server.Url()), kNs, {5000, 5000, 5000}).Call(u"GetBawebErr"_s, {});
+        ADD_FAILURE() << "no error raised";
+    } catch (const ESoapError& e) {
+        EXPECT_EQ(e.Message(), u"Ogiltigt svar från server '127.0.0.1'"_s);
+    }
+
+    const QByteArray fault = "<e:Envelope xmlns:e='http://schemas.xmlsoap.org/soap/envelope/'><e:Body><e:Fault>"
+                             "<faultcode>e:Server</faultcode><faultstring>"
+        + open + "x" + close + "</faultstring></e:Fault></e:Body></e:Envelope>";
+    QString text = u"-"_s;
+    EXPECT_TRUE(Soap::ReadFault(fault, &text));
+    EXPECT_EQ(text, QString());
+}
+
 TEST(SoapClient, ReadsResponsesWhateverPrefixTheyUse)
 {
     struct TCase
@@ -116,6 +149,17 @@ TEST(SoapClient, ReadsResponsesWhateverPrefixTheyUse)
          ""},
         {"<e:Envelope xmlns:e='http://schemas.xmlsoap.org/soap/envelope/'><e:Body><x/></e:Body></e:Envelope>", nullptr},
         {"not xml", nullptr},
+        // the text of a result: entities, CDATA and comments
+        {"<e:Envelope xmlns:e='http://schemas.xmlsoap.org/soap/envelope/' xmlns:t='http://example.test/dorvoservice'>"
+         "<e:Body><t:GetBawebErrResponse><t:GetBawebErrResult>a&amp;b<!-- c "
+         "--><![CDATA[<d>]]>&#229;</t:GetBawebErrResult>"
+         "</t:GetBawebErrResponse></e:Body></e:Envelope>",
+         "a&b<d>å"},
+        // a result is a text: child elements make it no result
+        {"<e:Envelope xmlns:e='http://schemas.xmlsoap.org/soap/envelope/' xmlns:t='http://example.test/dorvoservice'>"
+         "<e:Body><t:GetBawebErrResponse><t:GetBawebErrResult>ok<b>fet</b></t:GetBawebErrResult>"
+         "</t:GetBawebErrResponse></e:Body></e:Envelope>",
+         nullptr},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.body);

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QHash>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -100,9 +101,13 @@ TEST_F(WebApiFetch, FillsTheTablesFromTheThreeAnswers)
     EXPECT_TRUE(result.imported);
     EXPECT_EQ(result.status, 200);
     EXPECT_EQ(result.message, QString());
-    EXPECT_EQ(
-        result.memoLines,
-        (QStringList{u"1 utgångar inlästa"_s, u"2 sinläggningar inlästa"_s, u"3 individuella mjölkningar inlästa"_s}));
+    // A start that is no date-time makes a faulty record, never a milking without a day.
+    EXPECT_EQ(result.memoLines,
+              (QStringList{u"1 utgångar inlästa"_s, u"2 sinläggningar inlästa"_s,
+                           u"2 individuella mjölkningar inlästa"_s, u"1 felaktig post"_s}));
+    EXPECT_EQ(result.faultLines,
+              QStringList{u"Mjölkning nr 3 (SE-012345-0005-2): \"milkingStartTime\" är ingen "
+                          u"giltig tidpunkt: \"2024-03-15 07:00:00\""_s});
     EXPECT_EQ(TableCsv(tables.impUtg,
                        {u"KDHANDTYP"_s, u"IDFODID"_s, u"IDLOPNR"_s, u"DAIMPORT"_s, u"DAHAND"_s, u"KDUTGH"_s,
                         u"KDUTGB1"_s, u"KDUTGB2"_s, u"IDNUMMER"_s}),
@@ -119,8 +124,7 @@ TEST_F(WebApiFetch, FillsTheTablesFromTheThreeAnswers)
         u"KDHANDTYP,IDFODID,IDLOPNR,DAIMPORT,DAMJLKN,TIMJLKN,TIMLKDUR,IDUNITNR,IDRACKNR,IDPROVKPOS,KDSTMJLKN,"
         "VIMLK,IDPROVKNR\n"
         "13,SE-012345-0001-1,1,2024-03-16,2024-03-14,060504,000729,2,3,17,1,12.25,\n"
-        "13,SE-012345-0003-5,3,2024-03-16,2024-03-14,235930,000630,,,,0,9,\n"
-        "13,SE-012345-0005-2,,2024-03-16,,,,,,,1,,\n"_s);
+        "13,SE-012345-0003-5,3,2024-03-16,2024-03-14,235930,000630,,,,0,9,\n"_s);
     EXPECT_EQ(tables.impHull->RecordCount(), 0);
 
     // Departures and dry-offs from the start of the days back, milkings from the first milking day.
@@ -194,16 +198,9 @@ TEST_F(WebApiFetch, StatusMessageTexts)
                   QString::fromUtf8(message));
 }
 
-TEST_F(WebApiFetch, TransportErrorsAndUnreadableRecordsAreShownAndChangeNothing)
+TEST_F(WebApiFetch, TransportErrorsAreShownAndChangeNothing)
 {
     Answer("Departure", 200, "[]");
-    Answer("DryOff", 200, R"([{"animalID":"SE-1"}, null])");
-    Answer("Milking", 200, "[]");
-    port.Expect(uR"(<TJsonValue>"Body" value type error: jvNull to jvObject)"_s, TMsgDlgType::Error, TMsgDlgBtn::OK,
-                TMsgDlgBtn::OK);
-    EXPECT_FALSE(Fetch().filled);
-    EXPECT_TRUE(TablesUntouched());
-
     // A server that is down: the message names it.
     globals.BaseURI = u"http://127.0.0.1:1/api"_s;
     QString expected;
@@ -219,6 +216,86 @@ TEST_F(WebApiFetch, TransportErrorsAndUnreadableRecordsAreShownAndChangeNothing)
     EXPECT_EQ(result.message, expected);
     EXPECT_FALSE(result.filled);
     EXPECT_TRUE(TablesUntouched());
+}
+
+TEST_F(WebApiFetch, AMalformedRecordIsLeftOutAndNamedAndTheOthersAreImported)
+{
+    // Good milkings around each malformed one; each of these cases is a record of its own.
+    const auto milking = [](int serial, const QString& member, const QString& value) {
+        QString record = u"{\"animalId\":\"SE-%1\",\"serialNumberInHerd\":%1,"
+                         "\"milkingStartTime\":\"2024-03-14T06:05:04Z\",\"milkingMilkWeight\":10}"_s.arg(serial);
+        if (!member.isEmpty())
+            record.replace(QRegularExpression(u"\"%1\":[^,}]*"_s.arg(member)), u"\"%1\":%2"_s.arg(member, value));
+        if (!member.isEmpty() && !record.contains(u'"' + member + u'"'))
+            record.insert(record.size() - 1, u",\"%1\":%2"_s.arg(member, value));
+        return record;
+    };
+    const struct
+    {
+        const char* member;
+        const char* value;
+        const char* fault; // empty: imported
+    } cases[] = {
+        {"serialNumberInHerd", R"("12.0")", R"((SE-1, löpnummer 12.0): "serialNumberInHerd" är inget heltal: "12.0")"},
+        {"serialNumberInHerd", R"("")", R"((SE-2, löpnummer ): "serialNumberInHerd" är inget heltal: "")"},
+        {"serialNumberInHerd", "1e12",
+         R"((SE-3, löpnummer 1000000000000): "serialNumberInHerd" är inget heltal: 1000000000000)"},
+        {"serialNumberInHerd", "{}", R"((SE-4): "serialNumberInHerd" är inget heltal: {})"},
+        {"serialNumberInHerd", "12.5", R"((SE-5, löpnummer 12.5): "serialNumberInHerd" är inget heltal: 12.5)"},
+        {"milkingMilkWeight", R"("12,5")", R"((SE-6, löpnummer 6): "milkingMilkWeight" är inget tal: "12,5")"},
+        {"milkingMilkWeight", "[1]", R"((SE-7, löpnummer 7): "milkingMilkWeight" är inget tal: [1])"},
+        {"milkingBoxNumber", "1e12", R"((SE-8, löpnummer 8): "milkingBoxNumber" är inget heltal: 1000000000000)"},
+        {"milkingStartTime", R"("2024-02-30T06:00:00")",
+         R"((SE-9, löpnummer 9): "milkingStartTime" är ingen giltig tidpunkt: "2024-02-30T06:00:00")"},
+        {"milkingStartTime", "20240314",
+         R"((SE-10, löpnummer 10): "milkingStartTime" är ingen giltig tidpunkt: 20240314)"},
+        {"milkingStartTime", "null", R"((SE-11, löpnummer 11): "milkingStartTime" saknas: null)"},
+        {"milkingEndTime", R"("2024-03-14")",
+         R"((SE-12, löpnummer 12): "milkingEndTime" är ingen giltig tidpunkt: "2024-03-14")"},
+        {"animalId", "{}", R"((löpnummer 13): "animalId" är ingen text: {})"},
+        {"milkingSuccess", "{}", R"((SE-14, löpnummer 14): "milkingSuccess" är inget sanningsvärde: {})"},
+        {"milkingBoxNumber", R"("2,0")", R"((SE-15, löpnummer 15): "milkingBoxNumber" är inget heltal: "2,0")"},
+        // Readable shapes.
+        {"serialNumberInHerd", R"("16")", ""},
+        {"serialNumberInHerd", "17.0", ""},
+        {"milkingStartTime", R"("2024-03-14T06:05:04.1234567+01:00")", ""},
+        {"milkingMilkWeight", R"("12.5")", ""},
+    };
+    QStringList records;
+    QStringList faults;
+    int serial = 100;
+    for (const auto& c : cases) {
+        records << milking(serial++, QString(), QString());
+        records << milking(static_cast<int>(&c - cases) + 1, QString::fromLatin1(c.member), QString::fromUtf8(c.value));
+        if (*c.fault)
+            faults << u"Mjölkning nr %1 %2"_s.arg(records.size()).arg(QString::fromUtf8(c.fault));
+    }
+    records << u"null"_s << u"7"_s;
+    faults << u"Mjölkning nr %1: posten är inget objekt utan null"_s.arg(records.size() - 1)
+           << u"Mjölkning nr %1: posten är inget objekt utan 7"_s.arg(records.size());
+    Answer("Departure", 200, R"([{"animalID":"SE-8","serialNumberInHerd":"x8"}])");
+    Answer("DryOff", 204, "");
+    Answer("Milking", 200, (u'[' + records.join(u',') + u']').toUtf8());
+
+    const TWebApiFetchResult result = Fetch();
+
+    ASSERT_TRUE(result.filled) << result.message.toStdString();
+    EXPECT_TRUE(result.imported);
+    faults.prepend(uR"(Utgång nr 1 (SE-8, löpnummer x8): "serialNumberInHerd" är inget heltal: "x8")"_s);
+    EXPECT_EQ(result.faultLines, faults);
+    const int good = static_cast<int>(std::size(cases)) + 4;
+    EXPECT_EQ(result.milkings, good);
+    EXPECT_EQ(tables.impMlk->RecordCount(), good);
+    EXPECT_EQ(tables.impUtg->RecordCount(), 0);
+    EXPECT_EQ(result.memoLines,
+              (QStringList{QString::number(good) + u" individuella mjölkningar inlästa"_s,
+                           QString::number(faults.size()) + u" felaktiga poster"_s}));
+    // Every milking imported has its day and time.
+    TCursor cursor(tables.impMlk);
+    for (cursor.First(); !cursor.Eof(); cursor.Next()) {
+        EXPECT_EQ(cursor.Field(u"DAMJLKN"_s).AsDate(), QDate(2024, 3, 14));
+        EXPECT_EQ(cursor.Field(u"TIMJLKN"_s).AsString(), u"060504"_s);
+    }
 }
 
 TEST_F(WebApiFetch, TestModeWritesTheBodiesAndTablesButNeverThePassword)

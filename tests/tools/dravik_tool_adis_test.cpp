@@ -115,6 +115,13 @@ TEST_F(DravikToolAdis, ImportFailuresAndUsage)
     EXPECT_TRUE(missing.out.isEmpty());
     EXPECT_EQ(RunTool({S("adis-import")}).exitCode, 2);
     EXPECT_EQ(RunTool({S("adis-import"), S("a"), S("b")}).exitCode, 2);
+
+    // An answer larger than the size limit is not read.
+    m_env.WriteRegistry(S("[HKEY_LOCAL_MACHINE\\Software\\Zun\\WebService]\nMaxAnswerMB=1\n"));
+    const QString big = m_env.WriteFile(S("big.ads"), QByteArray(1024 * 1024 + 1, '\n'));
+    const TToolResult large = RunTool({S("adis-import"), big});
+    EXPECT_EQ(large.exitCode, 1);
+    EXPECT_EQ(large.err, S("Svarsfilen %1 är större än 1 MB och har inte lästs in. Kontakta kundsupport.\n").arg(big));
 }
 
 TEST_F(DravikToolAdis, RequestWritesTheActiveSystemsRequest)

@@ -3,6 +3,10 @@
 #include "support/test_env.h"
 #include "tool_runner.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 TEST(DravikTool, VersionLine)
@@ -44,6 +48,35 @@ TEST(DravikTool, SettingsPrintsEveryFieldInOrderAndHidesThePassword)
     EXPECT_TRUE(r.OutLines().contains(QStringLiteral("Password=(set)")));
     EXPECT_TRUE(r.OutLines().contains(QStringLiteral("ShowAvgYieldCalcHint=1")));
     EXPECT_FALSE(r.out.contains(QStringLiteral("secret-pw")));
+}
+
+// A damaged key file: "settings" says the credentials cannot be read; "credentials" stores them
+// again under a new key and sets the damaged one aside.
+TEST(DravikTool, ADamagedKeyIsToldAndReplacedWhenTheCredentialsAreStoredAgain)
+{
+    TTestEnvironment env;
+    ASSERT_EQ(
+        RunTool({QStringLiteral("credentials"), QStringLiteral("--user"), QStringLiteral("olsson")}, "pw-1\n").exitCode,
+        0);
+    env.WriteFile(env.KeyFile(), "damaged");
+    const TToolResult told = RunTool({QStringLiteral("settings")});
+    EXPECT_EQ(told.exitCode, 0);
+    EXPECT_TRUE(told.err.startsWith(QStringLiteral("Nyckelfilen \"%1\" som skyddar de sparade "
+                                                   "inloggningsuppgifterna är skadad")
+                                        .arg(env.KeyFile())))
+        << told.err.toStdString();
+    EXPECT_TRUE(told.OutLines().contains(QStringLiteral("UserId=")));
+
+    const TToolResult stored = RunTool(
+        {QStringLiteral("credentials"), QStringLiteral("--user"), QStringLiteral("olsson")}, "pw-2\n");
+    EXPECT_EQ(stored.exitCode, 0) << stored.err.toStdString();
+    const TToolResult after = RunTool({QStringLiteral("settings")});
+    EXPECT_EQ(after.err, QString());
+    EXPECT_TRUE(after.OutLines().contains(QStringLiteral("UserId=olsson")));
+    EXPECT_TRUE(QFile::exists(env.KeyFile()));
+    EXPECT_EQ(
+        QDir(QFileInfo(env.KeyFile()).absolutePath()).entryList({QStringLiteral("key.damaged-*")}, QDir::Files).size(),
+        1);
 }
 
 TEST(DravikTool, SetWritesOneKeyThatTheSettingsThenShow)

@@ -94,6 +94,44 @@ TEST_F(DravikToolWebApi, FetchesTheDemoHerd)
         << r.out.toStdString();
 }
 
+// The same herd with eight malformed milkings among the others and the times of two cows in other
+// ISO 8601 shapes: the malformed ones are left out and named, the rest is as without them.
+TEST_F(DravikToolWebApi, MalformedRecordsAreLeftOutAndTheRestIsImported)
+{
+    UseWebApi(sim.WebApiUrl());
+    const TToolResult expected = Fetch("2024-03-15");
+    ASSERT_EQ(expected.exitCode, 0) << expected.err.toStdString();
+    TSimulator malformed{{u"--user"_s, u"anna:"_s + QString::fromLatin1(kPassword), u"--herd"_s, u"12345"_s,
+                          u"--today"_s, u"2024-03-15"_s, u"--misbehave"_s, u"records"_s}};
+    UseWebApi(malformed.WebApiUrl());
+    const TToolResult r = Fetch("2024-03-15");
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    QStringList lines = r.OutLines();
+    EXPECT_EQ(lines.mid(0, 4),
+              (QStringList{u"1 utgångar inlästa"_s, u"1 sinläggningar inlästa"_s,
+                           u"123 individuella mjölkningar inlästa"_s, u"8 felaktiga poster"_s}));
+    lines.removeAt(3);
+    EXPECT_EQ(lines, expected.OutLines());
+    const QStringList faults = r.err.split(u'\n', Qt::SkipEmptyParts);
+    // The malformed records follow the first milking, of cow 1.
+    const auto line = [](int nr, const char* serial, const char* reason) -> QString {
+        return u"Fellista: Mjölkning nr "_s + QString::number(nr) + u" (SE-012345-0001-6, löpnummer "_s
+            + QString::fromUtf8(serial) + u"): "_s + QString::fromUtf8(reason);
+    };
+    EXPECT_EQ(faults,
+              (QStringList{
+                  line(2, "12.0", R"("serialNumberInHerd" är inget heltal: "12.0")"),
+                  u"Fellista: Mjölkning nr 3: posten är inget objekt utan null"_s,
+                  line(4, "", R"("serialNumberInHerd" är inget heltal: "")"),
+                  line(5, "1000000000000", R"("serialNumberInHerd" är inget heltal: 1000000000000)"),
+                  line(6, "1", R"("milkingMilkWeight" är inget tal: "12,5")"),
+                  line(7, "1", R"("milkingStartTime" är ingen giltig tidpunkt: "2024-02-30T05:00:00")"),
+                  line(8, "1", R"("milkingStartTime" är ingen giltig tidpunkt: 20240314)"),
+                  line(9, "1", R"("milkingBoxNumber" är inget heltal: {"number":1})"),
+              }))
+        << r.err.toStdString();
+}
+
 TEST_F(DravikToolWebApi, NoRecordsAreNoFailure)
 {
     UseWebApi(sim.WebApiUrl());

@@ -297,6 +297,26 @@ TEST_F(EventDataImportDirect, OneDepartureFromTheDaysBack)
     EXPECT_EQ(m_server.Requests()[2].target, "/api/v1/DryOff/12345?startDate=2024-02-14&endDate=2024-03-15");
 }
 
+TEST_F(EventDataImportDirect, AMalformedRecordIsInTheErrorListAndTheOthersAreImported)
+{
+    m_answers.insert("/api/v1/Departure/12345",
+                     {200,
+                      R"([{"animalID":"SE-8","serialNumberInHerd":"12.0","date":"2024-03-01"},)"
+                      R"({"animalID":"SE-9","serialNumberInHerd":9,"date":"2024-03-02T00:00:00+01:00"}])"});
+    TEventDataImport import(m_globals, m_milking, false);
+    import.FormActivate();
+    import.SetTestDate(QDate(2024, 3, 15));
+    EXPECT_TRUE(import.Start());
+    EXPECT_EQ(import.ResultLines(), (QStringList{S("1 utgångar inlästa"), S("1 felaktig post")}));
+    EXPECT_EQ(m_milking.cdsImpUtg.RecordCount(), 1);
+    EXPECT_TRUE(import.ErrorListShown());
+    import.ShowErrorList();
+    ASSERT_EQ(m_port.ListWindows().size(), 1);
+    EXPECT_EQ(m_port.ListWindows().last().caption, S("Fellista"));
+    EXPECT_EQ(m_port.ListWindows().last().lines,
+              QStringList{S(R"(Utgång nr 1 (SE-8, löpnummer 12.0): "serialNumberInHerd" är inget heltal: "12.0")")});
+}
+
 TEST_F(EventDataImportDirect, RefusedLoginFetchesNothingAndKeepsTheMemo)
 {
     TEventDataImport import(m_globals, m_milking, false);

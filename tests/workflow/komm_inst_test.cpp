@@ -1,10 +1,13 @@
 #include "app/globals.h"
 #include "platform/ini_file.h"
+#include "support/qt_print.h"
 #include "support/scripted_user_port.h"
 #include "support/test_env.h"
 #include "workflow/komm_inst.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -680,6 +683,51 @@ TEST(KommOk, BlankPasswordStoresNoCredentials)
     reread.LoadCredentials();
     EXPECT_EQ(reread.UserId, u"gammal"_s);
     EXPECT_EQ(reread.Password, u"gammalt"_s);
+}
+
+// The key that protects the credentials, damaged or missing: the window says so as it opens; the
+// credentials entered again are stored under a new key, the damaged one set aside beside it.
+TEST(KommOk, ADamagedOrMissingKeyIsToldAndANewOneMadeWhenTheCredentialsAreEnteredAgain)
+{
+    for (const bool damaged : {true, false}) {
+        SCOPED_TRACE(damaged ? "damaged" : "missing");
+        TKommFixture f;
+        f.globals.UserId = u"anna"_s;
+        f.globals.Password = u"hemligt"_s;
+        ASSERT_TRUE(f.globals.SaveCredentials());
+        const QString key = f.env.KeyFile();
+        if (damaged)
+            f.env.WriteFile(key, "not a key");
+        else
+            ASSERT_TRUE(QFile::remove(key));
+
+        const QString shown = QDir::toNativeSeparators(key);
+        const QString again = u"Ange användaridentitet och lösenord igen under \"Kommunikation\""_s;
+        f.port.Expect(
+            damaged ? u"Nyckelfilen \"%1\" som skyddar de sparade inloggningsuppgifterna är skadad, så de "
+                      u"kan inte läsas.\r%2; då sparas den skadade nyckeln undan och en ny skapas."_s.arg(shown, again)
+                    : u"Nyckelfilen \"%1\" som skyddar de sparade inloggningsuppgifterna saknas, så de kan "
+                      u"inte läsas.\r%2; då skapas en ny nyckel."_s.arg(shown, again),
+            TMsgDlgType::Warning, TMsgDlgBtn::OK, TMsgDlgBtn::OK);
+        f.OpenDialog();
+        EXPECT_EQ(f.Field(TKommControl::UserId), QString());
+        EXPECT_EQ(f.port.PendingExpectations(), 0);
+        EXPECT_EQ(QFileInfo::exists(key), damaged) << "opening makes no key";
+
+        f.Field(TKommControl::UserId) = u"anna"_s;
+        f.Field(TKommControl::Password) = u"nytt-lösen"_s;
+        ASSERT_TRUE(f.logic.Ok(TKommPage::WebService));
+        TGlobals reread;
+        reread.LoadCredentials();
+        EXPECT_EQ(reread.UserId, u"anna"_s);
+        EXPECT_EQ(reread.Password, u"nytt-lösen"_s);
+        EXPECT_EQ(reread.CredentialsProblem(), QString());
+        const QStringList aside =
+            QDir(QFileInfo(key).absolutePath()).entryList({QFileInfo(key).fileName() + u".damaged-*"_s}, QDir::Files);
+        ASSERT_EQ(aside.size(), damaged ? 1 : 0);
+        if (damaged)
+            EXPECT_EQ(TTestEnvironment::ReadFile(QFileInfo(key).absolutePath() + u'/' + aside.first()), "not a key");
+    }
 }
 
 TEST(KommCancel, StoresNothing)

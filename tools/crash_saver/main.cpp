@@ -1,10 +1,14 @@
 // dravik-crash-saver: the saving side and the checking side of scripts/crash-test, on the
 // program's own load and save functions in the data folder (DRAVIK_COMMON_APPDATA).
 //
-//   dravik-crash-saver save    prints "start data=D bcs=B ini=I" (the versions it found), then for
-//                              k = 1 + the highest of them, k + 1, ...: prints "saving k" and
-//                              saves version k of "data.xml", "bcsdata.xml" and "Dravik.ini",
-//                              until it is killed.
+//   dravik-crash-saver save    prints "start data=D bcs=B ini=I cred=C send=S" (the versions it
+//                              found), then for k = 1 + the highest of them, k + 1, ...: prints
+//                              "saving k" and, as the program does, moves "data.xml" to the
+//                              numbered backups ("data.001" … "data.003"), saves version k of
+//                              "data.xml", "bcsdata.xml" and "Dravik.ini", stores the credentials
+//                              of version k (every seventh round after removing the key file, so
+//                              that a new key is made) and builds the send file "pcinvit.txt" of
+//                              version k with its archive copy, until it is killed.
 //   dravik-crash-saver check LOG
 //                              starts as the program does (settings, list, scores) and checks
 //                              that each file is whole and is its previous version or the one
@@ -15,18 +19,33 @@
 // versions, or one with rows missing, does not pass: the list has ListRows(k) rows with LastId
 // and CowId 1, 2, ... and the note "k:row"; the scores have ScoreRows(k) rows with IDLOPNR 1, 2,
 // ... and the text "k:row"; the settings hold k in "BesNr", "HfKg1" and "HfKg2", and 1 + k % 99
-// in "ForNr".
+// in "ForNr"; the credentials are "u-k" and "p-k"; the send file is the one the program builds
+// from version k (its herd number holds k), and so is its archive copy "HERD_yyyymmdd_hhmmss.txt".
+// The backups hold consecutive versions, newest first, each whole; a crash may leave a gap in
+// their numbers (a rename not yet made) but never a version lost between them. The key file is
+// never damaged; the credentials may be unreadable only when the round that was killed made a new
+// key.
 
 #include "app/globals.h"
 #include "app/user_port.h"
+#include "platform/clock.h"
+#include "platform/code_page.h"
+#include "platform/data_protection.h"
 #include "register/test_milking.h"
+#include "services/zun_export.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -87,33 +106,32 @@ int SettingsVersion(const TGlobals& g)
     return whole ? g.BesNr : kDamaged;
 }
 
+// The credentials of version k; kAbsent when none are stored, kUnreadable when they cannot be read.
+constexpr int kUnreadable = -2;
+int CredentialsVersion(TGlobals& g)
+{
+    g.LoadCredentials();
+    if (!g.CredentialsProblem().isEmpty())
+        return kUnreadable;
+    if (g.UserId.isEmpty() && g.Password.isEmpty())
+        return kAbsent;
+    const int k = g.UserId.mid(2).toInt();
+    return k > 0 && g.UserId == u"u-%1"_s.arg(k) && g.Password == u"p-%1"_s.arg(k) ? k : kDamaged;
+}
+
+bool KeyRound(int k)
+{
+    return k % 7 == 0;
+}
+
 struct TVersions
 {
     int data = kAbsent;
     int bcs = kAbsent;
     int ini = kAbsent;
+    int cred = kAbsent;
+    int send = kAbsent;
 };
-
-// Starts as the program does: the settings object, then the list and, when it has rows, the
-// scores.
-TVersions LoadVersions(TGlobals& globals, TTestMilking& milking)
-{
-    TVersions v;
-    if (!globals.Create())
-        return {kDamaged, kDamaged, kDamaged};
-    v.ini = SettingsVersion(globals);
-    if (milking.LoadMilkingList()) {
-        milking.cdsData.SetIndexFieldNames(QStringLiteral("LastId"));
-        v.data = RowsVersion(milking.cdsData, QStringLiteral("Notes"), ListRows);
-        milking.LoadBcsData();
-    } else if (QFile::exists(TTestMilking::MilkingListFileName())) {
-        v.data = kDamaged; // a file without rows: the saver never writes one
-    }
-    if (QFile::exists(TTestMilking::BcsDataFileName()) && milking.cdsImpHull.RecordCount() == 0)
-        milking.LoadBcsData(); // the scores are checked even when the list was damaged
-    v.bcs = RowsVersion(milking.cdsImpHull, QStringLiteral("FELTEXT"), ScoreRows);
-    return v;
-}
 
 void SetVersion(int k, TGlobals& globals, TTestMilking& milking)
 {
@@ -137,6 +155,103 @@ void SetVersion(int k, TGlobals& globals, TTestMilking& milking)
     globals.HfKg1 = QString::number(k);
     globals.HfKg2 = QString::number(k);
     globals.ForNr = 1 + k % 99;
+    globals.UserId = u"u-%1"_s.arg(k);
+    globals.Password = u"p-%1"_s.arg(k);
+}
+
+// The bytes of the send file of version k, as the program writes it (SaveTextToFile).
+QByteArray SendFileBytes(int k)
+{
+    TGlobals globals;
+    globals.Load();
+    TTestMilking milking;
+    SetVersion(k, globals, milking);
+    TZunExport exporter(milking, TTestMilking::DataFolder(), TZunExport::HeaderFromSettings(globals));
+    return TCodePage::FromUnicode(exporter.SendLines().join(u"\r\n"_s)) + "\r\n";
+}
+
+QString SendFileName()
+{
+    return QDir(TTestMilking::DataFolder()).filePath(u"pcinvit.txt"_s);
+}
+
+// The version of the send file, or of an archive copy whose name gives version k: kAbsent when it
+// is missing, kDamaged when it is not the file of that version (or of the candidates).
+int SendVersion(const QString& fileName, const QList<int>& candidates)
+{
+    QFile file(fileName);
+    if (!file.exists())
+        return kAbsent;
+    if (!file.open(QIODevice::ReadOnly))
+        return kDamaged;
+    const QByteArray bytes = file.readAll();
+    for (const int k : candidates) {
+        if (k > 0 && bytes == SendFileBytes(k))
+            return k;
+    }
+    return kDamaged;
+}
+
+// The archive copies in the data folder by the version their herd number names.
+QList<std::pair<int, QString>> ArchiveCopies()
+{
+    QList<std::pair<int, QString>> copies;
+    const QDir dir(TTestMilking::DataFolder());
+    for (const QString& name : dir.entryList({u"*_*_*.txt"_s}, QDir::Files))
+        copies.append({name.left(8).right(6).toInt(), dir.filePath(name)});
+    return copies;
+}
+
+// The versions of the numbered backups "data.001" … "data.003" (kAbsent, kDamaged or k).
+QList<int> BackupVersions()
+{
+    QList<int> versions;
+    for (int n = 1; n <= 3; ++n) {
+        const QString fileName = QDir(TTestMilking::DataFolder()).filePath(u"data.%1"_s.arg(n, 3, 10, QChar(u'0')));
+        if (!QFile::exists(fileName)) {
+            versions.append(kAbsent);
+            continue;
+        }
+        TTestMilking backup;
+        try {
+            backup.LoadMilkingListFile(fileName);
+            backup.cdsData.SetIndexFieldNames(u"LastId"_s);
+            versions.append(RowsVersion(backup.cdsData, u"Notes"_s, ListRows));
+        } catch (const std::exception&) {
+            versions.append(kDamaged);
+        }
+    }
+    return versions;
+}
+
+// Starts as the program does: the settings object, then the list and, when it has rows, the
+// scores.
+TVersions LoadVersions(TGlobals& globals, TTestMilking& milking)
+{
+    TVersions v;
+    if (!globals.Create())
+        return {kDamaged, kDamaged, kDamaged};
+    v.ini = SettingsVersion(globals);
+    if (milking.LoadMilkingList()) {
+        milking.cdsData.SetIndexFieldNames(QStringLiteral("LastId"));
+        v.data = RowsVersion(milking.cdsData, QStringLiteral("Notes"), ListRows);
+        milking.LoadBcsData();
+    } else if (QFile::exists(TTestMilking::MilkingListFileName())) {
+        v.data = kDamaged; // a file without rows: the saver never writes one
+    }
+    if (QFile::exists(TTestMilking::BcsDataFileName()) && milking.cdsImpHull.RecordCount() == 0)
+        milking.LoadBcsData(); // the scores are checked even when the list was damaged
+    v.bcs = RowsVersion(milking.cdsImpHull, QStringLiteral("FELTEXT"), ScoreRows);
+    v.cred = CredentialsVersion(globals);
+    if (QFile::exists(SendFileName())) {
+        // A whole send file is the file of a version near the settings' one.
+        const int k = v.ini > 0 ? v.ini : 0;
+        QList<int> candidates;
+        for (int c = std::max(1, k - 2); c <= k + 2; ++c)
+            candidates.append(c);
+        v.send = SendVersion(SendFileName(), candidates);
+    }
+    return v;
 }
 
 int Save()
@@ -146,17 +261,36 @@ int Save()
     TGlobals globals;
     TTestMilking milking;
     const TVersions start = LoadVersions(globals, milking);
-    std::printf("start data=%d bcs=%d ini=%d\n", start.data, start.bcs, start.ini);
+    const int cred = start.cred == kUnreadable ? kAbsent : start.cred; // a killed key round
+    std::printf("start data=%d bcs=%d ini=%d cred=%d send=%d\n", start.data, start.bcs, start.ini, cred, start.send);
     std::fflush(stdout);
-    if (port.messages > 0 || start.data == kDamaged || start.bcs == kDamaged || start.ini == kDamaged)
+    if (port.messages > 0 || start.data == kDamaged || start.bcs == kDamaged || start.ini == kDamaged
+        || start.cred == kDamaged || start.send == kDamaged)
         return 1;
-    for (int k = std::max({start.data, start.bcs, start.ini}) + 1;; ++k) {
+    for (int k = std::max({start.data, start.bcs, start.ini, cred, start.send}) + 1;; ++k) {
         std::printf("saving %d\n", k);
         std::fflush(stdout);
+        milking.RotateMilkingListBackup();
         SetVersion(k, globals, milking);
         if (!milking.SaveMilkingList() || !milking.SaveBcsData() || !globals.Save(true)) {
             std::fprintf(stderr, "save %d failed\n", k);
             return 1;
+        }
+        if (KeyRound(k))
+            QFile::remove(TDataProtection::KeyFileName());
+        if (!globals.SaveCredentials()) {
+            std::fprintf(stderr, "credentials %d failed\n", k);
+            return 1;
+        }
+        TZunExport exporter(milking, TTestMilking::DataFolder(), TZunExport::HeaderFromSettings(globals));
+        if (!exporter.BuildSendFile(exporter.ArchivePath(QDateTime::currentDateTime()))) {
+            std::fprintf(stderr, "send file %d failed\n", k);
+            return 1;
+        }
+        // Only the last few archive copies are kept, so that the check stays quick.
+        for (const auto& [version, fileName] : ArchiveCopies()) {
+            if (version < k - 2)
+                QFile::remove(fileName);
         }
     }
 }
@@ -174,12 +308,15 @@ std::optional<TSaverLog> ReadLog(const QString& fileName)
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QStringList lines = QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'));
-    const QRegularExpression startLine(QStringLiteral("^start data=(-?\\d+) bcs=(-?\\d+) ini=(-?\\d+)$"));
+    const QRegularExpression startLine(
+        QStringLiteral("^start data=(-?\\d+) bcs=(-?\\d+) ini=(-?\\d+) cred=(-?\\d+) send=(-?\\d+)$"));
     const QRegularExpression savingLine(QStringLiteral("^saving (\\d+)$"));
     std::optional<TSaverLog> log;
     for (const QString& line : lines) {
         if (const QRegularExpressionMatch m = startLine.match(line); m.hasMatch())
-            log = TSaverLog{{m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()}, std::nullopt};
+            log = TSaverLog{{m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt(),
+                             m.captured(5).toInt()},
+                            std::nullopt};
         else if (const QRegularExpressionMatch s = savingLine.match(line); s.hasMatch() && log)
             log->saving = s.captured(1).toInt();
     }
@@ -194,7 +331,7 @@ bool Whole(int found, int started, const TSaverLog& log)
     if (!log.saving)
         return found == started;
     const int k = *log.saving;
-    const int firstOfRun = std::max({log.start.data, log.start.bcs, log.start.ini}) + 1;
+    const int firstOfRun = std::max({log.start.data, log.start.bcs, log.start.ini, log.start.cred, log.start.send}) + 1;
     return found == k || found == (k > firstOfRun ? k - 1 : started);
 }
 
@@ -209,7 +346,7 @@ int Check(const QString& logFile)
     TUserPort::SetCurrent(&port);
     TGlobals globals;
     TTestMilking milking;
-    const TVersions found = LoadVersions(globals, milking);
+    TVersions found = LoadVersions(globals, milking);
     int damaged = 0;
     const auto check = [&](const char* name, int version, int started) {
         if (Whole(version, started, *log))
@@ -218,9 +355,51 @@ int Check(const QString& logFile)
         std::printf("damaged: %s holds version %d (started at %d, saving %d)\n", name, version, started,
                     log->saving.value_or(-1));
     };
-    check("data.xml", found.data, log->start.data);
+    // The list: "data.xml", or while it is being moved to the backups, the newest backup.
+    const QList<int> backups = BackupVersions();
+    const auto newest = std::find_if(backups.begin(), backups.end(), [](int v) { return v != kAbsent; });
+    const bool moved = found.data == kAbsent && newest != backups.end() && Whole(*newest, log->start.data, *log);
+    if (!moved)
+        check("data.xml", found.data, log->start.data);
+    // The backups: whole, consecutive versions, newest first, below the list's.
+    int previous = found.data > 0 ? found.data : 0;
+    for (int n = 0; n < backups.size(); ++n) {
+        const int v = backups[n];
+        if (v == kAbsent)
+            continue;
+        if (v == kDamaged || (previous > 0 && v != previous - 1)) {
+            ++damaged;
+            std::printf("damaged: data.%03d holds version %d after version %d\n", n + 1, v, previous);
+        }
+        previous = v;
+    }
     check("bcsdata.xml", found.bcs, log->start.bcs);
     check("Dravik.ini", found.ini, log->start.ini);
+    // The credentials; unreadable only when the round killed was making a new key.
+    if (!(found.cred == kUnreadable && log->saving && KeyRound(*log->saving)))
+        check("the credentials", found.cred, log->start.cred);
+    if (TDataProtection::KeyState() == TDataProtection::TKeyState::Damaged) {
+        ++damaged;
+        std::printf("damaged: the key file\n");
+    }
+    // The send file and its archive copies, each that version's file; the copy is written first.
+    if (log->saving) {
+        const int k = *log->saving;
+        found.send = SendVersion(SendFileName(), {k, k - 1, log->start.send});
+    }
+    check("pcinvit.txt", found.send, log->start.send);
+    QList<int> archived;
+    for (const auto& [version, fileName] : ArchiveCopies()) {
+        archived.append(version);
+        if (SendVersion(fileName, {version}) != version) {
+            ++damaged;
+            std::printf("damaged: the archive copy %s\n", qPrintable(QFileInfo(fileName).fileName()));
+        }
+    }
+    if (found.send > 0 && !archived.contains(found.send)) {
+        ++damaged;
+        std::printf("damaged: no archive copy of the send file's version %d\n", found.send);
+    }
     if (port.messages > 0 && damaged == 0) {
         std::printf("damaged: the start showed a message\n");
         damaged = 1;

@@ -10,7 +10,8 @@
 // answer one byte every 100 ms, "huge" streams an answer without announced length (closing after 256 MB), "redirect"
 // answers 307 to the same path on a second port of this simulator (which serves normally), "echo"
 // answers a SOAP fault (or a web API status 400) that quotes the whole request, and "noreceipt"
-// answers GetBawebRet with an empty receipt.
+// answers GetBawebRet with an empty receipt. "records" answers as usual, but with malformed records
+// among the web API's milkings (TSimWebApi::SetMalformedRecords).
 //
 // Every answer carries the server's clock in its "Date" header; --clock-offset MINUTES sets that
 // clock ahead (or behind, negative) of this machine's, for tests of a PC whose clock is wrong.
@@ -38,7 +39,7 @@ namespace {
 const char kUsage[] = "usage: dravik-sim --user ID:PASSWORD [--user ...] [--port N] [--answer FILE]\n"
                       "                  [--receipt-date YYYY-MM-DD] [--idle-exit SECONDS]\n"
                       "                  [--herd N [--herd ...]] [--today YYYY-MM-DD]\n"
-                      "                  [--misbehave html|500|slow|cut|drip|huge|redirect|echo|noreceipt[:ONLY]]\n"
+                      "                  [--misbehave html|500|slow|cut|drip|huge|redirect|echo|noreceipt|records[:ONLY]]\n"
                       "                  [--clock-offset MINUTES]\n";
 
 const QByteArray kErrorPage = "<!DOCTYPE html>\n<html><head><title>Service Unavailable</title></head>\n"
@@ -236,7 +237,7 @@ int main(int argc, char* argv[])
             today = QDate::fromString(value, Qt::ISODate);
         else if (args[i] == u"--misbehave"_s
                  && QStringList({u"html"_s, u"500"_s, u"slow"_s, u"cut"_s, u"drip"_s, u"huge"_s, u"redirect"_s,
-                                 u"echo"_s, u"noreceipt"_s})
+                                 u"echo"_s, u"noreceipt"_s, u"records"_s})
                         .contains(value.section(u':', 0, 0))) {
             misbehaviour.mode = value.section(u':', 0, 0);
             misbehaviour.only = value.section(u':', 1);
@@ -265,6 +266,10 @@ int main(int argc, char* argv[])
     service.SetReceiptDate(receiptDate);
     service.SetToday(today);
     TSimWebApi webApi(users, herds, today);
+    if (misbehaviour.mode == u"records"_s) {
+        webApi.SetMalformedRecords(true);
+        misbehaviour.mode.clear();
+    }
 
     QTcpServer server;
     if (!server.listen(QHostAddress::LocalHost, port)) {

@@ -70,6 +70,32 @@ QJsonObject Milking(int herd, const TDemoCow& c, const QDate& day, int milking, 
     return m;
 }
 
+// The same instant in the other ISO 8601 shapes a web service may write: with an offset, or with
+// seven fraction digits.
+QJsonObject OtherTimeShapes(QJsonObject m, int cow)
+{
+    for (const QString& member : {u"milkingStartTime"_s, u"milkingEndTime"_s}) {
+        const QString text = m[member].toString().chopped(1); // without the "Z"
+        m[member] = cow == 2 ? QString(text.left(19) + u"+01:00"_s) : QString(text + u"0000"_s);
+    }
+    return m;
+}
+
+// Eight records that cannot be read, made from a good one.
+QJsonArray MalformedRecords(const QJsonObject& good)
+{
+    const auto with = [&good](const QString& member, const QJsonValue& value) {
+        QJsonObject m = good;
+        m[member] = value;
+        return QJsonValue(m);
+    };
+    return QJsonArray{
+        with(u"serialNumberInHerd"_s, u"12.0"_s), QJsonValue(QJsonValue::Null),
+        with(u"serialNumberInHerd"_s, u""_s),     with(u"serialNumberInHerd"_s, 1e12),
+        with(u"milkingMilkWeight"_s, u"12,5"_s),  with(u"milkingStartTime"_s, u"2024-02-30T05:00:00"_s),
+        with(u"milkingStartTime"_s, 20240314),    with(u"milkingBoxNumber"_s, QJsonObject{{u"number"_s, 1}})};
+}
+
 } // namespace
 
 TSimWebApi::TSimWebApi(QHash<QString, QString> users, QSet<int> herds, const QDate& today)
@@ -144,10 +170,17 @@ QByteArray TSimWebApi::Records(const QString& kind, int herd, const QDate& start
             // asked for is sampled.
             const QDate first = std::max(start, m_today.addDays(1 - c.calvedDaysAgo));
             for (QDate day = first; day <= end && day <= m_today; day = day.addDays(1)) {
-                for (int milking = 0; milking < 3; ++milking)
-                    records.append(Milking(herd, c, day, milking, day == end && milking == 0));
+                for (int milking = 0; milking < 3; ++milking) {
+                    const QJsonObject m = Milking(herd, c, day, milking, day == end && milking == 0);
+                    records.append(m_malformed && (c.cow == 2 || c.cow == 3) ? OtherTimeShapes(m, c.cow) : m);
+                }
             }
         }
+    }
+    if (m_malformed && kind == u"Milking"_s && !records.isEmpty()) {
+        const QJsonArray bad = MalformedRecords(records.first().toObject());
+        for (qsizetype i = 0; i < bad.size(); ++i)
+            records.insert(1 + i, bad[i]);
     }
     return records.isEmpty() ? QByteArray() : QJsonDocument(records).toJson(QJsonDocument::Compact);
 }

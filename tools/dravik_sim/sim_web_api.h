@@ -27,6 +27,11 @@ public:
     // herds: the herd numbers served; empty serves every herd. today: the day the demo herd is
     // dated from.
     TSimWebApi(QHash<QString, QString> users, QSet<int> herds, const QDate& today);
+    // For tests of malformed records: the milkings answer carries, after its first record, eight
+    // records that cannot be read (a serial number "12.0", "" and 1e12, a null element, a weight
+    // "12,5", a start on 30 February and one as a number, an object as the unit), and writes the
+    // times of cow 2 with an offset ("+01:00") and those of cow 3 with seven fraction digits.
+    void SetMalformedRecords(bool on) { m_malformed = on; }
 
     // path: the request's path (without the query); query: its decoded parameters; token: the
     // PYXSECTOKEN header.
@@ -41,4 +46,5 @@ private:
     QSet<int> m_herds;
     QDate m_today;
     QSet<QString> m_tokens;
+    bool m_malformed = false;
 };

@@ -27,6 +27,8 @@ int Settings(const TToolContext& ctx)
     if (!g.Create())
         return ToolFailed; // the message went to stderr
     g.LoadCredentials();
+    if (!g.CredentialsProblem().isEmpty())
+        ctx.err << QString(g.CredentialsProblem()).replace(QLatin1Char('\r'), QLatin1Char(' ')).toStdString() << '\n';
     const QList<QPair<const char*, QString>> fields = {
         {"ForNr", QString::number(g.ForNr)},
         {"BesNr", QString::number(g.BesNr)},

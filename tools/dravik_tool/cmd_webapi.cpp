@@ -78,6 +78,9 @@ int WebApiFetchCommand(const TToolContext& ctx)
         return ToolFailed; // the message went to stderr
     for (const QString& line : result.memoLines)
         ctx.Print(line);
+    // The records left out (the list "Fellista"), one line each on stderr.
+    for (const QString& line : result.faultLines)
+        ctx.err << "Fellista: " << line.toStdString() << '\n';
     for (const std::shared_ptr<TTable>& table : {tables.impUtg, tables.impSinSj, tables.impMlk}) {
         ctx.Print(table->Name());
         TCursor cursor(table);
