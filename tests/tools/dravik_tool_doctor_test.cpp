@@ -51,6 +51,11 @@ public:
             QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
             return r;
         }
+        // "nobody" may not reach the build folder (a clone below a private folder): the link
+        // program lies in the test's world as a copy instead of a link into the build.
+        const QString linkProgram = env.ProgramFiles() + u"/DelPro Link SE/DelProLink.exe"_s;
+        EXPECT_TRUE(QFile::remove(linkProgram));
+        EXPECT_TRUE(QFile::copy(QStringLiteral(DRAVIK_DEMO_LINK_PATH), linkProgram));
         EXPECT_EQ(QProcess::execute(u"chown"_s, {u"-R"_s, u"65534:65534"_s, env.Root()}), 0);
         EXPECT_EQ(QProcess::execute(u"chmod"_s, {u"0555"_s, folder}), 0);
         QProcess p;
