@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -70,6 +72,44 @@ private:
     QMargins m_likelyFrame;
     QMargins m_frame;
     bool m_placed = false;
+};
+
+// A box raised by a barcode scanner's code opens while the scanner still types (the Enter that
+// ends the code, the next digits): keys coming in such a burst are not the farmer's answer. The
+// box takes a key only after a moment without any.
+class TKeyBurstGuard : public QObject
+{
+public:
+    explicit TKeyBurstGuard(QWidget* box)
+        : m_box(box)
+    {
+        m_sinceLastKey.start();
+        qApp->installEventFilter(this);
+    }
+    ~TKeyBurstGuard() override { qApp->removeEventFilter(this); }
+    TKeyBurstGuard(const TKeyBurstGuard&) = delete;
+    TKeyBurstGuard& operator=(const TKeyBurstGuard&) = delete;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
+            return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || (widget != m_box && !m_box->isAncestorOf(widget)))
+            return false;
+        if (m_sinceLastKey.elapsed() >= kQuietMsecs)
+            return false;
+        if (type == QEvent::KeyPress)
+            m_sinceLastKey.restart();
+        return true;
+    }
+
+private:
+    // Far below a person's reaction to a new box, far above the time between a scanner's keys.
+    static constexpr qint64 kQuietMsecs = 150;
+    QWidget* m_box;
+    QElapsedTimer m_sinceLastKey;
 };
 
 } // namespace
@@ -152,6 +192,16 @@ TMsgDlgBtn TQtUserPort::MessageBox(const QString& text, TMsgDlgType kind, TMsgDl
     const QRect cell = atCell ? CellBelowCurrent() : QRect();
     if (cell.isValid())
         new TCellBoxPlacer(&box, cell, m_mainWindow ? FrameOf(*m_mainWindow) : QMargins());
+    if (cell.isValid()) {
+        // Placed once the box is shown and its frame is known.
+        QTimer::singleShot(0, &box, [&box, cell] {
+            const QScreen* screen = box.screen();
+            const QRect workArea = screen ? screen->availableGeometry() : QRect();
+            const int frame = box.frameGeometry().width() - box.geometry().width();
+            box.move(CellMessagePosition(cell, box.frameGeometry().size(), frame, workArea));
+        });
+    }
+    const TKeyBurstGuard guard(&box);
     box.exec();
     QAbstractButton* clicked = box.clickedButton();
     for (const auto& [button, which] : added) {

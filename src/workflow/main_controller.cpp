@@ -169,7 +169,15 @@ bool TMainController::SaveHeaderSettings(bool withTestMilkingKeys)
         m_globals.HfKg2 = h.hfKg2;
     }
     m_globals.HighlightEditColumns = h.highlightEditColumns;
-    return m_globals.Save(withTestMilkingKeys);
+    // The readings reach the list file only with the list built from them (step 5 on). Saved as
+    // done before, a start after a program ended in the racks would resume a list of step 5
+    // without its vials, where a close there resumes the typed rows in step 1.
+    const bool scanningDone = m_globals.ScanningDone;
+    if (m_wizard.State() < stComplete)
+        m_globals.ScanningDone = false;
+    const bool saved = m_globals.Save(withTestMilkingKeys);
+    m_globals.ScanningDone = scanningDone;
+    return saved;
 }
 
 bool TMainController::SaveTestMilking(const QString& failureNote)

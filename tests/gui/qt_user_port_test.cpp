@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -87,5 +88,42 @@ TEST(QtUserPort, MessageBoxCaptionsButtonsAndAnswers)
     WhenBoxOpens(&ok, [](QMessageBox* box) { box->buttons().first()->click(); });
     EXPECT_EQ(ShowMessageDialog(QStringLiteral("Klart"), TMsgDlgType::Information, TMsgDlgBtn::OK), TMsgDlgBtn::OK);
     EXPECT_EQ(ok.buttons, QStringList{QStringLiteral("OK")});
+    TUserPort::SetCurrent(nullptr);
+}
+
+// A box raised by a barcode scanner's code (a wrong checksum, a barcode in use, "Byt kassett!") opens
+// while the scanner still types: the Enter that ends the code and a digit after it come a few
+// milliseconds later. They are not the farmer's answer: the box stays until a key comes after a
+// moment without keys, or a click.
+TEST(QtUserPort, AScannersKeysWhenTheBoxOpensDoNotAnswerIt)
+{
+    TQtUserPort port;
+    TUserPort::SetCurrent(&port);
+    const auto press = [](Qt::Key key, const QString& text) {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        QWidget* target = box->focusWidget() ? box->focusWidget() : box;
+        QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
+        QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
+    };
+    QObject context; // the timers go with the test
+    bool openAfterTheBurst = false;
+    QTimer::singleShot(0, &context, [&] {
+        // The burst: all three keys arrive within a few milliseconds of the box opening.
+        press(Qt::Key_Return, QStringLiteral("\r"));
+        press(Qt::Key_7, QStringLiteral("7"));
+        press(Qt::Key_Enter, QStringLiteral("\r"));
+        QTimer::singleShot(400, &context, [&] {
+            openAfterTheBurst = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr;
+            press(Qt::Key_Return, QStringLiteral("\r")); // the farmer's own Enter
+        });
+    });
+    QTimer::singleShot(3000, &context, [] { // a box still open would block the test
+        if (QWidget* box = QApplication::activeModalWidget())
+            box->close();
+    });
+    EXPECT_EQ(ShowMessageDialog(QStringLiteral("Fel checksumma på streckkoden!"), TMsgDlgType::Error, TMsgDlgBtn::OK),
+              TMsgDlgBtn::OK);
+    EXPECT_TRUE(openAfterTheBurst);
     TUserPort::SetCurrent(nullptr);
 }

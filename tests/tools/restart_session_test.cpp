@@ -151,6 +151,25 @@ TEST_F(RestartSession, TheTypedRowsSurviveAProgramEndedAtTheRacks)
     EXPECT_EQ(Session({}).OutLines(), QStringList({S("step 0"), S("step 1")}));
 }
 
+// A program ended after "< &Tillbaka" from the built list to the racks (here: the session ends without
+// closing, as when it is killed) has lost the readings as a close there does: with "Före" the next
+// start resumes the typed rows in step 1, not a list of step 5 without its vials.
+TEST_F(RestartSession, AProgramEndedAfterBackToTheRacksResumesTheTypedRowsInStepOne)
+{
+    const QStringList backs[] = {{S("answer yes"), S("back")},
+                                 {S("answer yes"), S("back"), S("answer yes"), S("back")}};
+    TypedRowOfStepOne();
+    for (const QStringList& back : backs) { // each from the typed row resumed in step 1
+        SCOPED_TRACE(back.size() == 2 ? "to step 4" : "to step 3");
+        const TToolResult r = Session(QStringList(ToTheRacks(true, true)) << ReadAndBuild() << back);
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(Steps(r).mid(5, 2), QStringList({S("step 5"), S("step 4")}));
+        EXPECT_EQ(SavedCows(), QList<int>({900}));
+        EXPECT_EQ(Session({}).OutLines(), QStringList({S("step 0"), S("step 1")}));
+        EXPECT_EQ(SavedCows(), QList<int>({900}));
+    }
+}
+
 // "< &Tillbaka" from step 1 asks before it removes the typed rows; starting over (from step 1, or
 // from a resumed list in step 5) leaves nothing to resume, also when the program is not closed.
 TEST_F(RestartSession, StartingOverLeavesNothingToResume)
