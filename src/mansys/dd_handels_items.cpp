@@ -224,7 +224,7 @@ int TDDHandelsItems::SerialNumber() const
     const int index = IndexOf(TDDElement::SerialNumber);
     if (index < 0 || !Element(index).IsSet())
         return -1;
-    return static_cast<int>(RoundToInteger(Element(index).value));
+    return static_cast<int>(std::llround(Element(index).value));
 }
 
 QString TDDHandelsItems::BirthId() const

@@ -451,10 +451,7 @@ QString TDDHandlerSet::StoredTable(int kind)
     }
 }
 
-namespace {
-
-// See TDDHandlerSet::IsReportedKind.
-bool ReportedKind(int kind)
+bool TDDHandlerSet::IsReportedKind(int kind)
 {
     switch (kind) {
     case kdHeader:
@@ -465,19 +462,4 @@ bool ReportedKind(int kind)
     case kdBirthIdUpdate: return false;
     default: return TDDEventItems::EntityNumber(kind) > 0;
     }
-}
-
-} // namespace
-
-bool TDDHandlerSet::IsReportedKind(int kind)
-{
-    // Asked for every record: the answers are worked out once.
-    static const std::array<bool, 32> reported = [] {
-        std::array<bool, 32> table{};
-        for (int k = 0; k < static_cast<int>(table.size()); ++k)
-            table[static_cast<std::size_t>(k)] = ReportedKind(k);
-        return table;
-    }();
-    return kind >= 0 && kind < static_cast<int>(reported.size()) ? reported[static_cast<std::size_t>(kind)]
-                                                                 : ReportedKind(kind);
 }
