@@ -354,14 +354,17 @@ QByteArray TAdis::EncodeLines(const QStringList& lines)
 
 QStringList TAdis::SplitLines(const QByteArray& bytes)
 {
-    if (bytes.isEmpty())
-        return {};
-    QString text = TCodePage::ToUnicode(bytes);
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (text.endsWith(QLatin1Char('\n')))
-        lines.removeLast(); // the end of the last line begins no further line
+    const QString text = TCodePage::ToUnicode(bytes);
+    QStringList lines;
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = start;
+        while (end < text.size() && text[end] != u'\r' && text[end] != u'\n')
+            ++end;
+        lines.append(text.mid(start, end - start));
+        // CR LF is one line end.
+        start = end + (QStringView(text).mid(end, 2) == u"\r\n" ? 2 : 1);
+    }
     return lines;
 }
 
