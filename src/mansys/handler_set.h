@@ -2,9 +2,9 @@
 
 // The handlers of the ADIS entities the program knows (a class of its own for the header and for
 // each kept entity, one class and a table for the recognised ones), and the set of all of them
-// that the exchange object owns. Five entities are requested and kept (departures, dryings-off, 7-day
-// average yields, individual milkings, body-condition scores); the others are recognised in an
-// answer and checked, and their faulty lines are reported, but nothing of them is kept.
+// that the exchange object owns. Five entities are requested and kept (departures, dryings-off,
+// 7-day average yields, individual milkings, body-condition scores); the others are recognised in
+// an answer and checked, and their faulty lines are reported, but nothing of them is kept.
 
 #include "mansys/entity_handler.h"
 
