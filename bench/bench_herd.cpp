@@ -1,7 +1,7 @@
 #include "bench_herd.h"
 
 #include "demo_herd.h"
-#include "mansys/dd_handlers.h"
+#include "mansys/handler_set.h"
 
 #include <QDir>
 #include <QTime>

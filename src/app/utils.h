@@ -72,15 +72,9 @@ int LeadingCode(const QString& text);
 int CodeOfItem(const QStringList& list, int index); // -1 for an index outside the list
 int IndexOfCode(const QStringList& list, int code);
 double RoundToDecimals(int decimals, double value);
-// The nearest integer, halves away from zero (as std::llround); whole numbers, the common case,
-// without a library call.
+// The nearest integer, halves away from zero (std::llround).
 inline qint64 RoundToInteger(double value)
 {
-    if (value > -9.0e18 && value < 9.0e18) {
-        const auto whole = static_cast<qint64>(value);
-        if (static_cast<double>(whole) == value)
-            return whole;
-    }
     return std::llround(value);
 }
 

@@ -1093,7 +1093,7 @@ void TCursor::Edit()
         return;
     }
     m_editRow = m_current;
-    m_buffer = m_current->values.ToVector();
+    m_buffer = m_current->values;
     m_assigned.assign(m_buffer.size(), false);
     m_modified = false;
     m_state = TDataSetState::Edit;
@@ -1134,7 +1134,7 @@ void TCursor::Post()
     if (m_state == TDataSetState::Insert) {
         values = m_buffer;
     } else {
-        values = m_editRow->values.ToVector();
+        values = m_editRow->values;
         for (std::size_t i = 0; i < values.size(); ++i) {
             if (m_assigned[i])
                 values[i] = m_buffer[i];

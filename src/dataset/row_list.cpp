@@ -1,40 +1,23 @@
 #include "dataset/row_list.h"
 
-#include <new>
-
-static_assert(sizeof(TRow) == 16 && sizeof(TRow::TValues) == 8 && alignof(TValue) <= 8, "values follow the row header");
+#include <iterator>
 
 TRow* TRow::Create(quint64 serial, std::vector<TValue>&& values)
 {
-    return Create(serial, values.data(), values.size());
+    return new TRow{serial, std::move(values)};
 }
 
 TRow* TRow::Create(quint64 serial, TValue* values, std::size_t count)
 {
-    void* memory = ::operator new(sizeof(TRow) + count * sizeof(TValue));
-    TRow* row = new (memory) TRow;
-    row->serial = serial;
-    row->values.m_count = count;
-    TValue* cells = row->values.data();
-    if (values) {
-        for (std::size_t i = 0; i < count; ++i)
-            new (cells + i) TValue(std::move(values[i]));
-    } else {
-        for (std::size_t i = 0; i < count; ++i)
-            new (cells + i) TValue();
-    }
-    return row;
+    if (!values)
+        return new TRow{serial, std::vector<TValue>(count)};
+    return new TRow{serial,
+                    std::vector<TValue>(std::make_move_iterator(values), std::make_move_iterator(values + count))};
 }
 
 void TRow::Destroy(TRow* row)
 {
-    if (!row)
-        return;
-    TValue* cells = row->values.data();
-    for (std::size_t i = 0; i < row->values.size(); ++i)
-        cells[i].~TValue();
-    row->~TRow();
-    ::operator delete(row);
+    delete row;
 }
 
 TRowOrder::TRowOrder(std::vector<int> fields, std::vector<bool> descending, Qt::CaseSensitivity cs)

@@ -10,37 +10,12 @@
 #include <vector>
 
 // One stored row: a value for every field (calculated fields keep a null slot) and its serial
-// number, which grows with every row added and orders rows that compare equal. The values are
-// stored right after the row in the same allocation, so that a pass over many rows reads little
-// memory; rows are made with Create and freed with Destroy.
+// number, which grows with every row added and orders rows that compare equal. Rows are made with
+// Create and freed with Destroy.
 struct TRow
 {
-    class TValues
-    {
-    public:
-        TValue* data() { return reinterpret_cast<TValue*>(reinterpret_cast<char*>(this) + sizeof(TValues)); }
-        const TValue* data() const
-        {
-            return reinterpret_cast<const TValue*>(reinterpret_cast<const char*>(this) + sizeof(TValues));
-        }
-        TValue& operator[](std::size_t i) { return data()[i]; }
-        const TValue& operator[](std::size_t i) const { return data()[i]; }
-        std::size_t size() const { return static_cast<std::size_t>(m_count); }
-        std::vector<TValue> ToVector() const { return std::vector<TValue>(data(), data() + m_count); }
-        // Takes over values of the same number.
-        void Assign(std::vector<TValue>&& values)
-        {
-            for (std::size_t i = 0; i < size() && i < values.size(); ++i)
-                data()[i] = std::move(values[i]);
-        }
-
-    private:
-        friend struct TRow;
-        quint64 m_count = 0;
-    };
-
     quint64 serial = 0;
-    TValues values; // last: the values follow it
+    std::vector<TValue> values;
 
     static TRow* Create(quint64 serial, std::vector<TValue>&& values);
     // Moves `count` values from `values` into the new row; without values, `count` nulls.

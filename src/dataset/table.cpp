@@ -331,7 +331,7 @@ void TTable::UpdateRow(TRow* row, std::vector<TValue> values, const std::vector<
             moved.push_back(data.get());
         }
     }
-    row->values.Assign(std::move(values));
+    row->values = std::move(values);
     for (TIndexData* data : moved)
         data->rows.Insert(row);
     ForEachCursor(m_cursors, [&](TCursor* c) { c->OnRowChanged(row, changed); });

@@ -62,7 +62,7 @@ std::optional<TFieldType> FieldTypeFromName(const QString& name)
 
 void TValue::ReleaseText() noexcept
 {
-    if (m_u.n.t->ref.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    if (--m_u.n.t->ref == 0)
         delete m_u.n.t;
 }
 
@@ -79,7 +79,7 @@ TValue TValue::FromText(const QString& value)
     if (value.size() <= kShortText)
         return FromText(QStringView(value));
     TValue v;
-    v.m_u.n.t = new TTextData{{1}, value};
+    v.m_u.n.t = new TTextData{1, value};
     v.m_u.n.length = kHeapText;
     v.m_u.n.kind = TKind::Text;
     return v;

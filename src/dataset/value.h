@@ -7,7 +7,6 @@
 #include <QTime>
 #include <QtGlobal>
 
-#include <atomic>
 #include <optional>
 
 // The types a field can have. Text has a size (characters); a wide text is kept as a flag on the
@@ -40,7 +39,7 @@ public:
     {
         m_u = other.m_u;
         if (IsHeapText())
-            m_u.n.t->ref.fetch_add(1, std::memory_order_relaxed);
+            ++m_u.n.t->ref;
     }
     TValue(TValue&& other) noexcept
     {
@@ -51,7 +50,7 @@ public:
     {
         if (this != &other) {
             if (other.IsHeapText())
-                other.m_u.n.t->ref.fetch_add(1, std::memory_order_relaxed);
+                ++other.m_u.n.t->ref;
             Release();
             m_u = other.m_u;
         }
@@ -163,7 +162,7 @@ public:
 private:
     struct TTextData
     {
-        std::atomic<int> ref;
+        int ref; // the values that share the text (one thread: a plain count)
         QString text;
     };
     static constexpr quint8 kHeapText = 0xff;

@@ -9,8 +9,6 @@
 #include <QSaveFile>
 
 #include <algorithm>
-#include <array>
-#include <cstring>
 
 namespace {
 
@@ -57,92 +55,16 @@ bool WholeNumber(QStringView field, qint64* number)
     return true;
 }
 
-// Days from 1970-01-01 to a date of the Gregorian calendar (the days-from-civil algorithm).
-constexpr qint64 DaysFromCivil(int year, int month, int day)
-{
-    year -= month <= 2 ? 1 : 0;
-    const qint64 era = (year >= 0 ? year : year - 399) / 400;
-    const qint64 yearOfEra = year - era * 400;
-    const qint64 dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const qint64 dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra - 719468;
-}
-static_assert(DaysFromCivil(1970, 1, 1) == 0 && DaysFromCivil(2000, 3, 1) == 11017);
-
 // The day count of a date field: exactly "yyyymmdd" between blanks and a real calendar date;
 // -1 otherwise.
 double DateValue(QStringView field)
 {
-    const QStringView date = field.size() == 8 ? field : TrimmedSpaces(field);
-    if (date.size() != 8)
+    const QStringView date = TrimmedSpaces(field);
+    if (date.size() != 8 || !std::all_of(date.begin(), date.end(), IsDigit))
         return -1.0;
-    const char16_t* p = date.utf16();
-    int digits[8];
-    for (int i = 0; i < 8; ++i) {
-        const unsigned digit = static_cast<unsigned>(p[i]) - u'0';
-        if (digit > 9)
-            return -1.0;
-        digits[i] = static_cast<int>(digit);
-    }
-    const int year = digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3];
-    const int month = digits[4] * 10 + digits[5];
-    const int day = digits[6] * 10 + digits[7];
-    // The Gregorian calendar has no year 0.
-    if (year < 1 || month < 1 || month > 12 || day < 1)
-        return -1.0;
-    static constexpr int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    if (day > kMonthDays[month - 1] + (month == 2 && leap ? 1 : 0))
-        return -1.0;
-    return static_cast<double>(DaysFromCivil(year, month, day) - DaysFromCivil(1899, 12, 30));
-}
-
-// Windows-1252 bytes as text, one character per byte.
-void Decode(const char* bytes, qsizetype count, QChar* out)
-{
-    static const std::array<char16_t, 256> characters = [] {
-        std::array<char16_t, 256> table{};
-        for (int byte = 0; byte < 256; ++byte)
-            table[static_cast<std::size_t>(byte)] = TCodePage::ToUnicode(static_cast<unsigned char>(byte)).unicode();
-        return table;
-    }();
-    char16_t* target = reinterpret_cast<char16_t*>(out);
-    const auto* source = reinterpret_cast<const unsigned char*>(bytes);
-    for (qsizetype i = 0; i < count; ++i)
-        target[i] = characters[source[i]];
-}
-
-// Calls `line(start, length)` for every line of the bytes: CR, LF and CR LF each end a line; a
-// last line without an end still counts.
-template <typename TLine>
-void ForEachLine(const QByteArray& bytes, TLine&& line)
-{
-    const char* data = bytes.constData();
-    const char* end = data + bytes.size();
-    // The next CR and the next LF from where the search stands; each is looked for again only
-    // once passed, so the bytes are read once.
-    const auto next = [end](const char* from, char ch) {
-        const void* found = std::memchr(from, ch, static_cast<std::size_t>(end - from));
-        return found ? static_cast<const char*>(found) : end;
-    };
-    const char* start = data;
-    const char* cr = next(start, '\r');
-    const char* lf = next(start, '\n');
-    while (start < end) {
-        if (cr < start)
-            cr = next(start, '\r');
-        if (lf < start)
-            lf = next(start, '\n');
-        const char* eol = std::min(cr, lf);
-        if (eol == end) {
-            line(start - data, end - start); // a last line without an end
-            break;
-        }
-        line(start - data, eol - start);
-        start = eol + 1;
-        if (*eol == '\r' && start < end && *start == '\n')
-            ++start;
-    }
+    // The Gregorian calendar has no year 0 (QDate neither).
+    const QDate day(date.first(4).toInt(), date.sliced(4, 2).toInt(), date.sliced(6, 2).toInt());
+    return day.isValid() ? DayCount::FromDate(day) : -1.0;
 }
 
 } // namespace
@@ -432,12 +354,17 @@ QByteArray TAdis::EncodeLines(const QStringList& lines)
 
 QStringList TAdis::SplitLines(const QByteArray& bytes)
 {
+    const QString text = TCodePage::ToUnicode(bytes);
     QStringList lines;
-    ForEachLine(bytes, [&](qsizetype start, qsizetype length) {
-        QString line(length, Qt::Uninitialized);
-        Decode(bytes.constData() + start, length, line.data());
-        lines.append(std::move(line));
-    });
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = start;
+        while (end < text.size() && text[end] != u'\r' && text[end] != u'\n')
+            ++end;
+        lines.append(text.mid(start, end - start));
+        // CR LF is one line end.
+        start = end + (QStringView(text).mid(end, 2) == u"\r\n" ? 2 : 1);
+    }
     return lines;
 }
 

@@ -42,7 +42,6 @@ struct TAnswerImport::TStaging
     std::shared_ptr<TTable> table;
     TRowBatch rows;
     std::vector<bool> live; // by row: false when replaced by a later record
-    std::vector<int> next;  // by row: the next row with the same equal-row key, -1 for none
     // The milkings' table: the columns of a vial's rack, number and place.
     int rackField = -1;
     int vialField = -1;
@@ -69,8 +68,8 @@ struct TAnswerImport::TTarget
     bool importRefused = false;               // ... or its column refuses it
     std::vector<std::pair<int, int>> columns; // (element, column) of the elements that have a column
     std::vector<int> required;                // columns that must not stay empty
-    // The staged rows with a key: the first and the last of them in table order, chained by next.
-    QHash<TEqualKey, std::pair<int, int>> rowsByKey;
+    // The staged rows with a key, by their key.
+    QMultiHash<TEqualKey, int> rowsByKey;
 };
 
 TAnswerImport::TAnswerImport(TDDHandlerSet& handlers, const QDate& importDate, TProgressCallback progress)
@@ -297,13 +296,12 @@ bool TAnswerImport::EqualKeyOf(const TDDHandelsItems& handler, const TTarget& ta
 
 int TAnswerImport::FindEqual(const TTarget& target, const TEqualKey& key, int serial) const
 {
-    const auto found = target.rowsByKey.constFind(key);
-    if (found == target.rowsByKey.constEnd())
-        return -1;
     const TStaging& staging = *target.staging;
+    int first = -1;
     // The serial number counts when the record has one.
-    for (int row = found->first; row >= 0; row = staging.next[static_cast<std::size_t>(row)]) {
-        if (!staging.live[static_cast<std::size_t>(row)])
+    for (auto [it, end] = target.rowsByKey.equal_range(key); it != end; ++it) {
+        const int row = *it;
+        if (!staging.live[static_cast<std::size_t>(row)] || (first >= 0 && row > first))
             continue;
         const TValue* values = staging.rows.Row(static_cast<std::size_t>(row));
         const TValue& stored = values[target.serialField];
@@ -311,9 +309,9 @@ int TAnswerImport::FindEqual(const TTarget& target, const TEqualKey& key, int se
             && (!target.hasTime || values[target.timeField].TextView() == key.time)
             && values[target.identityField].TextView() == key.identity
             && (serial == -1 || (!stored.IsNull() && stored.AsFloat() == serial)))
-            return row;
+            first = row;
     }
-    return -1;
+    return first;
 }
 
 bool TAnswerImport::Replaces(const TDDHandelsItems& handler, const TTarget& target, int equal) const
@@ -389,16 +387,8 @@ TAnswerImport::TStageResult TAnswerImport::StageRow(const TDDHandelsItems& handl
     }
     const int index = static_cast<int>(staging.live.size());
     staging.live.push_back(true);
-    staging.next.push_back(-1);
-    if (key) {
-        const auto chain = target.rowsByKey.find(*key);
-        if (chain == target.rowsByKey.end()) {
-            target.rowsByKey.insert(*key, {index, index});
-        } else {
-            staging.next[static_cast<std::size_t>(chain->second)] = index;
-            chain->second = index;
-        }
-    }
+    if (key)
+        target.rowsByKey.insert(*key, index);
     return TStageResult::Staged;
 }
 

@@ -10,7 +10,7 @@
 
 #include "dataset/table.h"
 #include "dataset/value.h"
-#include "mansys/dd_handlers.h"
+#include "mansys/handler_set.h"
 #include "register/import_tables.h"
 
 #include <QDate>

@@ -9,7 +9,7 @@
 // The exchange only asks and reads; it never sends records of its own.
 
 #include "mansys/answer_import.h"
-#include "mansys/dd_handlers.h"
+#include "mansys/handler_set.h"
 #include "register/import_tables.h"
 
 #include <QDate>

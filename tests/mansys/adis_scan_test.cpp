@@ -2,7 +2,7 @@
 // damaged files.
 
 #include "mansys/adis_scan.h"
-#include "mansys/dd_handlers.h"
+#include "mansys/handler_set.h"
 #include "support/qt_print.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "mansys/dd_handels_items.h"
+#include "mansys/entity_handler.h"
 
 #include "app/utils.h"
 #include "platform/clock.h"
@@ -44,7 +44,7 @@ void SetValue(TDDElementItem& element, TAdisValue&& value)
 
 } // namespace
 
-TDDHandelsItems::TDDHandelsItems(int entityNumber, quint8 entityKind, std::initializer_list<TElementSetup> elements,
+TDDHandelsItems::TDDHandelsItems(int entityNumber, quint8 entityKind, const std::vector<TElementSetup>& elements,
                                  TDDElement searchElement)
     : m_entityNumber(entityNumber)
     , m_entityKind(entityKind)
@@ -224,7 +224,7 @@ int TDDHandelsItems::SerialNumber() const
     const int index = IndexOf(TDDElement::SerialNumber);
     if (index < 0 || !Element(index).IsSet())
         return -1;
-    return static_cast<int>(RoundToInteger(Element(index).value));
+    return static_cast<int>(std::llround(Element(index).value));
 }
 
 QString TDDHandelsItems::BirthId() const

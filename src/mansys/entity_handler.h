@@ -15,7 +15,6 @@
 #include <QVariant>
 
 #include <array>
-#include <initializer_list>
 #include <vector>
 
 // Status of the record just read. The first failing check decides it.
@@ -137,7 +136,8 @@ public:
     // returns the status. The first failing check decides both; later faults change neither.
     virtual quint8 Validate() = 0;
 
-protected:
+    // One element of the entity as a handler lists it: the catalogue entry, the import-table
+    // column that receives it (nullptr for none) and whether request lines ask for it.
     struct TElementSetup
     {
         TDDElement entry;
@@ -145,7 +145,8 @@ protected:
         bool requested;
     };
 
-    TDDHandelsItems(int entityNumber, quint8 entityKind, std::initializer_list<TElementSetup> elements,
+protected:
+    TDDHandelsItems(int entityNumber, quint8 entityKind, const std::vector<TElementSetup>& elements,
                     TDDElement searchElement = TDDElement::Count);
 
     // Which statuses reject a record. Status 1 everywhere; the header also rejects a record

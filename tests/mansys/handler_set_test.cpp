@@ -3,7 +3,7 @@
 #include "app/utils.h"
 #include "build_config.h"
 #include "mansys/adis_scan.h"
-#include "mansys/dd_handlers.h"
+#include "mansys/handler_set.h"
 #include "platform/clock.h"
 #include "platform/day_count.h"
 #include "platform/version_info.h"

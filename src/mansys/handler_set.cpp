@@ -1,8 +1,9 @@
-#include "mansys/dd_handlers.h"
+#include "mansys/handler_set.h"
 
 #include "platform/code_page.h"
 #include "platform/version_info.h"
 
+#include <algorithm>
 #include <cmath>
 
 using E = TDDElement;
@@ -12,13 +13,16 @@ namespace {
 constexpr bool kRequested = true;
 constexpr bool kNotRequested = false;
 
+constexpr const char16_t* kIdentityMissing = u"Identitet saknas";
+constexpr const char16_t* kInvalidSerial = u"Ogiltigt löpnummer";
+
 QString IdentityMissing()
 {
-    return QStringLiteral("Identitet saknas");
+    return QString::fromUtf16(kIdentityMissing);
 }
 QString InvalidSerial()
 {
-    return QStringLiteral("Ogiltigt löpnummer");
+    return QString::fromUtf16(kInvalidSerial);
 }
 
 } // namespace
@@ -204,165 +208,51 @@ quint8 TDDHull::Validate()
 // Only the animal's identity and serial number matter; a few further identities and herd
 // numbers are listed so that their country prefix is read the same way as everywhere.
 
-TDDFKalvar::TDDFKalvar()
-    : TDDHandelsItems(55021, kdCalves,
-                      {{E::BirthId, u"IDFODID", kNotRequested},
-                       {E::SerialNumber, u"IDLOPNR", kNotRequested},
-                       {E::DamBirthId, nullptr, kNotRequested}})
-{}
-
-quint8 TDDFKalvar::Validate()
+const std::array<TDDRecognisedEntity, 15>& TDDRecognised::Entities()
 {
-    return ValidateIdentityAndSerial(IdentityMissing(), QStringLiteral("Kalvens löpnummer är ogiltigt"));
+    static const std::array<TDDRecognisedEntity, 15> entities = {{
+        {55021, kdCalves, E::DamBirthId, kIdentityMissing, u"Kalvens löpnummer är ogiltigt"},
+        {55022, kdPurchase, E::SellerHerd, kIdentityMissing, kInvalidSerial},
+        {55023, kdBackFromTempOut, E::Count, kIdentityMissing, kInvalidSerial},
+        {55024, kdBackFromTempIn, E::Count, kIdentityMissing, nullptr},
+        {55026, kdTempOut, E::TempOutHerd, kIdentityMissing, kInvalidSerial},
+        {55027, kdTempIn, E::TempInHerd, kIdentityMissing, nullptr},
+        {55031, kdInsemination, E::Count, kIdentityMissing, nullptr},
+        {55032, kdServiceByBull, E::Count, kIdentityMissing, kInvalidSerial},
+        {55033, kdPregnancyCheck, E::Count, kIdentityMissing, kInvalidSerial},
+        {55035, kdDisease, E::Count, kIdentityMissing, kInvalidSerial},
+        {55036, kdCalving, E::CalfBirthId, u"Moderidentitet saknas", u"Moderns löpnummer är ogiltigt"},
+        // Cow-recording entities: read, but a rejected line of them is neither kept nor reported.
+        {55501, kdCowRecordingAnimal, E::Count, kIdentityMissing, nullptr},
+        {55502, kdTestMilkingResults, E::Count, kIdentityMissing, nullptr},
+        {55503, kdHerdTestMilkingResults, E::Count, kIdentityMissing, nullptr},
+        {55504, kdBirthIdUpdate, E::Count, kIdentityMissing, nullptr},
+    }};
+    return entities;
 }
 
-TDDInkop::TDDInkop()
-    : TDDHandelsItems(55022, kdPurchase,
-                      {{E::BirthId, u"IDFODID", kNotRequested},
-                       {E::SerialNumber, u"IDLOPNR", kNotRequested},
-                       {E::SellerHerd, nullptr, kNotRequested}})
-{}
+namespace {
 
-quint8 TDDInkop::Validate()
+std::vector<TDDHandelsItems::TElementSetup> RecognisedElements(const TDDRecognisedEntity& entity)
 {
-    return ValidateIdentityAndSerial(IdentityMissing(), InvalidSerial());
+    std::vector<TDDHandelsItems::TElementSetup> elements = {{E::BirthId, u"IDFODID", kNotRequested},
+                                                            {E::SerialNumber, u"IDLOPNR", kNotRequested}};
+    if (entity.otherElement != E::Count)
+        elements.push_back({entity.otherElement, nullptr, kNotRequested});
+    return elements;
 }
 
-TDDTillfUte::TDDTillfUte()
-    : TDDHandelsItems(55026, kdTempOut,
-                      {{E::BirthId, u"IDFODID", kNotRequested},
-                       {E::SerialNumber, u"IDLOPNR", kNotRequested},
-                       {E::TempOutHerd, nullptr, kNotRequested}})
+} // namespace
+
+TDDRecognised::TDDRecognised(const TDDRecognisedEntity& entity)
+    : TDDHandelsItems(entity.entityNumber, entity.entityKind, RecognisedElements(entity))
+    , m_identityMessage(QString::fromUtf16(entity.identityMessage))
+    , m_serialMessage(entity.serialMessage ? QString::fromUtf16(entity.serialMessage) : QString())
 {}
 
-quint8 TDDTillfUte::Validate()
+quint8 TDDRecognised::Validate()
 {
-    return ValidateIdentityAndSerial(IdentityMissing(), InvalidSerial());
-}
-
-TDDReturTUte::TDDReturTUte()
-    : TDDHandelsItems(55023, kdBackFromTempOut,
-                      {{E::BirthId, u"IDFODID", kNotRequested}, {E::SerialNumber, u"IDLOPNR", kNotRequested}})
-{}
-
-quint8 TDDReturTUte::Validate()
-{
-    return ValidateIdentityAndSerial(IdentityMissing(), InvalidSerial());
-}
-
-TDDSeminering::TDDSeminering()
-    : TDDHandelsItems(55031, kdInsemination,
-                      {{E::BirthId, u"IDFODID", kNotRequested}, {E::SerialNumber, u"IDLOPNR", kNotRequested}})
-{}
-
-quint8 TDDSeminering::Validate()
-{
-    return ValidateIdentityAndSerial(IdentityMissing(), QString());
-}
-
-TDDBeteckning::TDDBeteckning()
-    : TDDHandelsItems(55032, kdServiceByBull,
-                      {{E::BirthId, u"IDFODID", kNotRequested}, {E::SerialNumber, u"IDLOPNR", kNotRequested}})
-{}
-
-quint8 TDDBeteckning::Validate()
-{
-    return ValidateIdentityAndSerial(IdentityMissing(), InvalidSerial());
-}
-
-TDDDrUndSokn::TDDDrUndSokn()
-    : TDDHandelsItems(55033, kdPregnancyCheck,
-                      {{E::BirthId, u"IDFODID", kNotRequested}, {E::SerialNumber, u"IDLOPNR", kNotRequested}})
-{}
-
-quint8 TDDDrUndSokn::Validate()
-{
-    return ValidateIdentityAndSerial(IdentityMissing(), InvalidSerial());
-}
-
-TDDSjukdom::TDDSjukdom()
-    : TDDHandelsItems(55035, kdDisease,
-                      {{E::BirthId, u"IDFODID", kNotRequested}, {E::SerialNumber, u"IDLOPNR", kNotRequested}})
-{}
-
-quint8 TDDSjukdom::Validate()
-{
-    return ValidateIdentityAndSerial(IdentityMissing(), InvalidSerial());
-}
-
-TDDKalvningar::TDDKalvningar()
-    : TDDHandelsItems(55036, kdCalving,
-                      {{E::BirthId, u"IDFODID", kNotRequested},
-                       {E::SerialNumber, u"IDLOPNR", kNotRequested},
-                       {E::CalfBirthId, nullptr, kNotRequested}})
-{}
-
-quint8 TDDKalvningar::Validate()
-{
-    return ValidateIdentityAndSerial(QStringLiteral("Moderidentitet saknas"),
-                                     QStringLiteral("Moderns löpnummer är ogiltigt"));
-}
-
-TDDTillfInne::TDDTillfInne()
-    : TDDHandelsItems(55027, kdTempIn,
-                      {{E::BirthId, u"IDFODID", kNotRequested},
-                       {E::SerialNumber, u"IDLOPNR", kNotRequested},
-                       {E::TempInHerd, nullptr, kNotRequested}})
-{}
-
-quint8 TDDTillfInne::Validate()
-{
-    return ValidateIdentityAndSerial(IdentityMissing(), QString());
-}
-
-TDDReturTInne::TDDReturTInne()
-    : TDDHandelsItems(55024, kdBackFromTempIn,
-                      {{E::BirthId, u"IDFODID", kNotRequested}, {E::SerialNumber, u"IDLOPNR", kNotRequested}})
-{}
-
-quint8 TDDReturTInne::Validate()
-{
-    return ValidateIdentityAndSerial(IdentityMissing(), QString());
-}
-
-TDDAktDjUppKK::TDDAktDjUppKK()
-    : TDDHandelsItems(55501, kdCowRecordingAnimal,
-                      {{E::BirthId, u"IDFODID", kNotRequested}, {E::SerialNumber, u"IDLOPNR", kNotRequested}})
-{}
-
-quint8 TDDAktDjUppKK::Validate()
-{
-    return ValidateIdentityAndSerial(IdentityMissing(), QString());
-}
-
-TDDIndPrMjUpp::TDDIndPrMjUpp()
-    : TDDHandelsItems(55502, kdTestMilkingResults,
-                      {{E::BirthId, u"IDFODID", kNotRequested}, {E::SerialNumber, u"IDLOPNR", kNotRequested}})
-{}
-
-quint8 TDDIndPrMjUpp::Validate()
-{
-    return ValidateIdentityAndSerial(IdentityMissing(), QString());
-}
-
-TDDBesMjUpp::TDDBesMjUpp()
-    : TDDHandelsItems(55503, kdHerdTestMilkingResults,
-                      {{E::BirthId, u"IDFODID", kNotRequested}, {E::SerialNumber, u"IDLOPNR", kNotRequested}})
-{}
-
-quint8 TDDBesMjUpp::Validate()
-{
-    return ValidateIdentityAndSerial(IdentityMissing(), QString());
-}
-
-TDDUpdFodidMan::TDDUpdFodidMan()
-    : TDDHandelsItems(55504, kdBirthIdUpdate,
-                      {{E::BirthId, u"IDFODID", kNotRequested}, {E::SerialNumber, u"IDLOPNR", kNotRequested}})
-{}
-
-quint8 TDDUpdFodidMan::Validate()
-{
-    return ValidateIdentityAndSerial(IdentityMissing(), QString());
+    return ValidateIdentityAndSerial(m_identityMessage, m_serialMessage);
 }
 
 // --- TDDHandlerSet ---------------------------------------------------------------------------
@@ -372,26 +262,16 @@ TDDHandlerSet::TDDHandlerSet()
     auto header = std::make_unique<TDDHeader>();
     m_header = header.get();
     m_handlers.push_back(std::move(header));
-    m_handlers.push_back(std::make_unique<TDDFKalvar>());
-    m_handlers.push_back(std::make_unique<TDDInkop>());
     m_handlers.push_back(std::make_unique<TDDUtgang>());
-    m_handlers.push_back(std::make_unique<TDDTillfUte>());
-    m_handlers.push_back(std::make_unique<TDDReturTUte>());
-    m_handlers.push_back(std::make_unique<TDDSeminering>());
-    m_handlers.push_back(std::make_unique<TDDBeteckning>());
-    m_handlers.push_back(std::make_unique<TDDDrUndSokn>());
     m_handlers.push_back(std::make_unique<TDDSinlaggning>());
-    m_handlers.push_back(std::make_unique<TDDSjukdom>());
-    m_handlers.push_back(std::make_unique<TDDKalvningar>());
     m_handlers.push_back(std::make_unique<TDDMjk7Dygn>());
     m_handlers.push_back(std::make_unique<TDDMjkInd>());
-    m_handlers.push_back(std::make_unique<TDDAktDjUppKK>());
-    m_handlers.push_back(std::make_unique<TDDIndPrMjUpp>());
-    m_handlers.push_back(std::make_unique<TDDBesMjUpp>());
-    m_handlers.push_back(std::make_unique<TDDUpdFodidMan>());
-    m_handlers.push_back(std::make_unique<TDDTillfInne>());
-    m_handlers.push_back(std::make_unique<TDDReturTInne>());
     m_handlers.push_back(std::make_unique<TDDHull>());
+    for (const TDDRecognisedEntity& entity : TDDRecognised::Entities())
+        m_handlers.push_back(std::make_unique<TDDRecognised>(entity));
+    // The header (kind 0) first, then in entity-kind order.
+    std::stable_sort(m_handlers.begin(), m_handlers.end(),
+                     [](const auto& a, const auto& b) { return a->EntityKind() < b->EntityKind(); });
     for (const auto& handler : m_handlers) {
         const int kind = handler->EntityKind();
         if (kind >= 0 && kind < static_cast<int>(m_byKind.size()) && kind != kdNoEntity
@@ -451,10 +331,7 @@ QString TDDHandlerSet::StoredTable(int kind)
     }
 }
 
-namespace {
-
-// See TDDHandlerSet::IsReportedKind.
-bool ReportedKind(int kind)
+bool TDDHandlerSet::IsReportedKind(int kind)
 {
     switch (kind) {
     case kdHeader:
@@ -465,19 +342,4 @@ bool ReportedKind(int kind)
     case kdBirthIdUpdate: return false;
     default: return TDDEventItems::EntityNumber(kind) > 0;
     }
-}
-
-} // namespace
-
-bool TDDHandlerSet::IsReportedKind(int kind)
-{
-    // Asked for every record: the answers are worked out once.
-    static const std::array<bool, 32> reported = [] {
-        std::array<bool, 32> table{};
-        for (int k = 0; k < static_cast<int>(table.size()); ++k)
-            table[static_cast<std::size_t>(k)] = ReportedKind(k);
-        return table;
-    }();
-    return kind >= 0 && kind < static_cast<int>(reported.size()) ? reported[static_cast<std::size_t>(kind)]
-                                                                 : ReportedKind(kind);
 }

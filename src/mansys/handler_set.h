@@ -1,11 +1,12 @@
 #pragma once
 
-// One handler class per ADIS entity the program knows, and the set of all of them that the
-// exchange object owns. Five entities are requested and kept (departures, dryings-off, 7-day
-// average yields, individual milkings, body-condition scores); the others are recognised in an
-// answer and checked, and their faulty lines are reported, but nothing of them is kept.
+// The handlers of the ADIS entities the program knows (a class of its own for the header and for
+// each kept entity, one class and a table for the recognised ones), and the set of all of them
+// that the exchange object owns. Five entities are requested and kept (departures, dryings-off,
+// 7-day average yields, individual milkings, body-condition scores); the others are recognised in
+// an answer and checked, and their faulty lines are reported, but nothing of them is kept.
 
-#include "mansys/dd_handels_items.h"
+#include "mansys/entity_handler.h"
 
 #include <QDate>
 #include <QString>
@@ -78,110 +79,33 @@ public:
 
 // --- Recognised entities: checked, reported when faulty, not kept ----------------------------
 
-class TDDFKalvar final : public TDDHandelsItems // 55021 calves born
+// What one recognised entity is made of; these entities differ in nothing else.
+struct TDDRecognisedEntity
 {
-public:
-    TDDFKalvar();
-    quint8 Validate() override;
+    int entityNumber;
+    quint8 entityKind;
+    // A further identity or herd number of the entity, listed so that its country prefix is read
+    // the same way as everywhere; TDDElement::Count for none.
+    TDDElement otherElement;
+    const char16_t* identityMessage;
+    const char16_t* serialMessage; // nullptr: the serial number is not checked
 };
 
-class TDDInkop final : public TDDHandelsItems // 55022 purchase
+// One of the 15 recognised entities (calves born, purchase, temporarily out and in and back,
+// insemination, service by bull, pregnancy examination, disease, calving and the cow-recording
+// entities 55501-55504): only the animal's identity and serial number are checked.
+class TDDRecognised final : public TDDHandelsItems
 {
 public:
-    TDDInkop();
+    explicit TDDRecognised(const TDDRecognisedEntity& entity);
     quint8 Validate() override;
-};
 
-class TDDTillfUte final : public TDDHandelsItems // 55026 temporarily out
-{
-public:
-    TDDTillfUte();
-    quint8 Validate() override;
-};
+    // The recognised entities, in entity-number order.
+    static const std::array<TDDRecognisedEntity, 15>& Entities();
 
-class TDDReturTUte final : public TDDHandelsItems // 55023 back from temporarily out
-{
-public:
-    TDDReturTUte();
-    quint8 Validate() override;
-};
-
-class TDDSeminering final : public TDDHandelsItems // 55031 insemination
-{
-public:
-    TDDSeminering();
-    quint8 Validate() override;
-};
-
-class TDDBeteckning final : public TDDHandelsItems // 55032 service by bull
-{
-public:
-    TDDBeteckning();
-    quint8 Validate() override;
-};
-
-class TDDDrUndSokn final : public TDDHandelsItems // 55033 pregnancy examination
-{
-public:
-    TDDDrUndSokn();
-    quint8 Validate() override;
-};
-
-class TDDSjukdom final : public TDDHandelsItems // 55035 disease
-{
-public:
-    TDDSjukdom();
-    quint8 Validate() override;
-};
-
-class TDDKalvningar final : public TDDHandelsItems // 55036 calving (the dam's identity)
-{
-public:
-    TDDKalvningar();
-    quint8 Validate() override;
-};
-
-class TDDTillfInne final : public TDDHandelsItems // 55027 temporarily in
-{
-public:
-    TDDTillfInne();
-    quint8 Validate() override;
-};
-
-class TDDReturTInne final : public TDDHandelsItems // 55024 back from temporarily in
-{
-public:
-    TDDReturTInne();
-    quint8 Validate() override;
-};
-
-// Cow-recording entities: read, but a rejected line of them is neither kept nor reported.
-class TDDAktDjUppKK final : public TDDHandelsItems // 55501 animal data from cow recording
-{
-public:
-    TDDAktDjUppKK();
-    quint8 Validate() override;
-};
-
-class TDDIndPrMjUpp final : public TDDHandelsItems // 55502 individual test-milking results
-{
-public:
-    TDDIndPrMjUpp();
-    quint8 Validate() override;
-};
-
-class TDDBesMjUpp final : public TDDHandelsItems // 55503 herd test-milking results
-{
-public:
-    TDDBesMjUpp();
-    quint8 Validate() override;
-};
-
-class TDDUpdFodidMan final : public TDDHandelsItems // 55504 update of an animal's birth identity
-{
-public:
-    TDDUpdFodidMan();
-    quint8 Validate() override;
+private:
+    QString m_identityMessage;
+    QString m_serialMessage;
 };
 
 // --- The set ---------------------------------------------------------------------------------
