@@ -1041,7 +1041,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
         auto* widget = qobject_cast<QWidget*>(watched);
         // Key preview: only keys on their way to a control of this window, once per key.
         if (widget && widget->window() == this && widget == QApplication::focusWidget()) {
-            if (BarcodeKey(widget, key) || (m_keyPreview && m_keyPreview(key)))
+            if (BarcodeKey(widget, key))
                 return true;
         }
         if (widget && widget == QApplication::focusWidget() && GridKey(widget, key))

@@ -10,7 +10,6 @@
 #include <QPair>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 
 class QAbstractItemModel;
@@ -81,10 +80,6 @@ public:
     void SetMilkingsModel(QAbstractItemModel* model);
 
     void BringToFront();
-
-    // Keys reach this hook before the focused control (the barcode reader types into the window);
-    // returning true swallows the key.
-    void SetKeyPreview(std::function<bool(QKeyEvent*)> hook) { m_keyPreview = std::move(hook); }
 
     // The communication settings, opened from a step's dialog (on "Direktkommunikation" when
     // asked). Their OK saves the settings without the test milking's state, so the window writes
@@ -217,7 +212,6 @@ private:
     QLabel* lblDetailCalculation = nullptr;
 
     TWorkPanel m_workPanel = TWorkPanel::None;
-    std::function<bool(QKeyEvent*)> m_keyPreview;
     bool m_centred = false;
     bool m_activated = false;
     bool m_showingHeader = false;

@@ -128,13 +128,13 @@ TEST(ToolbarState, FollowsTheListWhenTheStepChanges)
     f.controller.FormActivate(TGlobals::GetProductVersion());
     f.view.Header().testMilkingMode = 0;
     f.SetRow({true, 1, false, true});  // waits for its vial
-    f.controller.Wizard().SetState(5); // as resumed
+    f.controller.StepCounter().SetState(5); // as resumed
     f.controller.RefreshToolbar();
     ASSERT_TRUE(f.view.Toolbar().readBarcodes);
     f.port.Expect(u"Vill du avbryta och starta om från början?"_s, TMsgDlgType::Confirmation,
                   TMsgDlgBtn::Yes | TMsgDlgBtn::No, TMsgDlgBtn::Yes);
-    f.controller.Wizard().Back();
-    ASSERT_EQ(f.controller.Wizard().State(), 0);
+    f.controller.StepCounter().Back();
+    ASSERT_EQ(f.controller.StepCounter().State(), 0);
     EXPECT_TRUE(f.controller.TestMilking().PendingBarcodeView.IsEmpty());
     EXPECT_FALSE(f.view.Toolbar().readBarcodes);
     EXPECT_FALSE(f.view.Toolbar().eraseBarcode);
