@@ -155,6 +155,8 @@ void TListPanel::Connect(TMainController& controller)
 
 void TListPanel::DropModels()
 {
+    // Nothing reaches the list through the panel once the controller goes.
+    disconnect(qApp, nullptr, this, nullptr);
     delete m_listModel;
     m_listModel = nullptr;
     delete m_milkingsModel;

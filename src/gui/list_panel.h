@@ -32,7 +32,8 @@ public:
 
     // The grids over the controller's list and milkings, and the panel's work connected to them.
     void Connect(TMainController& controller);
-    // The models go before the controller's tables whose cursors they watch.
+    // The models go before the controller's tables whose cursors they watch; the panel stops
+    // watching the application's focus.
     void DropModels();
 
     // The panel at the height of the work area: the toolbar on top, the summary bars at the
