@@ -3,20 +3,13 @@
 #include "app/globals.h"
 #include "app/user_port.h"
 #include "app/utils.h"
-#include "dataset/table_model.h"
 #include "gui/date_edit.h"
-#include "gui/find_dlg.h"
-#include "gui/frozen_column.h"
 #include "gui/komm_inst_dlg.h"
-#include "gui/list_grid.h"
-#include "gui/list_grid_delegate.h"
 #include "gui/list_panel.h"
 #include "gui/rack_view.h"
-#include "gui/sort_dlg.h"
 #include "gui/step_dialog_windows.h"
 #include "services/send_file.h"
 #include "widget_logic/window_fit.h"
-#include "workflow/list_cell_hint.h"
 #include "workflow/main_controller.h"
 #include "workflow/test_milking_wizard.h"
 
@@ -24,8 +17,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QHeaderView>
-#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,15 +28,12 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
-#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
-#include <QToolTip>
 #include <QValidator>
 #include <QWindow>
 
 #include <algorithm>
-#include <utility>
 
 namespace {
 
