@@ -3,19 +3,13 @@
 #include "app/globals.h"
 #include "app/user_port.h"
 #include "app/utils.h"
-#include "dataset/table_model.h"
 #include "gui/date_edit.h"
-#include "gui/find_dlg.h"
-#include "gui/frozen_column.h"
 #include "gui/komm_inst_dlg.h"
-#include "gui/list_grid.h"
-#include "gui/list_grid_delegate.h"
+#include "gui/list_panel.h"
 #include "gui/rack_view.h"
-#include "gui/sort_dlg.h"
 #include "gui/step_dialog_windows.h"
 #include "services/send_file.h"
 #include "widget_logic/window_fit.h"
-#include "workflow/list_cell_hint.h"
 #include "workflow/main_controller.h"
 #include "workflow/test_milking_wizard.h"
 
@@ -23,8 +17,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QHeaderView>
-#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,15 +28,12 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
-#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
-#include <QToolTip>
 #include <QValidator>
 #include <QWindow>
 
 #include <algorithm>
-#include <utility>
 
 namespace {
 
@@ -52,8 +41,6 @@ constexpr int kClientWidth = 940;
 constexpr int kClientHeight = 650;
 constexpr int kHeaderHeight = 59;
 constexpr int kButtonBarHeight = 41;
-constexpr int kGridToolbarHeight = 30;
-constexpr int kSummaryBarHeight = 26;
 
 // A header box holds only what the send file accepts from it, however the text arrives: a paste
 // or a drop that would make the text unacceptable is refused as a whole.
@@ -96,16 +83,6 @@ QFrame* Group(QWidget* parent, const QString& name, const QRect& geometry)
     frame->setFrameShadow(QFrame::Sunken);
     frame->setGeometry(geometry);
     return frame;
-}
-
-QToolButton* ToolButton(QWidget* parent, const QString& name, const QString& text, const QString& hint = QString())
-{
-    auto* button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setText(text);
-    button->setToolTip(hint.isEmpty() ? text : hint);
-    button->setAutoRaise(true);
-    return button;
 }
 
 // The program's logo, drawn: a milk-can silhouette and the program's name.
@@ -181,114 +158,7 @@ TMainForm::TMainForm(TGlobals& globals, bool testMode, QWidget* parent)
     ShowWorkPanel(TWorkPanel::None);
 
     m_controller = std::make_unique<TMainController>(globals, *this, testMode);
-    m_listModel = new TTableModel(m_controller->TestMilking().cdsData, this);
-    dbgData->setModel(m_listModel);
-    // A value the list refuses is reported where it is refused; the window remembers it until
-    // the list accepts data again, so that a close or a step does not go on as if it were saved.
-    connect(m_listModel, &TTableModel::EditRefused, this, [this](const QString& message) {
-        m_gridEditRefused = true;
-        ShowMessageDialog(message, TMsgDlgType::Error, TMsgDlgBtn::OK);
-    });
-    connect(m_listModel, &QAbstractItemModel::dataChanged, this, [this] { m_gridEditRefused = false; });
-    m_listModel->SetCellColourHook(
-        [this](int row, const TField& field, const TRecord&) { return GridCellColours(row, field.Name()); });
-    connect(sbnHighlightEditColumns, &QToolButton::toggled, m_listModel, &TTableModel::RepaintAll);
-    // Only the input columns take input, and those by the kind of row.
-    m_listModel->SetCellEditableHook(
-        [](const TField& field, const TRecord& record) { return TListEditing::FieldEditable(field.Name(), record); });
-    // The grid's current row and the list's current row follow each other. The list moves once
-    // the grid has settled: a row the grid makes current while the list itself is changing (a
-    // new row starting, a row going) must not move the list in the middle of that change.
-    // The view's own submit on every change of its current row is left out: the move below posts
-    // (once, reported once when refused), and the grid's way back to the open row posts nothing.
-    QObject::disconnect(dbgData->selectionModel(), nullptr, m_listModel, nullptr);
-    connect(dbgData->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
-        if (m_showingCursorRow || !current.isValid())
-            return;
-        QTimer::singleShot(0, this, [this, target = QPersistentModelIndex(current)] {
-            if (!target.isValid() || dbgData->currentIndex() != target)
-                return;
-            if (!m_listModel->SetCurrentRow(target.row()))
-                ShowCursorRow(); // refused (reported): back to the row that stays open
-        });
-    });
-    connect(dbgData->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this] { QTimer::singleShot(0, this, &TMainForm::ShowGridEditor); });
-    connect(m_listModel, &TTableModel::CurrentRowChanged, this, [this] {
-        ShowCursorRow();
-        UpdateRowButtons();
-        ShowDetailCalculation();
-    });
-    connect(qApp, &QApplication::focusChanged, this, &TMainForm::GridFocusChanged);
-    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-        connect(m_listModel, signal, this, &TMainForm::ScheduleSummary);
-    connect(m_listModel, &QAbstractItemModel::dataChanged, this, &TMainForm::ScheduleSummary);
-    connect(m_listModel, &QAbstractItemModel::modelReset, this, &TMainForm::ScheduleSummary);
-    connect(m_listModel, &QAbstractItemModel::modelReset, this, [this] { UpdateRowButtons(); });
-    // The code columns are edited with the pick lists dbcCode1 and dbcCode2.
-    TListGridDelegate::THooks hooks;
-    hooks.codeColumn = [this](int column) -> std::optional<TListEditing::TCodeColumn> {
-        const QString field = m_listModel->headerData(column, Qt::Horizontal, TTableModel::FieldNameRole).toString();
-        if (field == QStringLiteral("Code1"))
-            return TListEditing::TCodeColumn::Code1;
-        if (field == QStringLiteral("Code2"))
-            return TListEditing::TCodeColumn::Code2;
-        return std::nullopt;
-    };
-    hooks.offer = [this](TListEditing::TCodeColumn column, int row) {
-        m_listModel->SetCurrentRow(row);
-        m_controller->ListEditing().SetOrdinaryTest(ReadHeader().testMilkingMode == 0);
-        return m_controller->ListEditing().CodeOffer(column);
-    };
-    hooks.leave = [this](const QString& text, const QStringList& offer) {
-        return m_controller->ListEditing().LeavePickList(text, offer);
-    };
-    hooks.store = [this](TListEditing::TCodeColumn column, const QString& text) {
-        const TListEditing::TFollowUp followUp = m_controller->ListEditing().StoreCode(column, text);
-        if (followUp.updateBarcodeButtons)
-            UpdateBarcodeButtons();
-    };
-    hooks.isCode1Date = [this](int column) {
-        return m_listModel->headerData(column, Qt::Horizontal, TTableModel::FieldNameRole).toString()
-            == QStringLiteral("Code1Date");
-    };
-    hooks.enterCode1Date = [this](int row, const QString& text) {
-        if (m_listModel->SetCurrentRow(row))
-            m_controller->ListEditing().EnterCode1Date(text);
-    };
-    auto* delegate = new TListGridDelegate(std::move(hooks), dbgData);
-    dbgData->setItemDelegate(delegate);
-    // The pick list takes the focus back after a code not on offer.
-    connect(delegate, &TListGridDelegate::CodeRefused, this, [this](const QModelIndex& index) {
-        QTimer::singleShot(0, this, [this, target = QPersistentModelIndex(index)] {
-            if (target.isValid() && dbgData->isVisible()) {
-                dbgData->setCurrentIndex(target);
-                dbgData->edit(target);
-            }
-        });
-    });
-    connect(m_listModel, &TTableModel::EditAccepted, this, [this](const QModelIndex& index) {
-        const QString field =
-            m_listModel->headerData(index.column(), Qt::Horizontal, TTableModel::FieldNameRole).toString();
-        if (m_controller->GridFieldEdited(field).updateBarcodeButtons)
-            UpdateBarcodeButtons();
-    });
-    m_milkingsModel = new TTableModel(m_controller->TestMilking().cdsMilkings, this);
-    dbgMilkings->setModel(m_milkingsModel);
-    for (auto [view, model] : {std::pair{dbgData, m_listModel}, std::pair{dbgMilkings, m_milkingsModel}}) {
-        const auto fit = [view, model] {
-            // Column widths follow the fields' display widths (in characters).
-            const int charWidth = view->fontMetrics().averageCharWidth();
-            for (int c = 0; c < model->columnCount(); ++c) {
-                const int chars = model->headerData(c, Qt::Horizontal, TTableModel::DisplayWidthRole).toInt();
-                const int title = view->fontMetrics().horizontalAdvance(
-                    model->headerData(c, Qt::Horizontal).toString());
-                view->setColumnWidth(c, qMax(chars * charWidth, title) + 10);
-            }
-        };
-        connect(model, &QAbstractItemModel::modelReset, view, fit);
-        fit();
-    }
+    pnlGrid->Connect(*m_controller);
     ConnectControls();
     ConnectBarcodeControls();
     ConnectStepActions();
@@ -302,8 +172,7 @@ TMainForm::~TMainForm()
     // The grid's editor lets go of the focus (and so of its model) while the models are still there.
     hide();
     // The models watch cursors of the controller's tables: they go first.
-    delete m_listModel;
-    delete m_milkingsModel;
+    pnlGrid->DropModels();
 }
 
 void TMainForm::ConnectControls()
@@ -318,15 +187,6 @@ void TMainForm::ConnectControls()
         m_controller->BackClick();
     });
     connect(btnHelp, &QPushButton::clicked, this, [this] { m_controller->HelpClick(); });
-    connect(sbnFind, &QToolButton::clicked, this, &TMainForm::FindClick);
-    connect(sbnSort, &QToolButton::clicked, this, &TMainForm::SortClick);
-    connect(sbnAddRow, &QToolButton::clicked, this, &TMainForm::AddRowClick);
-    connect(sbnDeleteRow, &QToolButton::clicked, this, &TMainForm::DeleteRowClick);
-    connect(nvgFirst, &QToolButton::clicked, this, [this] { MoveGridRow(0); });
-    connect(nvgPrior, &QToolButton::clicked, this, [this] { MoveGridRow(m_listModel->CurrentRow() - 1); });
-    connect(nvgNext, &QToolButton::clicked, this, [this] { MoveGridRow(m_listModel->CurrentRow() + 1); });
-    connect(nvgLast, &QToolButton::clicked, this, [this] { MoveGridRow(m_listModel->rowCount() - 1); });
-    connect(sbnCalculationDetails, &QToolButton::toggled, this, &TMainForm::CalculationDetailsToggled);
     connect(daeTestDate, &TDateEdit::OnDateChange, this, [this] {
         if (!m_showingHeader)
             m_controller->UpdateHomeConsumption();
@@ -375,9 +235,7 @@ void TMainForm::ShowPanels(const TPanelState& state)
         if (auto* b = pnlScan->findChild<QToolButton*>(QLatin1String(name)))
             b->setVisible(state.rackButtonsVisible);
     }
-    m_withoutAnalysisSummary = state.withoutAnalysisSummary;
-    ShowGridBottomBar();
-    sbnImportKk->setEnabled(state.importKkEnabled && !sbnCalculationDetails->isChecked());
+    pnlGrid->ShowPanels(state);
 }
 
 void TMainForm::ShowHeader(const THeaderValues& h)
@@ -396,7 +254,7 @@ void TMainForm::ShowHeader(const THeaderValues& h)
     edtHfKg1->setText(h.hfKg1);
     cboHfMan2->setCurrentIndex(h.hfMan2);
     edtHfKg2->setText(h.hfKg2);
-    sbnHighlightEditColumns->setChecked(h.highlightEditColumns);
+    pnlGrid->SetHighlightEditColumns(h.highlightEditColumns);
     m_showingHeader = false;
 }
 
@@ -413,13 +271,13 @@ THeaderValues TMainForm::ReadHeader() const
     h.hfKg1 = edtHfKg1->text();
     h.hfMan2 = cboHfMan2->currentIndex();
     h.hfKg2 = edtHfKg2->text();
-    h.highlightEditColumns = sbnHighlightEditColumns->isChecked();
+    h.highlightEditColumns = pnlGrid->HighlightEditColumns();
     return h;
 }
 
 void TMainForm::ShowSummary(bool withoutAnalysis, const QList<QPair<QString, int>>& counts)
 {
-    SetSummary(withoutAnalysis ? TSummaryBar::NoScan : TSummaryBar::Scan, counts);
+    pnlGrid->ShowSummary(withoutAnalysis, counts);
 }
 
 void TMainForm::SetHomeConsumptionEnabled(bool first, bool second)
@@ -548,85 +406,7 @@ void TMainForm::BuildWorkArea(QWidget* area)
     pnlScan = new TRackView(area);
     pnlScan->NumberRackPositions();
 
-    pnlGrid = new QFrame(area);
-    pnlGrid->setObjectName(QStringLiteral("pnlGrid"));
-    pnlGrid->setGeometry(0, 0, area->width(), area->height());
-    pnlGrid->setAutoFillBackground(true);
-    BuildGridPanel(pnlGrid);
-}
-
-void TMainForm::BuildGridPanel(QFrame* grid)
-{
-    const int width = grid->width();
-    auto* toolbar = new QFrame(grid);
-    toolbar->setObjectName(QStringLiteral("tlbGrid"));
-    toolbar->setGeometry(0, 0, width, kGridToolbarHeight);
-    sbnFind = ToolButton(toolbar, QStringLiteral("sbnFind"), QStringLiteral("Sök"));
-    sbnSort = ToolButton(toolbar, QStringLiteral("sbnSort"), QStringLiteral("Sortera"));
-    nvgFirst = ToolButton(toolbar, QStringLiteral("nvgFirst"), QStringLiteral("|◀"), QStringLiteral("Första raden"));
-    nvgPrior = ToolButton(toolbar, QStringLiteral("nvgPrior"), QStringLiteral("◀"), QStringLiteral("Föregående rad"));
-    nvgNext = ToolButton(toolbar, QStringLiteral("nvgNext"), QStringLiteral("▶"), QStringLiteral("Nästa rad"));
-    nvgLast = ToolButton(toolbar, QStringLiteral("nvgLast"), QStringLiteral("▶|"), QStringLiteral("Sista raden"));
-    sbnAddRow = ToolButton(toolbar, QStringLiteral("sbnAddRow"), QStringLiteral("Lägg till rad"));
-    sbnDeleteRow = ToolButton(toolbar, QStringLiteral("sbnDeleteRow"), QStringLiteral("Ta bort rad"));
-    sbnAddTankSample = ToolButton(toolbar, QStringLiteral("sbnAddTankSample"), QStringLiteral("Tankprov"));
-    sbnReadBarCode = ToolButton(toolbar, QStringLiteral("sbnReadBarCode"), QStringLiteral("Läs streckkoder"));
-    sbnReadBarCode->setCheckable(true);
-    sbnEraseBarCode = ToolButton(toolbar, QStringLiteral("sbnEraseBarCode"), QStringLiteral("Ta bort streckkod"));
-    sbnImportKk = ToolButton(toolbar, QStringLiteral("sbnImportKk"), QStringLiteral("Kontrollera mot kokontrollen"));
-    sbnHighlightEditColumns = ToolButton(toolbar, QStringLiteral("sbnHighlightEditColumns"),
-                                         QStringLiteral("Markera inmatningsfält"));
-    sbnHighlightEditColumns->setCheckable(true);
-    sbnCalculationDetails = ToolButton(toolbar, QStringLiteral("sbnCalculationDetails"),
-                                       QStringLiteral("Underlag avk 24 t"));
-    sbnCalculationDetails->setCheckable(true);
-    toolbar->setStyleSheet(QStringLiteral("QToolButton { padding: 1px 2px; }"));
-    int x = 2;
-    for (QToolButton* b :
-         {sbnFind, sbnSort, nvgFirst, nvgPrior, nvgNext, nvgLast, sbnAddRow, sbnDeleteRow, sbnAddTankSample,
-          sbnReadBarCode, sbnEraseBarCode, sbnImportKk, sbnHighlightEditColumns, sbnCalculationDetails}) {
-        const int w = b->fontMetrics().horizontalAdvance(b->text()) + 9;
-        b->setGeometry(x, 3, w, 24);
-        x += w + ((b == sbnSort || b == nvgLast || b == sbnDeleteRow) ? 5 : 0);
-    }
-
-    dbgData = new TListGrid(grid);
-    dbgData->setObjectName(QStringLiteral("dbgData"));
-    dbgData->verticalHeader()->setDefaultSectionSize(20);
-    dbgData->setSelectionBehavior(QAbstractItemView::SelectItems);
-    // No selection colour: the current cell is shown by its editor and its own colours.
-    dbgData->setSelectionMode(QAbstractItemView::NoSelection);
-    // The hints follow the mouse over the cells and the titles.
-    dbgData->viewport()->setMouseTracking(true);
-    dbgData->horizontalHeader()->viewport()->setMouseTracking(true);
-    dbgMilkings = new QTableView(grid);
-    dbgMilkings->setObjectName(QStringLiteral("dbgMilkings"));
-    dbgMilkings->verticalHeader()->setDefaultSectionSize(20);
-    dbgMilkings->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    dbgMilkings->hide();
-
-    // The summary bars share the bottom of the panel; one at a time is shown.
-    auto makeBar = [&](const QString& name) {
-        auto* bar = new QFrame(grid);
-        bar->setObjectName(name);
-        bar->setFrameShape(QFrame::StyledPanel);
-        bar->resize(width, kSummaryBarHeight);
-        return bar;
-    };
-    pnlGridScanSummary = makeBar(QStringLiteral("pnlGridScanSummary"));
-    pnlGridNoScanSummary = makeBar(QStringLiteral("pnlGridNoScanSummary"));
-    pnlGridDetailCalculation = makeBar(QStringLiteral("pnlGridDetailCalculation"));
-    const int formulaLeft =
-        FittingLabel(QStringLiteral("Avk 24 t:"), pnlGridDetailCalculation, QPoint(6, 5))->geometry().right() + 6;
-    lblDetailCalculation = Label(QString(), pnlGridDetailCalculation,
-                                 QRect(formulaLeft, 4, width - 6 - formulaLeft, 18));
-    lblDetailCalculation->setObjectName(QStringLiteral("lblDetailCalculation"));
-
-    // Hidden helpers of the grid: the barcode box sits left of the visible area.
-    edtBarCode = new QLineEdit(grid);
-    edtBarCode->setObjectName(QStringLiteral("edtBarCode"));
-    edtBarCode->setGeometry(-80, 0, 80, 22);
-    ShowSummaryBar(TSummaryBar::Scan);
+    pnlGrid = new TListPanel(area);
 }
 
 void TMainForm::BuildButtonBar(QWidget* bar)
@@ -668,14 +448,7 @@ void TMainForm::FitToHeight()
     const int areaHeight = pnlMain->height() - kHeaderHeight - kButtonBarHeight;
     pnlWork->setGeometry(0, kHeaderHeight, kClientWidth, areaHeight);
     pnlScan->setGeometry(0, 0, kClientWidth, areaHeight);
-    pnlGrid->setGeometry(0, 0, kClientWidth, areaHeight);
-    // In the grid panel the toolbar stays on top and the summary bars at the bottom; the grids
-    // take the height between them.
-    const QRect grids(0, kGridToolbarHeight, kClientWidth, areaHeight - kGridToolbarHeight - kSummaryBarHeight);
-    dbgData->setGeometry(grids);
-    dbgMilkings->setGeometry(grids);
-    for (TSummaryBar bar : {TSummaryBar::Scan, TSummaryBar::NoScan, TSummaryBar::DetailCalculation})
-        SummaryBar(bar)->move(0, areaHeight - kSummaryBarHeight);
+    pnlGrid->FitToHeight(areaHeight);
     pnlButtons->move(0, pnlMain->height() - kButtonBarHeight);
 }
 
@@ -699,39 +472,7 @@ void TMainForm::ShowWorkPanel(TWorkPanel panel)
 {
     m_workPanel = panel;
     pnlScan->setVisible(panel == TWorkPanel::Scan);
-    pnlGrid->setVisible(panel == TWorkPanel::Grid);
-}
-
-QFrame* TMainForm::SummaryBar(TSummaryBar bar) const
-{
-    switch (bar) {
-    case TSummaryBar::Scan: return pnlGridScanSummary;
-    case TSummaryBar::NoScan: return pnlGridNoScanSummary;
-    case TSummaryBar::DetailCalculation: return pnlGridDetailCalculation;
-    }
-    return nullptr;
-}
-
-void TMainForm::ShowSummaryBar(TSummaryBar bar)
-{
-    for (TSummaryBar b : {TSummaryBar::Scan, TSummaryBar::NoScan, TSummaryBar::DetailCalculation})
-        SummaryBar(b)->setVisible(b == bar);
-}
-
-void TMainForm::SetSummary(TSummaryBar bar, const QList<QPair<QString, int>>& counts)
-{
-    QFrame* frame = SummaryBar(bar);
-    const QList<QLabel*> old = frame->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
-    qDeleteAll(old);
-    int x = 6;
-    for (const auto& [label, count] : counts) {
-        auto* text = new QLabel(label + QLatin1Char(' ') + QString::number(count), frame);
-        text->setObjectName(QStringLiteral("lblSummary") + QString::number(frame->children().size()));
-        text->adjustSize();
-        text->move(x, 5);
-        text->show();
-        x += text->width() + 18;
-    }
+    pnlGrid->SetShown(panel == TWorkPanel::Grid);
 }
 
 void TMainForm::SetInstruction(const QString& text)
@@ -742,253 +483,6 @@ void TMainForm::SetInstruction(const QString& text)
 QString TMainForm::Instruction() const
 {
     return pnlInfo->text();
-}
-
-void TMainForm::ShowCursorRow()
-{
-    const int row = m_listModel->CurrentRow();
-    const QModelIndex current = dbgData->currentIndex();
-    if (row < 0 || current.row() == row)
-        return;
-    m_showingCursorRow = true;
-    dbgData->setCurrentIndex(m_listModel->index(row, std::max(current.column(), 0)));
-    m_showingCursorRow = false;
-}
-
-void TMainForm::UpdateBarcodeButtons()
-{
-    const TListEditing::TBarcodeButtons buttons = m_controller->BarcodeButtons(sbnCalculationDetails->isChecked());
-    sbnReadBarCode->setEnabled(buttons.readEnabled);
-    sbnEraseBarCode->setEnabled(buttons.eraseEnabled);
-}
-
-void TMainForm::UpdateRowButtons()
-{
-    const TToolbarState toolbar = m_controller->ToolbarState(sbnCalculationDetails->isChecked());
-    sbnAddRow->setEnabled(toolbar.addRow);
-    sbnDeleteRow->setEnabled(toolbar.deleteRow);
-}
-
-void TMainForm::AddRowClick()
-{
-    dbgData->setFocus();
-    if (!FinishGridEdit() || !m_controller->ListEditing().AppendRow())
-        return;
-    ShowNewRow();
-}
-
-void TMainForm::FindClick()
-{
-    if (!m_controller->PostOpenEdit())
-        return;
-    TFindDlg dialog(m_controller->TestMilking().cdsData, TMainController::ListFindSettings(), this);
-    dialog.exec();
-    ShowCursorRow();
-}
-
-void TMainForm::SortClick()
-{
-    if (!m_controller->PostOpenEdit())
-        return;
-    TSortDlg dialog(m_controller->TestMilking().cdsData, TMainController::ListSortChoices(),
-                    TMainController::ListSortIndexNames(), this);
-    dialog.exec();
-    ShowCursorRow();
-}
-
-void TMainForm::DeleteRowClick()
-{
-    if (m_controller->ListEditing().DeleteRow(sbnDeleteRow->isEnabled())) {
-        ShowCursorRow();
-        UpdateRowButtons();
-        m_controller->UpdateSummary();
-    }
-}
-
-void TMainForm::MoveGridRow(int row)
-{
-    const int rows = m_listModel->rowCount();
-    if (rows == 0 || !FinishGridEdit())
-        return;
-    m_listModel->SetCurrentRow(std::clamp(row, 0, rows - 1));
-}
-
-bool TMainForm::GridRowKey(QKeyEvent* key)
-{
-    if (key->key() == Qt::Key_Insert && key->modifiers() == Qt::NoModifier && sbnAddRow->isEnabled()) {
-        AddRowClick();
-        return true;
-    }
-    if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::ControlModifier) {
-        DeleteRowClick();
-        return true;
-    }
-    return false;
-}
-
-void TMainForm::GridFocusChanged(QWidget* old, QWidget* now)
-{
-    const auto inGrid = [this](const QWidget* w) { return w && (w == dbgData || dbgData->isAncestorOf(w)); };
-    // Focus taken by another window (a message, a dialog, a pick list's drop-down) is no leaving.
-    if (!inGrid(old) || inGrid(now) || !now || now->window() != this)
-        return;
-    // The editor has put its text into the row as it lost the focus. A refusal there or here is
-    // reported once; the button that asks next stays where it is without asking again.
-    if (!m_gridEditRefused && !m_controller->ListEditing().PostOpenRow())
-        m_gridEditRefused = true;
-}
-
-void TMainForm::ShowGridEditor()
-{
-    const QModelIndex current = dbgData->currentIndex();
-    if (!dbgData->hasFocus() || !current.isValid() || dbgData->indexWidget(current))
-        return;
-    if (m_listModel->flags(current) & Qt::ItemIsEditable)
-        dbgData->edit(current);
-}
-
-TTableModel::TCellColours TMainForm::GridCellColours(int row, const QString& field) const
-{
-    // "Markera inmatningsfält": every column but the input columns in the titles' colour, so that
-    // only the cells the farmer types into stay white. The current cell is never painted as
-    // selected: it keeps the grid's colour in an input column and the titles' colour in the others.
-    const QModelIndex current = dbgData->currentIndex();
-    const bool currentCell = current.isValid() && current.row() == row
-        && m_listModel->headerData(current.column(), Qt::Horizontal, TTableModel::FieldNameRole).toString() == field;
-    TTableModel::TCellColours colours;
-    // The blink of the BarCode cell while barcodes are read into the grid.
-    if (BarcodeCellRed(row, field)) {
-        colours.background = Qt::red;
-        return colours;
-    }
-    if (TListEditing::InputColumns().contains(field))
-        return colours;
-    if (currentCell || sbnHighlightEditColumns->isChecked())
-        colours.background = dbgData->horizontalHeader()->palette().color(QPalette::Button);
-    return colours;
-}
-
-TGridCells TMainForm::GridCells() const
-{
-    // In the grid's coordinates: the row titles (indicator) and the shown columns from the left, the
-    // column titles and the shown rows from the top.
-    TGridCells cells;
-    const QRect viewport = dbgData->viewport()->geometry();
-    const QHeaderView* titles = dbgData->horizontalHeader();
-    const QHeaderView* indicator = dbgData->verticalHeader();
-    cells.indicator = indicator->isVisible();
-    if (cells.indicator)
-        cells.columnEdges.append(indicator->geometry().left());
-    cells.columnEdges.append(viewport.left());
-    for (int c = std::max(dbgData->columnAt(0), 0); c >= 0 && c < m_listModel->columnCount(); ++c) {
-        const int right = viewport.left() + dbgData->columnViewportPosition(c) + dbgData->columnWidth(c);
-        cells.columnEdges.append(std::min(right, viewport.right() + 1));
-        if (right > viewport.right())
-            break;
-    }
-    cells.rowEdges = {titles->geometry().top(), viewport.top()};
-    for (int r = std::max(dbgData->rowAt(0), 0); r >= 0 && r < m_listModel->rowCount(); ++r) {
-        const int bottom = viewport.top() + dbgData->rowViewportPosition(r) + dbgData->rowHeight(r);
-        cells.rowEdges.append(std::min(bottom, viewport.bottom() + 1));
-        if (bottom > viewport.bottom())
-            break;
-    }
-    return cells;
-}
-
-void TMainForm::GridMouseMove(const QPoint& pos)
-{
-    int row = -1;
-    int column = -1;
-    switch (m_hintCell.Hit(GridCells(), pos, &row, &column)) {
-    case TGridHintCell::DataCell: {
-        // The hint of the row under the mouse, which need not be the current row.
-        row += std::max(dbgData->rowAt(0), 0);
-        column += std::max(dbgData->columnAt(0), 0);
-        const QString field = m_listModel->headerData(column, Qt::Horizontal, TTableModel::FieldNameRole).toString();
-        QToolTip::hideText();
-        dbgData->viewport()->setToolTip(
-            ListCellHint(field, m_listModel->RecordOfRow(row), m_controller->Globals().ShowAvgYieldCalcHint));
-        break;
-    }
-    case TGridHintCell::NoCell:
-        QToolTip::hideText();
-        dbgData->viewport()->setToolTip(QString());
-        break;
-    default: break;
-    }
-}
-
-void TMainForm::CalculationDetailsToggled(bool on)
-{
-    if (on && !m_controller->PostOpenEdit()) {
-        const QSignalBlocker block(sbnCalculationDetails);
-        sbnCalculationDetails->setChecked(false);
-        return;
-    }
-    dbgData->setVisible(!on);
-    dbgMilkings->setVisible(on);
-    ShowDetailCalculation();
-    ShowGridBottomBar();
-    RefreshGridToolbar();
-}
-
-void TMainForm::ShowDetailCalculation()
-{
-    const TCursor& data = *m_listModel->Cursor();
-    lblDetailCalculation->setText(data.IsEmpty() ? QString() : data.Value(QStringLiteral("Info")).AsText());
-}
-
-void TMainForm::ShowGridBottomBar()
-{
-    if (sbnCalculationDetails->isChecked())
-        ShowSummaryBar(TSummaryBar::DetailCalculation);
-    else
-        ShowSummaryBar(m_withoutAnalysisSummary ? TSummaryBar::NoScan : TSummaryBar::Scan);
-}
-
-void TMainForm::ScheduleSummary()
-{
-    if (std::exchange(m_summaryPending, true))
-        return;
-    QTimer::singleShot(0, this, [this] {
-        m_summaryPending = false;
-        if (m_workPanel == TWorkPanel::Grid)
-            m_controller->UpdateSummary();
-    });
-}
-
-void TMainForm::RefreshGridToolbar()
-{
-    m_controller->RefreshToolbar();
-}
-
-bool TMainForm::FinishGridEdit()
-{
-    // Refused while the editor lost the focus (to the button that asks now): already reported.
-    const bool refusedBefore = std::exchange(m_gridEditRefused, false);
-    // The grid holds no index widgets of its own: a widget at the current cell is its editor.
-    QWidget* editor = dbgData->indexWidget(dbgData->currentIndex());
-    if (!editor)
-        return !refusedBefore;
-    QAbstractItemDelegate* delegate = dbgData->itemDelegateForIndex(dbgData->currentIndex());
-    emit delegate->commitData(editor);
-    if (std::exchange(m_gridEditRefused, false)) {
-        editor->setFocus();
-        return false;
-    }
-    emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
-    return true;
-}
-
-void TMainForm::SetListModel(QAbstractItemModel* model)
-{
-    dbgData->setModel(model);
-}
-
-void TMainForm::SetMilkingsModel(QAbstractItemModel* model)
-{
-    dbgMilkings->setModel(model);
 }
 
 void TMainForm::BringToFront()
@@ -1008,43 +502,15 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
         chbNoAnalyzesLastMonth->click();
         return true;
     }
-    // Entering the grid of an empty list in its CowId column starts the first row.
-    if (watched == dbgData && event->type() == QEvent::FocusIn && m_listModel->rowCount() == 0) {
-        const int column = dbgData->currentIndex().isValid() ? dbgData->currentIndex().column() : 0;
-        const QString field = m_listModel->headerData(column, Qt::Horizontal, TTableModel::FieldNameRole).toString();
-        if (m_controller->ListEditing().EnterGrid(field))
-            QTimer::singleShot(0, this, [this] { ShowNewRow(); });
-    }
-    if (event->type() == QEvent::MouseMove
-        && (watched == dbgData->viewport() || watched == dbgData->horizontalHeader()->viewport())) {
-        const auto* move = static_cast<QMouseEvent*>(event);
-        GridMouseMove(static_cast<QWidget*>(watched)->mapTo(dbgData, move->position().toPoint()));
-    }
-    // The grid's hint is the one set for the cell under the mouse.
-    if (watched == dbgData->viewport() && event->type() == QEvent::ToolTip) {
-        const QString hint = dbgData->viewport()->toolTip();
-        if (hint.isEmpty())
-            QToolTip::hideText();
-        else
-            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), hint, dbgData->viewport());
-        return true;
-    }
-    // Leaving the hidden barcode box ends the reading into the grid (a message box over the
-    // window does not).
-    if (watched == edtBarCode && event->type() == QEvent::FocusOut) {
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-            m_controller->GridScan().Stop();
-    }
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         auto* widget = qobject_cast<QWidget*>(watched);
         // Key preview: only keys on their way to a control of this window, once per key.
         if (widget && widget->window() == this && widget == QApplication::focusWidget()) {
-            if (BarcodeKey(widget, key) || (m_keyPreview && m_keyPreview(key)))
+            if (BarcodeKey(widget, key))
                 return true;
         }
-        if (widget && widget == QApplication::focusWidget() && GridKey(widget, key))
+        if (widget && widget == QApplication::focusWidget() && pnlGrid->GridKey(widget, key))
             return true;
         // Digits and control characters only in the herd and kilogram boxes; others beep.
         if (watched == edtIdFor || watched == edtIdBes || watched == edtHfKg1 || watched == edtHfKg2) {
@@ -1059,47 +525,6 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QWidget::eventFilter(watched, event);
-}
-
-bool TMainForm::GridKey(QWidget* widget, QKeyEvent* key)
-{
-    // The grid itself or its open editor (a pick list's own drop-down is a window of its own).
-    if (widget != dbgData && !dbgData->viewport()->isAncestorOf(widget))
-        return false;
-    if (GridRowKey(key))
-        return true;
-    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-    if ((key->key() != Qt::Key_Tab && !enter) || key->modifiers() & ~Qt::KeypadModifier)
-        return false;
-    const QModelIndex current = dbgData->currentIndex();
-    const QString field = current.isValid()
-        ? m_listModel->headerData(current.column(), Qt::Horizontal, TTableModel::FieldNameRole).toString()
-        : QString();
-    const bool lastRow = current.isValid() && current.row() == m_listModel->rowCount() - 1;
-    if (lastRow && field == TListEditing::InputColumns().constLast()) {
-        // Past the last input column of the last row: a new row.
-        if (FinishGridEdit() && m_controller->ListEditing().LeaveColumnForward(field))
-            ShowNewRow();
-        return true;
-    }
-    QWidget* editor = current.isValid() ? dbgData->indexWidget(current) : nullptr;
-    if (enter && !qobject_cast<QComboBox*>(editor)) {
-        // Enter moves on like Tab (in a pick list it takes the item, as there).
-        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
-        QApplication::sendEvent(editor ? editor : dbgData, &tab);
-        return true;
-    }
-    return false;
-}
-
-void TMainForm::ShowNewRow()
-{
-    const int row = m_listModel->CurrentRow();
-    const int column = m_listModel->ColumnOfField(m_controller->ListEditing().InsertColumn());
-    if (row < 0 || column < 0)
-        return;
-    dbgData->setFocus();
-    dbgData->setCurrentIndex(m_listModel->index(row, column));
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)
@@ -1151,24 +576,9 @@ void TMainForm::showEvent(QShowEvent* event)
             if (QScreen* screen = this->screen())
                 FitToScreen(screen->availableGeometry());
             m_controller->FormActivate(TGlobals::GetProductVersion());
-            RefreshGridToolbar();
+            m_controller->RefreshToolbar();
         });
     }
-}
-
-// --- The yield formula in the grid ---------------------------------------------------------------------
-
-// The list's grid shows the formula of each 24-hour yield (the Info field, far to the right) and
-// keeps the cow's column in place while it scrolls there.
-void TMainForm::ShowYieldInfoColumn()
-{
-    TField& info = m_controller->TestMilking().cdsData.Table().FieldByName(QStringLiteral("Info"));
-    if (!info.Visible()) {
-        info.SetVisible(true);
-        m_listModel->RefreshColumns();
-    }
-    if (!dbgData->findChild<TFrozenFirstColumn*>())
-        new TFrozenFirstColumn(dbgData);
 }
 
 // --- Barcodes ---------------------------------------------------------------------------------------
@@ -1184,17 +594,6 @@ void TMainForm::ConnectBarcodeControls()
     connect(pnlScan, &TRackView::nextRackClicked, this, [&rack] { rack.NextRack(); });
     connect(btnFake, &QPushButton::clicked, this, [&rack] { rack.Simulate(); });
 
-    m_controller->GridScan().SetView(this);
-    sbnReadBarCode->setToolTip(QStringLiteral("Starta streckkodsläsning"));
-    connect(sbnReadBarCode, &QToolButton::clicked, this, &TMainForm::ReadBarCodeClick);
-    connect(sbnEraseBarCode, &QToolButton::clicked, this, &TMainForm::EraseBarCodeClick);
-    connect(sbnAddTankSample, &QToolButton::clicked, this, &TMainForm::AddTankSampleClick);
-    // While reading, a move to another row (or a deleted row) puts the list back on the row
-    // waiting for a vial, once the move has settled.
-    connect(m_listModel, &TTableModel::CurrentRowChanged, this, [this] {
-        if (m_controller->GridScan().Reading())
-            QTimer::singleShot(0, this, [this] { m_controller->GridScan().KeepOnPendingRow(); });
-    });
     // A scanner's code left without its last digits is refused as soon as the pause is over.
     m_scannerPause = new QTimer(this);
     m_scannerPause->setObjectName(QStringLiteral("tmrScannerPause"));
@@ -1202,13 +601,6 @@ void TMainForm::ConnectBarcodeControls()
     m_scannerPause->setTimerType(Qt::PreciseTimer);
     m_scannerPause->setInterval(TScannerKeys::kPauseMsecs + 10);
     connect(m_scannerPause, &QTimer::timeout, this, [this] { m_controller->ScannerPaused(); });
-    m_gridBlink = new QTimer(this);
-    m_gridBlink->setObjectName(QStringLiteral("tmrGridBlink"));
-    m_gridBlink->setInterval(500);
-    connect(m_gridBlink, &QTimer::timeout, this, [this] {
-        m_gridBlinkRed = !m_gridBlinkRed;
-        m_listModel->RepaintAll();
-    });
 }
 
 bool TMainForm::BarcodeKey(QWidget* widget, QKeyEvent* key)
@@ -1225,7 +617,7 @@ bool TMainForm::BarcodeKey(QWidget* widget, QKeyEvent* key)
         scannerKey = TScannerKey::Char(text.front());
     else
         return false;
-    if (!m_controller->ScannerKeyTyped(m_workPanel, widget == edtBarCode, scannerKey))
+    if (!m_controller->ScannerKeyTyped(m_workPanel, widget == pnlGrid->BarcodeBox(), scannerKey))
         return false;
     m_scannerPause->start();
     return true;
@@ -1236,86 +628,9 @@ void TMainForm::ShowRackState(const TRackScanState& state)
     pnlScan->ShowState(state);
 }
 
-bool TMainForm::BarcodeCellRed(int row, const QString& field) const
-{
-    return m_gridBlinkRed && row == m_listModel->CurrentRow() && field == QStringLiteral("BarCode");
-}
-
-void TMainForm::ReadBarCodeClick(bool down)
-{
-    if (!down) {
-        m_controller->GridScan().Stop();
-        return;
-    }
-    if (!FinishGridEdit() || !m_controller->PostOpenEdit() || !m_controller->GridScan().Start())
-        sbnReadBarCode->setChecked(false);
-}
-
-void TMainForm::GridScanStarted()
-{
-    for (QToolButton* b : {sbnFind, sbnSort, sbnAddRow, sbnDeleteRow, sbnAddTankSample})
-        b->setEnabled(false);
-    sbnReadBarCode->setChecked(true);
-    sbnReadBarCode->setToolTip(QStringLiteral("Avsluta streckkodsläsning"));
-    edtBarCode->clear();
-    edtBarCode->setFocus();
-    ShowCursorRow();
-    const int row = m_listModel->CurrentRow();
-    const int column = m_listModel->ColumnOfField(QStringLiteral("BarCode"));
-    if (row >= 0 && column >= 0) {
-        m_showingCursorRow = true;
-        dbgData->setCurrentIndex(m_listModel->index(row, column));
-        m_showingCursorRow = false;
-    }
-    m_gridBlinkRed = false;
-    m_gridBlink->start();
-}
-
-void TMainForm::GridScanStopped()
-{
-    m_gridBlink->stop();
-    m_gridBlinkRed = false;
-    edtBarCode->clear();
-    sbnReadBarCode->setChecked(false);
-    sbnReadBarCode->setToolTip(QStringLiteral("Starta streckkodsläsning"));
-    m_listModel->RepaintAll();
-    if (dbgData->isVisible())
-        dbgData->setFocus();
-    RefreshGridToolbar();
-}
-
-void TMainForm::ShowBarcodeText(const QString& text)
-{
-    edtBarCode->setText(text);
-}
-
-void TMainForm::EraseBarCodeClick()
-{
-    if (!FinishGridEdit() || !m_controller->PostOpenEdit())
-        return;
-    if (m_controller->GridScan().EraseBarcode()) {
-        UpdateBarcodeButtons();
-        m_controller->UpdateSummary();
-    }
-}
-
-void TMainForm::AddTankSampleClick()
-{
-    dbgData->setFocus();
-    if (!FinishGridEdit() || !m_controller->PostOpenEdit() || !m_controller->GridScan().AddTankSample())
-        return;
-    // The new tank sample waits for its analysis code.
-    const int row = m_listModel->CurrentRow();
-    const int column = m_listModel->ColumnOfField(QStringLiteral("Code1"));
-    if (row >= 0 && column >= 0)
-        dbgData->setCurrentIndex(m_listModel->index(row, column));
-    UpdateRowButtons();
-    m_controller->UpdateSummary();
-}
-
 void TMainForm::ConnectStepActions()
 {
-    connect(sbnImportKk, &QToolButton::clicked, this, &TMainForm::ImportKkClick);
+    connect(pnlGrid, &TListPanel::importKkClicked, this, &TMainForm::ImportKkClick);
 }
 
 void TMainForm::InstallStepDialogs()
@@ -1348,33 +663,27 @@ void TMainForm::FocusHeaderBox(const QString& name)
         box->setFocus();
 }
 
+bool TMainForm::FinishGridEdit()
+{
+    return pnlGrid->FinishGridEdit();
+}
+
 void TMainForm::FocusGridCell(const QString& field)
 {
-    const int row = m_listModel->CurrentRow();
-    const int column = m_listModel->ColumnOfField(field);
-    dbgData->setFocus();
-    if (row >= 0 && column >= 0)
-        dbgData->setCurrentIndex(m_listModel->index(row, column));
+    pnlGrid->FocusGridCell(field);
 }
 
 void TMainForm::ShowToolbar(const TToolbarState& state)
 {
-    const std::pair<QToolButton*, bool> buttons[] = {
-        {sbnFind, state.find},
-        {sbnSort, state.sort},
-        {sbnAddRow, state.addRow},
-        {sbnDeleteRow, state.deleteRow},
-        {sbnAddTankSample, state.tankSample},
-        {sbnReadBarCode, state.readBarcodes},
-        {sbnEraseBarCode, state.eraseBarcode},
-        {sbnImportKk, state.importKk},
-        {sbnHighlightEditColumns, state.highlightEditColumns},
-    };
-    for (const auto& [button, enabled] : buttons)
-        button->setEnabled(enabled);
+    pnlGrid->ShowToolbar(state);
 }
 
 bool TMainForm::DetailsViewOn() const
 {
-    return sbnCalculationDetails->isChecked();
+    return pnlGrid->DetailsViewOn();
+}
+
+void TMainForm::ShowYieldInfoColumn()
+{
+    pnlGrid->ShowYieldInfoColumn();
 }

@@ -2,9 +2,9 @@
 
 #include "app/utils.h"
 #include "dataset/database_error.h"
+#include "register/barcode.h"
 #include "register/list_editing.h"
 #include "register/test_milking.h"
-#include "workflow/rack_scanner.h"
 
 using namespace Qt::StringLiterals;
 

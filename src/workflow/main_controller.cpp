@@ -5,6 +5,7 @@
 #include "app/start_news.h"
 #include "app/user_port.h"
 #include "app/utils.h"
+#include "register/barcode.h"
 #include "services/send_file.h"
 #include "workflow/test_milking_wizard.h"
 

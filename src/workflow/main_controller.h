@@ -40,7 +40,8 @@ public:
 
     TGlobals& Globals() { return m_globals; }
     TTestMilking& TestMilking() { return m_testMilking; }
-    TWizardStateMachine& Wizard() { return m_wizard; }
+    // The step counter: which step the user is on (not the steps' work).
+    TWizardStateMachine& StepCounter() { return m_wizard; }
     // The steps' work and checks.
     TTestMilkingWizard& Steps() { return *m_steps; }
     TMainView& View() { return m_view; }

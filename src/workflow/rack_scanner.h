@@ -1,5 +1,6 @@
 #pragma once
 
+#include "register/barcode.h"
 #include "register/scan_list.h"
 #include "workflow/scanner_keys.h"
 
@@ -8,34 +9,9 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 
 class TGlobals;
 class TTestMilking;
-
-// --- Barcodes of sample vials -----------------------------------------------------------------------
-
-// An eight-character EAN-8 barcode: characters 1 to 7 weighted 3, 1, 3, 1, ..., the check digit
-// (10 - weighted sum mod 10) mod 10 equals character 8.
-bool CheckBarcode(const QString& text);
-// The number stored for a vial: the integer value of characters 1 to 7.
-int BarcodeNumber(const QString& text);
-// The number of a barcode the scanner typed; none, after the error box "Fel checksumma på
-// streckkoden!", when its check digit is wrong, and after "Felaktig streckkod!" for the number 0
-// ("00000000"), which stands for no barcode.
-std::optional<int> CheckedBarcodeNumber(const QString& text);
-// "Streckkoden är redan använd!", followed by where the vial with that barcode stands when its
-// milking unit, rack and position are all known (above 0). Shown as an error box.
-void ReportBarcodeInUse(int milkingUnit, int rack, int position);
-// "Ofullständig streckkod!": a code ended (Enter, Tab, another character, a pause) before its
-// eighth digit. Shown as an error box.
-void ReportIncompleteBarcode();
-// The text of the "already used" box.
-QString BarcodeInUseText(int milkingUnit, int rack, int position);
-// Whether a barcode is stored already in the test milking, on a vial of the scan list or in a row
-// of the list: a barcode belongs to one vial only, whichever reader reads it. Reported with
-// ReportBarcodeInUse when so.
-bool BarcodeUsed(const TTestMilking& testMilking, int number);
 
 // --- The rack view ----------------------------------------------------------------------------------
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "register/barcode.h"
+
 #include <QChar>
 #include <QElapsedTimer>
 #include <QString>
@@ -47,7 +49,7 @@ private:
 class TScannerKeys
 {
 public:
-    static constexpr int kCodeLength = 8;
+    static constexpr int kCodeLength = kBarcodeLength;
     static constexpr int kPauseMsecs = 500;
 
     enum class TResult : std::uint8_t {

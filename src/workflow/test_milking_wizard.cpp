@@ -5,6 +5,7 @@
 #include "app/utils.h"
 #include "dataset/database_error.h"
 #include "platform/clock.h"
+#include "register/barcode.h"
 #include "register/list_editing.h"
 #include "register/listings.h"
 #include "register/milking_list_build.h"
@@ -14,7 +15,6 @@
 #include "register/yield_calculation.h"
 #include "workflow/event_data_import.h"
 #include "workflow/main_controller.h"
-#include "workflow/rack_scanner.h"
 #include "workflow/service_starts.h"
 
 #include <QHash>

@@ -140,7 +140,7 @@ TEST(RackViewForm, TwoHundredCodesAtScannerSpeed)
         Settle();
         EXPECT_EQ(f.port.PendingExpectations(), 0);
         EXPECT_TRUE(f.globals.ScanningDone);
-        EXPECT_EQ(f.form->Controller().Wizard().State(), 0) << "\"&Nästa >\" was not pressed";
+        EXPECT_EQ(f.form->Controller().StepCounter().State(), 0) << "\"&Nästa >\" was not pressed";
         EXPECT_EQ(QApplication::focusWidget(), next) << "Tab moved no focus";
         for (int n = 0; n < 200; ++n)
             ASSERT_EQ(samples[n].barCode, 1000001 + n) << n;
@@ -310,19 +310,32 @@ TEST(RackViewForm, TwoHundredCodesIntoTheGrid)
     }
 }
 
+// Counts the key presses that reach a control past the window's key filter.
+class TKeyPressCounter : public QObject
+{
+public:
+    int presses = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress)
+            ++presses;
+        return false;
+    }
+};
+
 TEST(RackViewForm, TheKeyPreviewSeesEachKeyOnce)
 {
-    // The herd boxes filter their keys (digits only) through the window; a key the preview lets
-    // through must still be seen once, and reach the box.
+    // The herd boxes filter their keys (digits only) through the window; a key no reader takes
+    // must still arrive once at the control, and reach the box.
     for (const char* name : {"edtIdBes", "edtIdFor", "btnNext"}) {
         SCOPED_TRACE(name);
         TRackForm f({1});
-        int seen = 0;
-        f.form->SetKeyPreview([&seen](QKeyEvent*) {
-            ++seen;
-            return false;
-        });
         QWidget* control = Find<QWidget>(*f.form, name);
+        TKeyPressCounter counter;
+        control->installEventFilter(&counter);
+        const int& seen = counter.presses;
         control->setFocus();
         Settle();
         QTest::keyClicks(control, u"12"_s);

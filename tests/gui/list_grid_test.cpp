@@ -303,10 +303,10 @@ TEST(ListGrid, LeavingTheGridPostsTheOpenRow)
     Settle();
     EXPECT_EQ(f.port.PendingExpectations(), 0);
     EXPECT_EQ(f.Data().State(), TDataSetState::Insert);
-    const std::uint8_t step = f.form->Controller().Wizard().State();
+    const std::uint8_t step = f.form->Controller().StepCounter().State();
     QTest::mouseClick(Find<QPushButton>(*f.form, "btnNext"), Qt::LeftButton);
     Settle();
-    EXPECT_EQ(f.form->Controller().Wizard().State(), step);
+    EXPECT_EQ(f.form->Controller().StepCounter().State(), step);
     EXPECT_EQ(f.Data().State(), TDataSetState::Insert);
     f.Data().Cancel();
 }

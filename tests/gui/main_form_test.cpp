@@ -148,7 +148,7 @@ TEST(MainForm, ResumesASavedList)
         TMainForm form(f.globals, false);
         form.show();
         Settle();
-        EXPECT_EQ(form.Controller().Wizard().State(), c.step);
+        EXPECT_EQ(form.Controller().StepCounter().State(), c.step);
         EXPECT_EQ(form.WorkPanel(), c.panel);
         EXPECT_EQ(Find<QLineEdit>(form, "edtIdFor")->text(), QStringLiteral("7"));
         EXPECT_EQ(Find<QLineEdit>(form, "edtIdBes")->text(), QStringLiteral("12345"));
@@ -208,7 +208,7 @@ TEST(MainForm, CloseQuestionInTheRackSteps)
         TMainForm form(f.globals, false);
         form.show();
         Settle();
-        form.Controller().Wizard().SetState(4);
+        form.Controller().StepCounter().SetState(4);
         f.port.Expect(c.question, TMsgDlgType::Confirmation, TMsgDlgBtn::Yes | TMsgDlgBtn::No, TMsgDlgBtn::No);
         Find<QPushButton>(form, "btnClose")->click();
         Settle();
@@ -232,7 +232,7 @@ TEST(MainForm, ClosingAfterTheSendStartsANewTestMilking)
         TMainForm form(f.globals, false);
         form.show();
         Settle();
-        form.Controller().Wizard().SetState(7);
+        form.Controller().StepCounter().SetState(7);
         EXPECT_TRUE(form.close());
     }
     EXPECT_FALSE(QFile::exists(DataFile(f.env, "data.xml")));
@@ -246,7 +246,7 @@ TEST(MainForm, ClosingAfterTheSendStartsANewTestMilking)
     TMainForm next(f.globals, false);
     next.show();
     Settle();
-    EXPECT_EQ(next.Controller().Wizard().State(), 0);
+    EXPECT_EQ(next.Controller().StepCounter().State(), 0);
     EXPECT_EQ(next.WorkPanel(), TWorkPanel::None);
 }
 
@@ -351,7 +351,7 @@ TEST(MainForm, HelpOpensTheBuiltManualAtTheStepsPage)
         form.show();
         Settle();
         const int step = rows > 0 ? 5 : 0;
-        ASSERT_EQ(form.Controller().Wizard().State(), step);
+        ASSERT_EQ(form.Controller().StepCounter().State(), step);
         Find<QPushButton>(form, "btnHelp")->click();
         ASSERT_EQ(f.port.Opened().size(), 1);
         const QUrl url(f.port.Opened().first());
@@ -719,7 +719,7 @@ TEST(MainForm, WizardMovesPostTheOpenEdit)
     TMainForm form(f.globals, false);
     form.show();
     Settle();
-    ASSERT_EQ(form.Controller().Wizard().State(), 1);
+    ASSERT_EQ(form.Controller().StepCounter().State(), 1);
     TCursor& data = form.Controller().TestMilking().cdsData;
 
     data.Append();
@@ -729,7 +729,7 @@ TEST(MainForm, WizardMovesPostTheOpenEdit)
     Find<QPushButton>(form, "btnBack")->click();
     Settle();
     EXPECT_EQ(f.port.PendingExpectations(), 0);
-    EXPECT_EQ(form.Controller().Wizard().State(), 1);
+    EXPECT_EQ(form.Controller().StepCounter().State(), 1);
     EXPECT_EQ(data.State(), TDataSetState::Insert);
 
     // The move posts the row; step 2 then finds no management system, asks the web API (a loopback
@@ -747,10 +747,10 @@ TEST(MainForm, WizardMovesPostTheOpenEdit)
     }
     EXPECT_EQ(data.State(), TDataSetState::Browse);
     EXPECT_EQ(data.RecordCount(), 3);
-    EXPECT_EQ(form.Controller().Wizard().State(), 1);
+    EXPECT_EQ(form.Controller().StepCounter().State(), 1);
     EXPECT_EQ(f.port.PendingExpectations(), 0);
 
-    form.Controller().Wizard().SetState(1);
+    form.Controller().StepCounter().SetState(1);
     data.Append();
     f.port.Expect(refused, TMsgDlgType::Error, TMsgDlgBtn::OK, TMsgDlgBtn::OK);
     {
@@ -1003,7 +1003,7 @@ TEST(MainForm, EnteringAnEmptyGridStartsARow)
     TMainForm form(f.globals, false);
     form.show();
     Settle();
-    form.Controller().Wizard().SetState(1);
+    form.Controller().StepCounter().SetState(1);
     Settle();
     auto* grid = Find<QTableView>(form, "dbgData");
     ASSERT_TRUE(grid->isVisible());

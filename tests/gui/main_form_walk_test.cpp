@@ -70,7 +70,7 @@ protected:
         Settle();
     }
 
-    static int Step(TMainForm& form) { return form.Controller().Wizard().State(); }
+    static int Step(TMainForm& form) { return form.Controller().StepCounter().State(); }
 
     // The window, shown and active, its steps opening the start actions instead of dialogs.
     std::unique_ptr<TMainForm> Open()

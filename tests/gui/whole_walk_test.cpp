@@ -71,7 +71,7 @@ protected:
         Find<QPushButton>(form, button)->click();
         Settle();
     }
-    static int Step(TMainForm& form) { return form.Controller().Wizard().State(); }
+    static int Step(TMainForm& form) { return form.Controller().StepCounter().State(); }
 
     TSimulator m_sim{{u"--user"_s, u"anna:"_s + kPassword}};
     TTestEnvironment m_env;

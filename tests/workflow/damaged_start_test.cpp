@@ -57,7 +57,7 @@ TEST(DamagedStart, TheStartGoesOnFromWhatCouldBeRead)
         EXPECT_EQ(f.port.PendingExpectations(), 0);
         EXPECT_EQ(TTestEnvironment::ReadFile(aside), damaged);
         EXPECT_FALSE(QFileInfo::exists(DataFile(f.env, name)));
-        EXPECT_EQ(f.Wizard().State(), c.state);
+        EXPECT_EQ(f.StepCounter().State(), c.state);
         EXPECT_EQ(f.Milking().cdsData.RecordCount(), c.listRows);
         EXPECT_EQ(f.Milking().cdsImpHull.RecordCount(), 0);
     }

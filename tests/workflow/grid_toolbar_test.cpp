@@ -2,6 +2,7 @@
 #include "app/user_port.h"
 #include "dataset/cursor.h"
 #include "dataset/table.h"
+#include "support/barcodes.h"
 #include "support/scripted_user_port.h"
 #include "support/test_env.h"
 #include "workflow/list_cell_hint.h"
@@ -127,14 +128,14 @@ TEST(ToolbarState, FollowsTheListWhenTheStepChanges)
     f.controller.FormCreate();
     f.controller.FormActivate(TGlobals::GetProductVersion());
     f.view.Header().testMilkingMode = 0;
-    f.SetRow({true, 1, false, true});  // waits for its vial
-    f.controller.Wizard().SetState(5); // as resumed
+    f.SetRow({true, 1, false, true});       // waits for its vial
+    f.controller.StepCounter().SetState(5); // as resumed
     f.controller.RefreshToolbar();
     ASSERT_TRUE(f.view.Toolbar().readBarcodes);
     f.port.Expect(u"Vill du avbryta och starta om från början?"_s, TMsgDlgType::Confirmation,
                   TMsgDlgBtn::Yes | TMsgDlgBtn::No, TMsgDlgBtn::Yes);
-    f.controller.Wizard().Back();
-    ASSERT_EQ(f.controller.Wizard().State(), 0);
+    f.controller.StepCounter().Back();
+    ASSERT_EQ(f.controller.StepCounter().State(), 0);
     EXPECT_TRUE(f.controller.TestMilking().PendingBarcodeView.IsEmpty());
     EXPECT_FALSE(f.view.Toolbar().readBarcodes);
     EXPECT_FALSE(f.view.Toolbar().eraseBarcode);
@@ -174,4 +175,46 @@ TEST(ListCellHint, ByColumnFromTheRow)
         SCOPED_TRACE(c.field);
         EXPECT_EQ(ListCellHint(QString::fromLatin1(c.field), record, c.showFormula), c.hint);
     }
+}
+
+// The one rule of which reader takes a scanner's key, for the window and the session alike: the
+// rack reader while the racks are shown, the grid's reader while the list is shown and its hidden
+// box has the focus, and after the last code its Enter or Tab wherever the focus went.
+TEST(ScannerKeyTyped, TheShownPanelAndTheFocusChooseTheReader)
+{
+    TControllerFixture f;
+    f.controller.ScannerClock().SetManual(true);
+    f.SetRow({true, 1, false, true}); // waits for its vial
+    ASSERT_TRUE(f.controller.GridScan().Start());
+    struct TKeyCase
+    {
+        const char* name;
+        TWorkPanel panel;
+        bool boxFocused;
+        bool taken;
+    };
+    const TKeyCase cases[] = {
+        {"no panel", TWorkPanel::None, true, false},
+        {"the racks, not reading", TWorkPanel::Scan, false, false},
+        {"the list, another control focused", TWorkPanel::Grid, false, false},
+        {"the list, the barcode box focused", TWorkPanel::Grid, true, true},
+    };
+    for (const TKeyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(f.controller.ScannerKeyTyped(c.panel, c.boxFocused, TScannerKey::Char(u'1')), c.taken);
+    }
+    // The digit the grid's reader took is no code once the pause is over.
+    f.port.Expect(u"Ofullständig streckkod!"_s, TMsgDlgType::Error, TMsgDlgBtn::OK, TMsgDlgBtn::OK);
+    f.controller.ScannerClock().Advance(TScannerKeys::kPauseMsecs);
+    f.controller.ScannerPaused();
+    EXPECT_EQ(f.port.PendingExpectations(), 0);
+    for (QChar digit : Ean8(2000001))
+        ASSERT_TRUE(f.controller.ScannerKeyTyped(TWorkPanel::Grid, true, TScannerKey::Char(digit)));
+    EXPECT_FALSE(f.controller.GridScan().Reading()) << "the only waiting row has its vial";
+    EXPECT_EQ(f.controller.TestMilking().cdsData.Value(u"BarCode"_s).AsInteger(), 2000001);
+    EXPECT_TRUE(f.controller.ScannerKeyTyped(TWorkPanel::Grid, false, TScannerKey::Enter()))
+        << "the Enter that ends the last code";
+    f.controller.ScannerClock().Advance(TScannerKeys::kPauseMsecs);
+    EXPECT_FALSE(f.controller.ScannerKeyTyped(TWorkPanel::Grid, false, TScannerKey::Enter())) << "after a pause";
+    EXPECT_FALSE(f.controller.ScannerKeyTyped(TWorkPanel::Grid, true, TScannerKey::Char(u'1')));
 }

@@ -1,4 +1,5 @@
 #include "app/globals.h"
+#include "register/barcode.h"
 #include "register/test_milking.h"
 #include "support/barcodes.h"
 #include "support/scripted_user_port.h"

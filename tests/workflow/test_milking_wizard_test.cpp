@@ -34,14 +34,14 @@ TEST(TestMilkingWizard, NextFromStepFourWaitsForTheLastVial)
     TWizardFixture f;
     f.Start();
     f.SetHeader(true, false);
-    f.Wizard().SetState(4);
+    f.StepCounter().SetState(4);
     f.port.Expect(S("Streckkodsläsning är inte avslutad!"), TMsgDlgType::Information, kOK, TMsgDlgBtn::OK);
-    f.Wizard().Next();
-    EXPECT_EQ(f.Wizard().State(), 4);
+    f.StepCounter().Next();
+    EXPECT_EQ(f.StepCounter().State(), 4);
 
     f.globals.ScanningDone = true;
-    f.Wizard().Next();
-    EXPECT_EQ(f.Wizard().State(), 5);
+    f.StepCounter().Next();
+    EXPECT_EQ(f.StepCounter().State(), 5);
     EXPECT_EQ(f.view.Instruction(), S("Komplettera med fler kor och eventuella tankprov"));
 }
 
@@ -82,11 +82,11 @@ TEST(TestMilkingWizard, BackAdjustsTheStepReached)
         if (c.scanList)
             f.Milking().NewScanList();
         f.AddRow(TListRow(7).Yield(20.0).Id(1));
-        f.Wizard().SetState(static_cast<std::uint8_t>(c.from));
+        f.StepCounter().SetState(static_cast<std::uint8_t>(c.from));
         if (!c.question.isEmpty())
             f.port.Expect(c.question, TMsgDlgType::Confirmation, kYesNo, c.answer);
-        f.Wizard().Back();
-        EXPECT_EQ(f.Wizard().State(), c.expected);
+        f.StepCounter().Back();
+        EXPECT_EQ(f.StepCounter().State(), c.expected);
         EXPECT_EQ(f.Milking().cdsData.IsEmpty(), c.expected == 0) << "step 0 empties the tables";
         EXPECT_EQ(f.controller->RackScanner().Marking(), c.expected == 3) << "step 3 sets the racks up for marking";
         EXPECT_EQ(f.view.Panels().step, c.expected);
@@ -106,10 +106,10 @@ TEST(TestMilkingWizard, BackToTheRacksRemovesTheBuiltRows)
         f.AddRow(TListRow(9).Pos(2).Yield(22.0).Id(3).Built());
         f.Milking().SetFirstScanLastId(2);
         f.globals.ScanningDone = done;
-        f.Wizard().SetState(5);
+        f.StepCounter().SetState(5);
         f.port.Expect(S("Vill du avbryta inmatning?"), TMsgDlgType::Confirmation, kYesNo, TMsgDlgBtn::Yes);
-        f.Wizard().Back();
-        EXPECT_EQ(f.Wizard().State(), 4);
+        f.StepCounter().Back();
+        EXPECT_EQ(f.StepCounter().State(), 4);
         EXPECT_EQ(f.Milking().cdsData.RecordCount(), 1);
         EXPECT_EQ(f.view.Instruction(), done ? S("Streckkodsläsning är klar") : S("Läs streckkoder"));
         EXPECT_EQ(f.view.Panels().workPanel, TWorkPanel::Scan);
@@ -130,10 +130,10 @@ TEST(TestMilkingWizard, BackToTheRacksKeepsTheRowsTypedAfterTheBuild)
     f.AddRow(TListRow(300).Yield(18.0).Id(3)); // typed in step 5
     f.Milking().SetFirstScanLastId(1);
     ASSERT_TRUE(f.Milking().SaveMilkingList());
-    f.Wizard().SetState(5);
+    f.StepCounter().SetState(5);
     f.port.Expect(S("Vill du avbryta inmatning?"), TMsgDlgType::Confirmation, kYesNo, TMsgDlgBtn::Yes);
-    f.Wizard().Back();
-    EXPECT_EQ(f.Wizard().State(), 4);
+    f.StepCounter().Back();
+    EXPECT_EQ(f.StepCounter().State(), 4);
     TTestMilking saved;
     ASSERT_TRUE(saved.LoadMilkingList());
     EXPECT_EQ(saved.cdsData.RecordCount(), 1);
@@ -158,9 +158,9 @@ TEST(TestMilkingWizard, StepFourWithEveryVialEmptyIsDone)
         samples.append(s);
     }
     f.Milking().RackList() = BuildRackList(samples);
-    f.Wizard().SetState(3);
-    f.Wizard().Next();
-    EXPECT_EQ(f.Wizard().State(), 4);
+    f.StepCounter().SetState(3);
+    f.StepCounter().Next();
+    EXPECT_EQ(f.StepCounter().State(), 4);
     EXPECT_TRUE(f.globals.ScanningDone);
     EXPECT_FALSE(f.controller->RackScanner().Reading());
     EXPECT_EQ(f.view.Instruction(), S("Streckkodsläsning är klar"));
@@ -199,9 +199,9 @@ TEST(TestMilkingWizard, StepTwoFallsBack)
         if (c.failure == NoPeriodData)
             f.port.Expect(S("Provmjölkningsdata saknas. Välj ett annat provmjölkningsdatum!"), TMsgDlgType::Information,
                           kOK, TMsgDlgBtn::OK);
-        f.Wizard().SetState(c.after ? 0 : 1);
-        f.Wizard().Next();
-        EXPECT_EQ(f.Wizard().State(), c.expected);
+        f.StepCounter().SetState(c.after ? 0 : 1);
+        f.StepCounter().Next();
+        EXPECT_EQ(f.StepCounter().State(), c.expected);
         EXPECT_EQ(f.fetch->calls, c.failure == Cancelled ? 0 : 1);
         EXPECT_EQ(f.port.BusyDepth(), 0) << "the hourglass goes on every way out";
         if (c.expected == 1) {
@@ -218,7 +218,7 @@ TEST(TestMilkingWizard, TheTypedRowsAreSavedBeforeTheFetch)
     f.Start();
     f.SetHeader(true, false);
     f.AddRow(TListRow(300).Yield(18.0).Id(1));
-    f.Wizard().SetState(1);
+    f.StepCounter().SetState(1);
     int savedRows = -1;
     f.fetch->result = false;
     f.fetch->fill = [&savedRows] {
@@ -227,8 +227,8 @@ TEST(TestMilkingWizard, TheTypedRowsAreSavedBeforeTheFetch)
         savedRows = saved.cdsData.RecordCount();
     };
     f.port.Expect(kDateQuestion, TMsgDlgType::Confirmation, TMsgDlgBtn::OK | TMsgDlgBtn::Cancel, TMsgDlgBtn::OK);
-    f.Wizard().Next();
-    EXPECT_EQ(f.Wizard().State(), 1);
+    f.StepCounter().Next();
+    EXPECT_EQ(f.StepCounter().State(), 1);
     EXPECT_EQ(savedRows, 1);
 }
 
@@ -254,11 +254,11 @@ TEST(TestMilkingWizard, AVialOutsideItsRackEndsTheProgram)
         mlk.Post();
     };
     f.port.Expect(kDateQuestion, TMsgDlgType::Confirmation, TMsgDlgBtn::OK | TMsgDlgBtn::Cancel, TMsgDlgBtn::OK);
-    f.Wizard().Next();
+    f.StepCounter().Next();
     ASSERT_EQ(f.port.TextWindows().size(), 1);
     EXPECT_EQ(f.port.TextWindows().first().caption, S("Allvarliga fel"));
     EXPECT_TRUE(f.view.Closed());
-    EXPECT_EQ(f.Wizard().State(), 0);
+    EXPECT_EQ(f.StepCounter().State(), 0);
 }
 
 // A test without analysis: 0 -> 2 -> 5 -> 6 -> 7; a failed send stays in 5 with the list as it was.
@@ -273,8 +273,8 @@ TEST(TestMilkingWizard, WithoutAnalysisFromTheHeaderToTheSend)
             f.AddAverage(12, QDate(2024, 3, 15), 25.0);
             f.AddAverage(13, QDate(2024, 3, 15), 31.5);
         };
-        f.Wizard().Next();
-        ASSERT_EQ(f.Wizard().State(), 5);
+        f.StepCounter().Next();
+        ASSERT_EQ(f.StepCounter().State(), 5);
         EXPECT_EQ(f.Milking().cdsData.RecordCount(), 2);
         EXPECT_TRUE(f.view.Panels().importKkEnabled);
 
@@ -283,8 +283,8 @@ TEST(TestMilkingWizard, WithoutAnalysisFromTheHeaderToTheSend)
                       TMsgDlgType::Confirmation, kYesNoCancel, TMsgDlgBtn::No);
         f.port.Expect(S("Är alla sinkor, sjuka kor och amkor rapporterade?"), TMsgDlgType::Confirmation, kYesNo,
                       TMsgDlgBtn::Yes);
-        f.Wizard().Next();
-        EXPECT_EQ(f.Wizard().State(), sent ? 7 : 5);
+        f.StepCounter().Next();
+        EXPECT_EQ(f.StepCounter().State(), sent ? 7 : 5);
         EXPECT_EQ(f.send->calls, 1);
         EXPECT_EQ(f.Milking().cdsData.RecordCount(), 2);
         EXPECT_EQ(f.view.Instruction(),
@@ -309,13 +309,13 @@ TEST(TestMilkingWizard, ListDumpOfTestMode)
         f.SetHeader(false, true);
         f.AddRow(TListRow(7).Yield(20.0).Id(1));
         f.send->result = c.sent;
-        f.Wizard().SetState(5);
+        f.StepCounter().SetState(5);
         f.port.Expect(S("Du bör kontrollera listan mot kokontrollen innan du fortsätter.\r\rVill du kontrollera nu?"),
                       TMsgDlgType::Confirmation, kYesNoCancel, TMsgDlgBtn::No);
         f.port.Expect(S("Är alla sinkor, sjuka kor och amkor rapporterade?"), TMsgDlgType::Confirmation, kYesNo,
                       TMsgDlgBtn::Yes);
-        f.Wizard().Next();
-        EXPECT_EQ(f.Wizard().State(), c.sent ? 7 : 5);
+        f.StepCounter().Next();
+        EXPECT_EQ(f.StepCounter().State(), c.sent ? 7 : 5);
         EXPECT_EQ(QFileInfo::exists(f.env.DataFolder() + S("/data.txt")), c.testMode && c.sent);
     }
 }
@@ -327,11 +327,11 @@ TEST(TestMilkingWizard, SuggestedCheckKeepsTheStep)
     f.Start();
     f.SetHeader(false, true);
     f.AddRow(TListRow(7).Yield(20.0).Id(1));
-    f.Wizard().SetState(5);
+    f.StepCounter().SetState(5);
     f.port.Expect(S("Du bör kontrollera listan mot kokontrollen innan du fortsätter.\r\rVill du kontrollera nu?"),
                   TMsgDlgType::Confirmation, kYesNoCancel, TMsgDlgBtn::Yes);
-    f.Wizard().Next();
-    EXPECT_EQ(f.Wizard().State(), 5);
+    f.StepCounter().Next();
+    EXPECT_EQ(f.StepCounter().State(), 5);
     EXPECT_EQ(f.kk->calls, 1);
     EXPECT_EQ(f.send->calls, 0);
 }
@@ -566,10 +566,10 @@ TEST(TestMilkingWizard, ATestDateAfterTodayIsRefused)
         f.Start();
         f.SetHeader(true, false);
         f.view.Header().testDate = QDate(2024, 3, 16);
-        f.Wizard().SetState(static_cast<std::uint8_t>(step));
+        f.StepCounter().SetState(static_cast<std::uint8_t>(step));
         f.port.Expect(refused, TMsgDlgType::Information, kOK, TMsgDlgBtn::OK);
-        f.Wizard().Next();
-        EXPECT_EQ(f.Wizard().State(), step);
+        f.StepCounter().Next();
+        EXPECT_EQ(f.StepCounter().State(), step);
         EXPECT_EQ(f.view.Focus(), S("daeTestDate"));
         EXPECT_EQ(f.fetch->calls, 0);
     }
@@ -577,8 +577,8 @@ TEST(TestMilkingWizard, ATestDateAfterTodayIsRefused)
         TWizardFixture f;
         f.Start();
         f.SetHeader(true, false); // 2024-03-15
-        f.Wizard().Next();
-        EXPECT_EQ(f.Wizard().State(), 1);
+        f.StepCounter().Next();
+        EXPECT_EQ(f.StepCounter().State(), 1);
 
         f.view.Header().testDate = QDate(2024, 3, 16);
         f.port.Expect(refused, TMsgDlgType::Information, kOK, TMsgDlgBtn::OK);
@@ -616,8 +616,8 @@ TEST(TestMilkingWizard, TheDateBoxShowsTheEndOfTheTestPeriod)
             }
         }
     };
-    f.Wizard().Next();
-    EXPECT_EQ(f.Wizard().State(), 5);
+    f.StepCounter().Next();
+    EXPECT_EQ(f.StepCounter().State(), 5);
     EXPECT_EQ(f.view.Header().testDate, QDate(2024, 3, 15));
     EXPECT_TRUE(f.view.HomeConsumptionEnabled(1));
     EXPECT_EQ(f.view.Header().hfMan1, 2);

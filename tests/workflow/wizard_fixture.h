@@ -192,7 +192,7 @@ public:
         mlk.Post();
     }
 
-    TWizardStateMachine& Wizard() { return controller->Wizard(); }
+    TWizardStateMachine& StepCounter() { return controller->StepCounter(); }
     TTestMilkingWizard& Steps() { return controller->Steps(); }
     TTestMilking& Milking() { return controller->TestMilking(); }
 

@@ -165,7 +165,7 @@ bool TSession::Header(const QStringList& words, QString* why)
     for (const QString& word : words) {
         const QString key = word.section(u'=', 0, 0);
         const QString value = word.section(u'=', 1);
-        const TPanelState panels = m_controller->PanelState(m_controller->Wizard().State());
+        const TPanelState panels = m_controller->PanelState(m_controller->StepCounter().State());
         bool ok = true;
         if (key == u"herd"_s) {
             // The two boxes' texts, each as the box would hold it.
@@ -227,13 +227,13 @@ bool TSession::Header(const QStringList& words, QString* why)
         }
     }
     // The window's header boxes show what was set; the panels follow the kind.
-    m_controller->ShowPanels(m_controller->Wizard().State());
+    m_controller->ShowPanels(m_controller->StepCounter().State());
     return true;
 }
 
 bool TSession::Press(bool next, QString* why)
 {
-    const TPanelState panels = m_controller->PanelState(m_controller->Wizard().State());
+    const TPanelState panels = m_controller->PanelState(m_controller->StepCounter().State());
     if (next ? !panels.nextEnabled : !panels.backEnabled) {
         *why = (next ? u"\"&Nästa >\""_s : u"\"< &Tillbaka\""_s) + u" is disabled in this step"_s;
         return false;

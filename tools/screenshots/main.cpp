@@ -449,7 +449,7 @@ bool SaveDemoWalk(const QString& folder, const QString& root)
     ok &= SaveModal<QDialog>(
         [&] { next->click(); }, folder, QStringLiteral("event_fetch_dialog.png"),
         [](QDialog* fetch) { fetch->findChild<QPushButton*>(QStringLiteral("bbnStart"))->click(); });
-    if (form.Controller().Wizard().State() != TMainController::stMarkEmpty) {
+    if (form.Controller().StepCounter().State() != TMainController::stMarkEmpty) {
         std::cout << "FAILED the demo fetch did not reach step 3" << std::endl;
         return false;
     }
@@ -465,7 +465,7 @@ bool SaveDemoWalk(const QString& folder, const QString& root)
     for (int i = 0; i < 200 && !globals.ScanningDone; ++i)
         simulate->click();
     next->click();
-    if (form.Controller().Wizard().State() != TMainController::stComplete) {
+    if (form.Controller().StepCounter().State() != TMainController::stComplete) {
         std::cout << "FAILED the demo did not reach step 5" << std::endl;
         return false;
     }

@@ -1,0 +1,79 @@
+#include "register/barcode.h"
+
+#include "app/utils.h"
+#include "register/test_milking.h"
+
+using namespace Qt::StringLiterals;
+
+bool CheckBarcode(const QString& text)
+{
+    if (text.size() != kBarcodeLength)
+        return false;
+    int sum = 0;
+    for (int i = 0; i < kBarcodeLength; ++i) {
+        if (!text.at(i).isDigit())
+            return false;
+        if (i < kBarcodeLength - 1)
+            sum += text.at(i).digitValue() * (i % 2 == 0 ? 3 : 1);
+    }
+    return (10 - sum % 10) % 10 == text.at(kBarcodeLength - 1).digitValue();
+}
+
+int BarcodeNumber(const QString& text)
+{
+    return text.left(kBarcodeLength - 1).toInt();
+}
+
+std::optional<int> CheckedBarcodeNumber(const QString& text)
+{
+    if (!CheckBarcode(text)) {
+        ShowMessageDialog(u"Fel checksumma på streckkoden!"_s, TMsgDlgType::Error, TMsgDlgBtn::OK);
+        return std::nullopt;
+    }
+    // 0 stands for "no barcode" in the scan list: "00000000" is no vial's code.
+    if (BarcodeNumber(text) == 0) {
+        ShowMessageDialog(u"Felaktig streckkod!"_s, TMsgDlgType::Error, TMsgDlgBtn::OK);
+        return std::nullopt;
+    }
+    return BarcodeNumber(text);
+}
+
+void ReportIncompleteBarcode()
+{
+    ShowMessageDialog(u"Ofullständig streckkod!"_s, TMsgDlgType::Error, TMsgDlgBtn::OK);
+}
+
+QString BarcodeInUseText(int milkingUnit, int rack, int position)
+{
+    QString text = u"Streckkoden är redan använd!"_s;
+    if (milkingUnit > 0 && rack > 0 && position > 0)
+        text += u"\r\rEnhet %1 kassett %2 position %3"_s.arg(milkingUnit).arg(rack).arg(position);
+    return text;
+}
+
+void ReportBarcodeInUse(int milkingUnit, int rack, int position)
+{
+    ShowMessageDialog(BarcodeInUseText(milkingUnit, rack, position), TMsgDlgType::Error, TMsgDlgBtn::OK);
+}
+
+bool BarcodeUsed(const TTestMilking& testMilking, int number)
+{
+    if (const TScanList* samples = testMilking.ScanList()) {
+        for (const TScanSample& sample : *samples) {
+            if (sample.barCode == number) {
+                ReportBarcodeInUse(sample.milkingUnit, sample.rack, sample.position);
+                return true;
+            }
+        }
+    }
+    TCursor rows(testMilking.cdsData.TablePtr());
+    rows.SetIndexName(u"BarCode"_s);
+    if (!rows.FindKey({TValue::FromInteger(number)}))
+        return false;
+    const auto integer = [&rows](const QString& field) {
+        const TValue value = rows.Value(field);
+        return value.IsNull() ? 0 : static_cast<int>(value.AsInteger());
+    };
+    ReportBarcodeInUse(integer(u"MilkingUnit"_s), integer(u"Rack"_s), integer(u"Position"_s));
+    return true;
+}
