@@ -4,6 +4,7 @@
 #include "dataset/table_model.h"
 #include "gui/main_form.h"
 #include "register/test_milking.h"
+#include "support/grid_column.h"
 #include "support/scripted_user_port.h"
 #include "support/test_env.h"
 #include "widget_helpers.h"
@@ -72,12 +73,10 @@ struct TGridFixture
 
     int Column(const char* field) const
     {
-        const QAbstractItemModel* model = grid->model();
-        for (int c = 0; c < model->columnCount(); ++c) {
-            if (model->headerData(c, Qt::Horizontal, TTableModel::FieldNameRole).toString() == QLatin1String(field))
-                return c;
-        }
-        throw std::logic_error(std::string("no column ") + field);
+        const int column = GridColumn(grid->model(), QLatin1String(field));
+        if (column < 0)
+            throw std::logic_error(std::string("no column ") + field);
+        return column;
     }
 
     // Moves the mouse over the grid's viewport and returns the grid's hint after the move.

@@ -8,6 +8,7 @@
 #include "platform/ini_file.h"
 #include "register/test_milking.h"
 #include "services/api_proxy_service.h"
+#include "support/grid_column.h"
 #include "support/offscreen_screens.h"
 #include "support/qt_print.h"
 #include "support/scripted_user_port.h"
@@ -787,11 +788,10 @@ TEST(MainForm, TheGridEditsByTheListRules)
     auto* grid = Find<QTableView>(form, "dbgData");
     const QAbstractItemModel* model = grid->model();
     const auto editable = [model](int row, const QString& field) {
-        for (int c = 0; c < model->columnCount(); ++c) {
-            if (model->headerData(c, Qt::Horizontal, TTableModel::FieldNameRole).toString() == field)
-                return bool(model->flags(model->index(row, c)) & Qt::ItemIsEditable);
-        }
-        throw std::logic_error("no such column");
+        const int c = GridColumn(model, field);
+        if (c < 0)
+            throw std::logic_error("no such column");
+        return bool(model->flags(model->index(row, c)) & Qt::ItemIsEditable);
     };
     EXPECT_TRUE(editable(0, QStringLiteral("Code2")));
     EXPECT_FALSE(editable(0, QStringLiteral("Yield")));
@@ -844,14 +844,10 @@ TEST(MainForm, RowsAreDeletedAndAddedFromTheToolbar)
     ASSERT_EQ(grid->model()->rowCount(), 2);
     for (int row = 0; row < 2; ++row) {
         const QAbstractItemModel* model = grid->model();
-        for (int c = 0; c < model->columnCount(); ++c) {
-            const QString field = model->headerData(c, Qt::Horizontal, TTableModel::FieldNameRole).toString();
-            if (field == QStringLiteral("Milkings")) {
-                EXPECT_EQ(model->index(row, c).data().toString(), QStringLiteral("2"));
-            } else if (field == QStringLiteral("Position")) {
-                EXPECT_EQ(model->index(row, c).data().toString(), row == 0 ? QStringLiteral("1") : QStringLiteral("3"));
-            }
-        }
+        EXPECT_EQ(model->index(row, GridColumn(model, QStringLiteral("Milkings"))).data().toString(),
+                  QStringLiteral("2"));
+        EXPECT_EQ(model->index(row, GridColumn(model, QStringLiteral("Position"))).data().toString(),
+                  row == 0 ? QStringLiteral("1") : QStringLiteral("3"));
     }
 
     QTest::mouseClick(Find<QToolButton>(form, "sbnAddRow"), Qt::LeftButton);
@@ -886,12 +882,7 @@ TEST(MainForm, CodesAreChosenInThePickLists)
     Settle();
     auto* grid = Find<QTableView>(form, "dbgData");
     TCursor& data = form.Controller().TestMilking().cdsData;
-    int code1Column = -1;
-    for (int c = 0; c < grid->model()->columnCount(); ++c) {
-        if (grid->model()->headerData(c, Qt::Horizontal, TTableModel::FieldNameRole).toString()
-            == QStringLiteral("Code1"))
-            code1Column = c;
-    }
+    const int code1Column = GridColumn(grid->model(), QStringLiteral("Code1"));
     ASSERT_GE(code1Column, 0);
     const QModelIndex cell = grid->model()->index(0, code1Column);
 
@@ -963,11 +954,7 @@ TEST(MainForm, NewRowsFromTheKeyboard)
         Settle();
         auto* grid = Find<QTableView>(form, "dbgData");
         const QAbstractItemModel* model = grid->model();
-        int code2 = -1;
-        for (int c = 0; c < model->columnCount(); ++c) {
-            if (model->headerData(c, Qt::Horizontal, TTableModel::FieldNameRole).toString() == QStringLiteral("Code2"))
-                code2 = c;
-        }
+        const int code2 = GridColumn(model, QStringLiteral("Code2"));
         grid->setFocus();
         grid->setCurrentIndex(model->index(0, code2));
         Settle();

@@ -10,9 +10,11 @@
 #include "platform/ini_file.h"
 #include "register/test_milking.h"
 #include "support/barcodes.h"
+#include "support/grid_column.h"
 #include "support/qt_print.h"
 #include "support/scripted_user_port.h"
 #include "support/test_env.h"
+#include "support/test_strings.h"
 #include "widget_helpers.h"
 #include "workflow/event_data_import.h"
 #include "workflow/main_controller.h"
@@ -30,11 +32,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString S(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 const QString kDateQuestion = S("Provmjölkningsdatum ska lämnas blankt eller sättas\rtill datumet när "
                                 "provmjölkningen avslutades!\r\rVill du fortsätta?");
@@ -99,12 +96,7 @@ protected:
     // Whether the list's grid shows a column of the field.
     static bool GridShows(TMainForm& form, const char* field)
     {
-        const QAbstractItemModel* model = Find<QTableView>(form, "dbgData")->model();
-        for (int c = 0; c < model->columnCount(); ++c) {
-            if (model->headerData(c, Qt::Horizontal, TTableModel::FieldNameRole).toString() == S(field))
-                return true;
-        }
-        return false;
+        return GridColumn(Find<QTableView>(form, "dbgData")->model(), S(field)) >= 0;
     }
 
     // After the build of step 5 in 24-hour mode the grid shows the formula of each yield; scrolled

@@ -4,6 +4,7 @@
 #include "mansys/adis_scan.h"
 #include "mansys/handler_set.h"
 #include "support/qt_print.h"
+#include "support/test_strings.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,11 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString S(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 const char* kDh = "DH9900010000000008000900002080";
 const char* kVh = "VH990001DD      2000    ";
@@ -90,7 +86,7 @@ TEST(AdisRobustness, ForeignDictionaryFile)
 {
     const QString path = QStringLiteral(DRAVIK_SHARED_REFERENCE_DIR "/adis-lkv-dictionary-2013.ads");
     if (!QFile::exists(path))
-        GTEST_SKIP() << "reference file not present: " << path.toStdString();
+        GTEST_SKIP() << "reads a file from outside the repository, which is not present: " << path.toStdString();
 
     QStringList lines;
     QString error;

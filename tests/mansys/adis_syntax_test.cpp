@@ -3,6 +3,7 @@
 #include "mansys/adis_syntax.h"
 #include "platform/day_count.h"
 #include "support/qt_print.h"
+#include "support/test_strings.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,11 +12,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString S(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 TEST(AdisLines, LineCodesAndEntityNumbers)
 {

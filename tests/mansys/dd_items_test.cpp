@@ -3,15 +3,11 @@
 
 #include "mansys/dd_items.h"
 #include "support/qt_print.h"
+#include "support/test_strings.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-QString S(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 TEST(DDItems, NormaliseBirthId)
 {

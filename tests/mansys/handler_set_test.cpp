@@ -8,6 +8,7 @@
 #include "platform/day_count.h"
 #include "platform/version_info.h"
 #include "support/qt_print.h"
+#include "support/test_strings.h"
 
 #include <QFile>
 
@@ -16,11 +17,6 @@
 #include <vector>
 
 namespace {
-
-QString S(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 // A definition line of every element of the handler that has an element number.
 QString FullDefinition(const TDDHandelsItems& handler)

@@ -13,6 +13,7 @@
 #include "support/qt_print.h"
 #include "support/scripted_user_port.h"
 #include "support/test_env.h"
+#include "support/test_strings.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,11 +23,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString S(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 QString DataFile(const char* name)
 {
@@ -616,7 +612,7 @@ TEST_F(ManSysImport, PublicDictionaryFileImportsNothing)
 {
     const QString reference = QStringLiteral(DRAVIK_SHARED_REFERENCE_DIR "/adis-lkv-dictionary-2013.ads");
     if (!QFileInfo::exists(reference))
-        GTEST_SKIP() << "reference file not present: " << reference.toStdString();
+        GTEST_SKIP() << "reads a file from outside the repository, which is not present: " << reference.toStdString();
     EXPECT_FALSE(Import(reference));
     EXPECT_EQ(m_manSys->ResultLines(), QStringList({S("Inga poster inlästa")}));
     EXPECT_EQ(ErrorFile(), HeaderLines() + QStringList({S("ZN")}));

@@ -581,17 +581,54 @@ TEST_F(TestMilking, ClearAllTablesEmptiesEveryTableButNoFile)
 
 // --- Summary counts ---------------------------------------------------------------------------------
 
-TEST(TestMilkingSummary, FiltersOfTheCountKinds)
+// Which rows each count kind keeps: 1 cows, 2 cows with a vial position (sampled in the robots),
+// 3 cows with a yield, 4 cows with a yield and no position (sampled otherwise), 5 read vials (tank
+// samples too), 6 dry cows (Code1 2), 7 nurse cows (code 4 in either code), 8 the other cows
+// without a yield.
+TEST_F(TestMilking, SummaryKindsKeepTheirRows)
 {
-    EXPECT_EQ(TTestMilking::SummaryFilter(1), u"CowId <= 9999"_s);
-    EXPECT_EQ(TTestMilking::SummaryFilter(4), u"CowId <= 9999 AND AverageYield <> NULL AND Position = NULL"_s);
-    EXPECT_EQ(TTestMilking::SummaryFilter(5), u"BarCode <> NULL"_s);
-    EXPECT_EQ(TTestMilking::SummaryFilter(6), u"CowId <= 9999 AND (Code1 <> NULL AND Code1 = 2)"_s);
-    EXPECT_EQ(TTestMilking::SummaryFilter(7),
-              u"CowId <= 9999 AND ((Code1 <> NULL AND Code1 = 4) OR (Code2 <> NULL AND Code2 = 4))"_s);
-    EXPECT_EQ(TTestMilking::SummaryFilter(8),
-              u"CowId <= 9999 AND AverageYield = NULL AND NOT (Code1 <> NULL AND Code1 = 2) AND NOT "
-              "((Code1 <> NULL AND Code1 = 4) OR (Code2 <> NULL AND Code2 = 4))"_s);
+    struct TCase
+    {
+        const char* what;
+        qint64 cow;
+        TValue position, averageYield, barCode, code1, code2;
+        std::vector<int> kinds;
+    };
+    const TValue none;
+    const TCase cases[] = {
+        {"cow without anything", 3, none, none, none, none, none, {1, 8}},
+        {"sampled in the robots", 3, Int(7), Num(20), Int(1000001), none, none, {1, 2, 3, 5}},
+        {"position, no yield", 3, Int(7), none, none, none, none, {1, 2, 8}},
+        {"yield, no position", 3, none, Num(18.5), none, none, none, {1, 3, 4}},
+        {"zero yield", 3, none, Num(0), none, none, none, {1, 3, 4}},
+        {"dry", 3, none, none, none, Int(2), none, {1, 6}},
+        {"dry with a yield", 3, none, Num(2), none, Int(2), none, {1, 3, 4, 6}},
+        {"dry-off code in code 2", 3, none, none, none, none, Int(2), {1, 8}},
+        {"nurse cow by code 1", 3, none, none, none, Int(4), none, {1, 7}},
+        {"nurse cow by code 2", 3, none, none, none, Int(5), Int(4), {1, 7}},
+        {"nurse cow with a yield", 3, none, Num(9), none, none, Int(4), {1, 3, 4, 7}},
+        {"other code", 3, none, none, none, Int(5), none, {1, 8}},
+        {"last cow number", 9999, none, none, none, none, none, {1, 8}},
+        {"tank sample T1 read", 10001, none, none, Int(1000003), none, none, {5}},
+        {"tank sample T2 with yield and position", 10002, Int(1), Num(20), none, Int(2), Int(4), {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        tm.ClearAllTables();
+        AddRow(tm.cdsData,
+               {{"CowId", Int(c.cow)},
+                {"Position", c.position},
+                {"AverageYield", c.averageYield},
+                {"BarCode", c.barCode},
+                {"Code1", c.code1},
+                {"Code2", c.code2}});
+        std::vector<int> kept;
+        for (int kind = 1; kind <= 8; ++kind) {
+            if (tm.CountRows(TTestMilking::SummaryFilter(kind)) == 1)
+                kept.push_back(kind);
+        }
+        EXPECT_EQ(kept, c.kinds);
+    }
     EXPECT_EQ(TTestMilking::SummaryFilter(0), QString());
     EXPECT_EQ(TTestMilking::SummaryFilter(9), QString());
 }
@@ -682,6 +719,12 @@ TEST_F(TestMilking, PendingBarcodeViewShowsTheRowsThatWaitForAVial)
         {"production disturbance", none, Num(20), Int(5), none, true},
         {"nurse cow in code 2", none, Num(20), none, Int(4), false},
         {"cow card in code 2", none, Num(20), Int(9), Int(6), true},
+        {"no yield, PCR analysis, barcode read", Int(1234567), none, Int(31), none, false},
+        {"no yield, PCR analysis in code 2", none, none, none, Int(31), false},
+        {"no yield, other code", none, none, Int(5), none, false},
+        {"no yield, tank analysis, nurse cow in code 2", none, none, Int(44), Int(4), false},
+        {"yield, dry-off in code 2", none, Num(20), none, Int(2), true},
+        {"zero yield", none, Num(0), none, none, true},
     };
     std::vector<qint64> expected;
     qint64 cow = 1;
@@ -696,9 +739,6 @@ TEST_F(TestMilking, PendingBarcodeViewShowsTheRowsThatWaitForAVial)
             expected.push_back(cow);
         ++cow;
     }
-    EXPECT_EQ(TTestMilking::PendingBarcodeFilter(),
-              u"BarCode = Null and (Code1 = Null or (Code1 <> 2 and Code1 <> 4 and Code1 <> 20)) and (Code2 = Null or "
-              "(Code2 <> 4)) and ((AverageYield <> Null) or Code1 = 31 or Code1 = 44 or Code1 = 48)"_s);
     EXPECT_EQ(Column(tm.PendingBarcodeView, "CowId"), expected);
 
     // A barcode read into the first pending row takes it out of the view.

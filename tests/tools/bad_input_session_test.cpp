@@ -12,6 +12,7 @@
 #include "session_fixture.h"
 #include "sim_process.h"
 #include "support/test_env.h"
+#include "support/test_strings.h"
 #include "tool_runner.h"
 
 #include <QDir>
@@ -25,11 +26,6 @@
 #include <memory>
 
 namespace {
-
-QString S(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 class BadInputSession : public TSessionFixture
 {};

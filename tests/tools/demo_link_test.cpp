@@ -3,6 +3,7 @@
 #include "mansys/adis_syntax.h"
 #include "support/qt_print.h"
 #include "support/test_env.h"
+#include "support/test_strings.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -17,11 +18,6 @@
 #include <set>
 
 namespace {
-
-QString S(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 struct TRun
 {

@@ -5,6 +5,7 @@
 #include "platform/ini_file.h"
 #include "support/qt_print.h"
 #include "support/test_env.h"
+#include "support/test_strings.h"
 #include "tool_runner.h"
 
 #include <QDate>
@@ -13,11 +14,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString S(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 QString DataFile(const char* name)
 {

@@ -5,6 +5,7 @@
 #include "mansys/adis_syntax.h"
 #include "support/qt_print.h"
 #include "support/test_env.h"
+#include "support/test_strings.h"
 #include "tool_runner.h"
 
 #include <QFileInfo>
@@ -15,11 +16,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString S(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 QString ScanFixture()
 {

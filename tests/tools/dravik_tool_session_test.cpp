@@ -11,6 +11,7 @@
 #include "support/barcodes.h"
 #include "support/qt_print.h"
 #include "support/test_env.h"
+#include "support/test_strings.h"
 #include "tool_runner.h"
 
 #include <QDir>
@@ -20,11 +21,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString S(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 const QString kKkQuestion = S(
     "question: Du bör kontrollera listan mot kokontrollen innan du fortsätter.||Vill du kontrollera nu? -> no");

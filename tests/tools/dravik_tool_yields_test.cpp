@@ -4,6 +4,7 @@
 #include "mansys/adis_syntax.h"
 #include "support/qt_print.h"
 #include "support/test_env.h"
+#include "support/test_strings.h"
 #include "tool_runner.h"
 
 #include <QDir>
@@ -16,11 +17,6 @@
 #include <cmath>
 
 namespace {
-
-QString S(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 QString Fixture()
 {

@@ -8,6 +8,7 @@
 #include "register/test_milking.h"
 #include "session_fixture.h"
 #include "support/test_env.h"
+#include "support/test_strings.h"
 #include "tool_runner.h"
 
 #include <QDir>
@@ -20,11 +21,6 @@
 #include <optional>
 
 namespace {
-
-QString S(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 // The steps a session showed, without its messages and questions.
 QStringList Steps(const TToolResult& r)

@@ -7,6 +7,7 @@
 #include "session_fixture.h"
 #include "support/barcodes.h"
 #include "support/qt_print.h"
+#include "support/test_strings.h"
 #include "tool_runner.h"
 
 #include <QFile>
@@ -14,11 +15,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString S(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 class ScannerSession : public TSessionFixture
 {};

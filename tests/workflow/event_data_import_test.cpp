@@ -15,6 +15,7 @@
 #include "support/qt_print.h"
 #include "support/scripted_user_port.h"
 #include "support/test_env.h"
+#include "support/test_strings.h"
 #include "workflow/event_data_import.h"
 
 #include <QDir>
@@ -25,11 +26,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString S(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 class EventDataImport : public ::testing::Test
 {

@@ -5,6 +5,7 @@
 #include "dataset/table.h"
 #include "platform/clock.h"
 #include "support/qt_print.h"
+#include "support/test_strings.h"
 #include "wizard_fixture.h"
 
 #include <QFileInfo>
@@ -12,11 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString S(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 const TMsgDlgButtons kOK = TMsgDlgBtn::OK;
 const TMsgDlgButtons kYesNo = TMsgDlgBtn::Yes | TMsgDlgBtn::No;
