@@ -67,13 +67,13 @@ bool BarcodeUsed(const TTestMilking& testMilking, int number)
         }
     }
     TCursor rows(testMilking.cdsData.TablePtr());
-    rows.SetIndexName(u"BarCode"_s);
+    rows.SetIndexName(ListField::BarCode);
     if (!rows.FindKey({TValue::FromInteger(number)}))
         return false;
     const auto integer = [&rows](const QString& field) {
         const TValue value = rows.Value(field);
         return value.IsNull() ? 0 : static_cast<int>(value.AsInteger());
     };
-    ReportBarcodeInUse(integer(u"MilkingUnit"_s), integer(u"Rack"_s), integer(u"Position"_s));
+    ReportBarcodeInUse(integer(ListField::MilkingUnit), integer(ListField::Rack), integer(ListField::Position));
     return true;
 }

@@ -75,77 +75,85 @@ int TSummary::CountOf(int kind) const
 std::shared_ptr<TTable> TTestMilking::CreateDataTable()
 {
     auto t = std::make_shared<TTable>(u"cdsData"_s);
-    t->AddField(u"CowId"_s, TFieldType::Integer)
+    t->AddField(ListField::CowId, TFieldType::Integer)
         .SetRequired(true)
         .SetRange(1, MaxCowId)
         .SetDisplayLabel(u"Löpnr"_s)
         .SetDisplayWidth(4)
         .SetGetTextHook([](const TValue& value, const TRecord&, bool) { return CowLabel(value); });
-    t->AddField(u"StartDate"_s, TFieldType::Date).SetDisplayLabel(u"Startdatum"_s).SetDisplayWidth(9);
-    t->AddField(u"StartTime"_s, TFieldType::Time).SetDisplayLabel(u"Starttid"_s).SetDisplayWidth(8);
-    t->AddField(u"Duration"_s, TFieldType::Time)
+    t->AddField(ListField::StartDate, TFieldType::Date).SetDisplayLabel(u"Startdatum"_s).SetDisplayWidth(9);
+    t->AddField(ListField::StartTime, TFieldType::Time).SetDisplayLabel(u"Starttid"_s).SetDisplayWidth(8);
+    t->AddField(ListField::Duration, TFieldType::Time)
         .SetDisplayLabel(u"Tid"_s)
         .SetDisplayWidth(5)
         .SetDisplayFormat(u"nn:ss"_s);
-    t->AddField(u"MilkingUnit"_s, TFieldType::Float).SetDisplayLabel(u"Enhet"_s).SetDisplayWidth(5);
-    t->AddField(u"Rack"_s, TFieldType::Integer).SetDisplayLabel(u"Kassett"_s).SetDisplayWidth(6);
-    t->AddField(u"Position"_s, TFieldType::Integer).SetDisplayLabel(u"Position"_s).SetDisplayWidth(6);
+    t->AddField(ListField::MilkingUnit, TFieldType::Float).SetDisplayLabel(u"Enhet"_s).SetDisplayWidth(5);
+    t->AddField(ListField::Rack, TFieldType::Integer).SetDisplayLabel(u"Kassett"_s).SetDisplayWidth(6);
+    t->AddField(ListField::Position, TFieldType::Integer).SetDisplayLabel(u"Position"_s).SetDisplayWidth(6);
     // A yield field with a maximum has the range 0..maximum, as the list always had.
-    t->AddField(u"Yield"_s, TFieldType::Float)
+    t->AddField(ListField::Yield, TFieldType::Float)
         .SetRange(0, 99.9)
         .SetDisplayLabel(u"Avk"_s)
         .SetDisplayWidth(5)
         .SetDisplayFormat(u"#0.0"_s);
-    t->AddField(u"AverageYield"_s, TFieldType::Float)
+    t->AddField(ListField::AverageYield, TFieldType::Float)
         .SetRange(0, 99.9)
         .SetDisplayLabel(u"Avk 24 t"_s)
         .SetDisplayWidth(7)
         .SetDisplayFormat(u"#0.0"_s);
-    t->AddField(u"MilkingStatus"_s, TFieldType::Integer).SetDisplayLabel(u"Status"_s).SetDisplayWidth(5);
-    t->AddField(u"Milkings"_s, TFieldType::Integer).SetDisplayLabel(u"Mjölkn"_s).SetDisplayWidth(6);
-    t->AddField(u"BarCode"_s, TFieldType::Integer)
+    t->AddField(ListField::MilkingStatus, TFieldType::Integer).SetDisplayLabel(u"Status"_s).SetDisplayWidth(5);
+    t->AddField(ListField::Milkings, TFieldType::Integer).SetDisplayLabel(u"Mjölkn"_s).SetDisplayWidth(6);
+    t->AddField(ListField::BarCode, TFieldType::Integer)
         .SetDisplayLabel(u"Streckkod"_s)
         .SetDisplayWidth(9)
         .SetAlignment(TAlignment::Left);
-    const int averageYield = t->FindField(u"AverageYield"_s);
-    AddCodeHooks(t->AddField(u"Code1"_s, TFieldType::Integer)
+    const int averageYield = t->FindField(ListField::AverageYield);
+    AddCodeHooks(t->AddField(ListField::Code1, TFieldType::Integer)
                      .SetDisplayLabel(u"Div kod 1"_s)
                      .SetDisplayWidth(15)
                      .SetAlignment(TAlignment::Left),
                  averageYield);
-    t->AddField(u"Code1Date"_s, TFieldType::Date).SetDisplayLabel(u"Datum"_s).SetDisplayWidth(9);
-    AddCodeHooks(t->AddField(u"Code2"_s, TFieldType::Integer)
+    t->AddField(ListField::Code1Date, TFieldType::Date).SetDisplayLabel(u"Datum"_s).SetDisplayWidth(9);
+    AddCodeHooks(t->AddField(ListField::Code2, TFieldType::Integer)
                      .SetDisplayLabel(u"Div kod 2"_s)
                      .SetDisplayWidth(15)
                      .SetAlignment(TAlignment::Left),
                  averageYield);
-    t->AddField(u"Notes"_s, TFieldType::Text, 50).SetDisplayLabel(u"Information"_s).SetDisplayWidth(20);
-    t->AddField(u"LastId"_s, TFieldType::Integer).SetVisible(false).SetDisplayWidth(10);
-    t->AddField(u"Info"_s, TFieldType::Text, 255).SetVisible(false).SetDisplayWidth(255);
-    t->AddField(u"EndTime"_s, TFieldType::Time).SetVisible(false).SetDisplayLabel(u"Sluttid"_s).SetDisplayWidth(6);
-    t->AddField(u"TooManyMilkings"_s, TFieldType::Boolean).SetVisible(false).SetDisplayWidth(4);
-    t->AddField(u"Reclamed"_s, TFieldType::Boolean).SetVisible(false).SetDisplayWidth(4);
-    t->AddField(u"Empty"_s, TFieldType::Boolean).SetVisible(false).SetDisplayWidth(4);
-    t->AddField(u"Imported"_s, TFieldType::Boolean).SetVisible(false);
+    t->AddField(ListField::Notes, TFieldType::Text, 50).SetDisplayLabel(u"Information"_s).SetDisplayWidth(20);
+    t->AddField(ListField::LastId, TFieldType::Integer).SetVisible(false).SetDisplayWidth(10);
+    t->AddField(ListField::Info, TFieldType::Text, 255).SetVisible(false).SetDisplayWidth(255);
+    t->AddField(ListField::EndTime, TFieldType::Time)
+        .SetVisible(false)
+        .SetDisplayLabel(u"Sluttid"_s)
+        .SetDisplayWidth(6);
+    t->AddField(ListField::TooManyMilkings, TFieldType::Boolean).SetVisible(false).SetDisplayWidth(4);
+    t->AddField(ListField::Reclamed, TFieldType::Boolean).SetVisible(false).SetDisplayWidth(4);
+    t->AddField(ListField::Empty, TFieldType::Boolean).SetVisible(false).SetDisplayWidth(4);
+    t->AddField(ListField::Imported, TFieldType::Boolean).SetVisible(false);
 
     t->AddIndex({u"Primary"_s, u"LastId;MilkingUnit;Rack;Position;CowId"_s, {}, true, false});
-    t->AddIndex({u"CowId"_s, u"CowId"_s, {}, false, false});
-    t->AddIndex({u"BarCode"_s, u"BarCode"_s, {}, false, false});
+    t->AddIndex({ListField::CowId, ListField::CowId, {}, false, false});
+    t->AddIndex({ListField::BarCode, ListField::BarCode, {}, false, false});
     return t;
 }
 
 std::shared_ptr<TTable> TTestMilking::CreateMilkingsTable()
 {
     auto t = std::make_shared<TTable>(u"cdsMilkings"_s);
-    t->AddField(u"CowId"_s, TFieldType::Integer).SetRequired(true).SetDisplayLabel(u"Löpnr"_s);
-    t->AddField(u"StartDate"_s, TFieldType::Date).SetDisplayLabel(u"Startdatum"_s);
-    t->AddField(u"StartTime"_s, TFieldType::Time).SetDisplayLabel(u"Starttid"_s);
-    t->AddField(u"Duration"_s, TFieldType::Time).SetDisplayLabel(u"Tid"_s).SetDisplayFormat(u"nn:ss"_s);
-    t->AddField(u"MilkingUnit"_s, TFieldType::Float).SetDisplayLabel(u"Enhet"_s);
-    t->AddField(u"Rack"_s, TFieldType::Integer).SetDisplayLabel(u"Kassett"_s);
-    t->AddField(u"Position"_s, TFieldType::Integer).SetDisplayLabel(u"Position"_s);
-    t->AddField(u"Yield"_s, TFieldType::Float).SetRange(0, 99.9).SetDisplayLabel(u"Avk"_s).SetDisplayFormat(u"#0.0"_s);
-    t->AddField(u"MilkingStatus"_s, TFieldType::Integer).SetDisplayLabel(u"Status"_s).SetAlignment(TAlignment::Left);
+    t->AddField(ListField::CowId, TFieldType::Integer).SetRequired(true).SetDisplayLabel(u"Löpnr"_s);
+    t->AddField(ListField::StartDate, TFieldType::Date).SetDisplayLabel(u"Startdatum"_s);
+    t->AddField(ListField::StartTime, TFieldType::Time).SetDisplayLabel(u"Starttid"_s);
+    t->AddField(ListField::Duration, TFieldType::Time).SetDisplayLabel(u"Tid"_s).SetDisplayFormat(u"nn:ss"_s);
+    t->AddField(ListField::MilkingUnit, TFieldType::Float).SetDisplayLabel(u"Enhet"_s);
+    t->AddField(ListField::Rack, TFieldType::Integer).SetDisplayLabel(u"Kassett"_s);
+    t->AddField(ListField::Position, TFieldType::Integer).SetDisplayLabel(u"Position"_s);
+    t->AddField(ListField::Yield, TFieldType::Float)
+        .SetRange(0, 99.9)
+        .SetDisplayLabel(u"Avk"_s)
+        .SetDisplayFormat(u"#0.0"_s);
+    t->AddField(ListField::MilkingStatus, TFieldType::Integer)
+        .SetDisplayLabel(u"Status"_s)
+        .SetAlignment(TAlignment::Left);
     t->AddField(u"MilkingDateTime"_s, TFieldType::DateTime).SetDisplayLabel(u"Start aktuell mjölkning"_s);
     t->AddField(u"PrevMilkingDateTime"_s, TFieldType::DateTime).SetDisplayLabel(u"Start föreg mjölkning"_s);
     t->AddField(u"YieldBetweenMilkings"_s, TFieldType::Float).SetDisplayLabel(u"Yi"_s).SetDisplayFormat(u"#0.0"_s);
@@ -163,7 +171,7 @@ std::shared_ptr<TTable> TTestMilking::CreateMilkingsTable()
                           })
         .SetDisplayLabel(u"Ti"_s)
         .SetDisplayFormat(u"#0.0"_s);
-    t->AddIndex({u"CowId"_s, u"CowId"_s, {}, false, false});
+    t->AddIndex({ListField::CowId, ListField::CowId, {}, false, false});
     return t;
 }
 
@@ -212,9 +220,9 @@ TTestMilking::TTestMilking()
 {
     cdsData.Table().SetNewRecordHook([this](TCursor& cursor) { SetNewRowDefaults(cursor); });
     cdsData.SetIndexName(u"Primary"_s);
-    m_lastIds.SetIndexFieldNames(u"LastId"_s);
-    cdsMilkings.SetIndexName(u"CowId"_s);
-    cdsMilkings.SetMasterSource(&cdsData, u"CowId"_s);
+    m_lastIds.SetIndexFieldNames(ListField::LastId);
+    cdsMilkings.SetIndexName(ListField::CowId);
+    cdsMilkings.SetMasterSource(&cdsData, ListField::CowId);
     CreatePendingBarcodeView();
 }
 
@@ -228,8 +236,8 @@ TTestMilking::~TTestMilking()
 void TTestMilking::SetNewRowDefaults(TCursor& cursor)
 {
     // ForceValue: the grid may have made some of these fields read-only for the user.
-    cursor.Field(u"LastId"_s).ForceValue(TValue::FromInteger(NextLastId()));
-    for (const QString& flag : {u"Imported"_s, u"Empty"_s, u"Reclamed"_s, u"TooManyMilkings"_s})
+    cursor.Field(ListField::LastId).ForceValue(TValue::FromInteger(NextLastId()));
+    for (const QString& flag : {ListField::Imported, ListField::Empty, ListField::Reclamed, ListField::TooManyMilkings})
         cursor.Field(flag).ForceValue(TValue::FromBoolean(false));
 }
 
@@ -243,7 +251,7 @@ void TTestMilking::CreatePendingBarcodeView()
 {
     PendingBarcodeView.Cancel();
     PendingBarcodeView.CancelRange();
-    PendingBarcodeView.SetIndexFieldNames(u"LastId"_s);
+    PendingBarcodeView.SetIndexFieldNames(ListField::LastId);
     PendingBarcodeView.SetFilter(PendingBarcodeFilter());
     PendingBarcodeView.SetFiltered(true);
     PendingBarcodeView.First();
@@ -251,7 +259,7 @@ void TTestMilking::CreatePendingBarcodeView()
 
 void TTestMilking::SetAverageYieldLabel(bool sevenDayMode)
 {
-    cdsData.Table().FieldByName(u"AverageYield"_s).SetDisplayLabel(sevenDayMode ? u"Avk 7 d"_s : u"Avk 24 t"_s);
+    cdsData.Table().FieldByName(ListField::AverageYield).SetDisplayLabel(sevenDayMode ? u"Avk 7 d"_s : u"Avk 24 t"_s);
 }
 
 // --- Row identities ------------------------------------------------------------------------------
@@ -261,14 +269,14 @@ int TTestMilking::NextLastId()
     if (m_lastIds.IsEmpty())
         return 1;
     m_lastIds.Last(); // empty LastIds sort first, so the last row holds the largest
-    const TValue last = m_lastIds.Value(u"LastId"_s);
+    const TValue last = m_lastIds.Value(ListField::LastId);
     return last.IsNull() ? 1 : static_cast<int>(last.AsInteger()) + 1;
 }
 
 int TTestMilking::NextTankSampleId()
 {
     TCursor cows(cdsData.TablePtr());
-    cows.SetIndexName(u"CowId"_s);
+    cows.SetIndexName(ListField::CowId);
     if (!cows.FindKey({TValue::FromInteger(TankSample1)}))
         return TankSample1;
     if (!cows.FindKey({TValue::FromInteger(TankSample2)}))
@@ -278,7 +286,7 @@ int TTestMilking::NextTankSampleId()
 
 void TTestMilking::AssignTankSampleCowId(TCursor& cursor, int cowId)
 {
-    const TFieldRef field = cursor.Field(u"CowId"_s);
+    const TFieldRef field = cursor.Field(ListField::CowId);
     if (cowId != TankSample1 && cowId != TankSample2) {
         field.SetInteger(cowId);
         return;
@@ -325,7 +333,7 @@ QString TTestMilking::ListValueFault()
 {
     TCursor rows(cdsData.TablePtr());
     const TTable& table = cdsData.Table();
-    const int cowId = table.FindField(u"CowId"_s);
+    const int cowId = table.FindField(ListField::CowId);
     int row = 0;
     for (rows.First(); !rows.Eof(); rows.Next()) {
         ++row;
@@ -369,11 +377,11 @@ void TTestMilking::LoadMilkingListFile(const QString& fileName)
             throw EDatabaseError(fault);
         }
     } catch (...) {
-        cdsData.SetIndexFieldNames(u"LastId"_s);
+        cdsData.SetIndexFieldNames(ListField::LastId);
         CreatePendingBarcodeView();
         throw;
     }
-    cdsData.SetIndexFieldNames(u"LastId"_s);
+    cdsData.SetIndexFieldNames(ListField::LastId);
     cdsData.First();
     CreatePendingBarcodeView();
 }
@@ -471,10 +479,10 @@ void TTestMilking::ClearAllTables()
 int TTestMilking::CountDistinctCows(const QString& filter)
 {
     TCursor cows(cdsData.TablePtr());
-    cows.SetIndexName(u"CowId"_s);
+    cows.SetIndexName(ListField::CowId);
     cows.SetFilter(filter);
     cows.SetFiltered(true);
-    const int cowId = cows.FindField(u"CowId"_s);
+    const int cowId = cows.FindField(ListField::CowId);
     int count = 0;
     TValue previous;
     bool first = true;

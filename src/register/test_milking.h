@@ -12,6 +12,36 @@
 
 class TTable;
 
+// The field names of the milking list `cdsData`, in the list's order (CreateDataTable defines the
+// fields). Code names a field through these, so that a misspelt name fails to compile; the
+// individual milkings `cdsMilkings` carry the same names for the fields they share with the list
+// (CowId links the two). Filter and order texts ("CowId <= 9999", "LastId;...") are written out.
+namespace ListField {
+inline const QString CowId = QStringLiteral("CowId");
+inline const QString StartDate = QStringLiteral("StartDate");
+inline const QString StartTime = QStringLiteral("StartTime");
+inline const QString Duration = QStringLiteral("Duration");
+inline const QString MilkingUnit = QStringLiteral("MilkingUnit");
+inline const QString Rack = QStringLiteral("Rack");
+inline const QString Position = QStringLiteral("Position");
+inline const QString Yield = QStringLiteral("Yield");
+inline const QString AverageYield = QStringLiteral("AverageYield");
+inline const QString MilkingStatus = QStringLiteral("MilkingStatus");
+inline const QString Milkings = QStringLiteral("Milkings");
+inline const QString BarCode = QStringLiteral("BarCode");
+inline const QString Code1 = QStringLiteral("Code1");
+inline const QString Code1Date = QStringLiteral("Code1Date");
+inline const QString Code2 = QStringLiteral("Code2");
+inline const QString Notes = QStringLiteral("Notes");
+inline const QString LastId = QStringLiteral("LastId");
+inline const QString Info = QStringLiteral("Info");
+inline const QString EndTime = QStringLiteral("EndTime");
+inline const QString TooManyMilkings = QStringLiteral("TooManyMilkings");
+inline const QString Reclamed = QStringLiteral("Reclamed");
+inline const QString Empty = QStringLiteral("Empty");
+inline const QString Imported = QStringLiteral("Imported");
+} // namespace ListField
+
 // One count of a summary bar under the grid: the label and the number.
 struct TSummaryCount
 {

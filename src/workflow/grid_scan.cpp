@@ -94,7 +94,7 @@ void TGridScan::ReadBarcode(const QString& text)
     TCursor& data = m_tm.cdsData;
     try {
         data.Edit();
-        data.Field(u"BarCode"_s).ForceValue(TValue::FromInteger(number));
+        data.Field(ListField::BarCode).ForceValue(TValue::FromInteger(number));
         data.Post();
     } catch (const EDatabaseError& error) {
         data.Cancel();

@@ -219,7 +219,7 @@ TFindSettings TMainController::ListFindSettings()
 {
     TFindSettings settings;
     settings.choices = {QStringLiteral("Löpnummer"), QStringLiteral("Streckkod")};
-    settings.indexNames = {QStringLiteral("CowId"), QStringLiteral("BarCode")};
+    settings.indexNames = {ListField::CowId, ListField::BarCode};
     settings.keyLengths = {QStringLiteral("4"), QStringLiteral("8")};
     settings.fieldMode = false;
     settings.firstChoice = 0;
@@ -238,7 +238,7 @@ QStringList TMainController::ListSortChoices()
 
 QStringList TMainController::ListSortIndexNames()
 {
-    return {QStringLiteral("Primary"), QStringLiteral("CowId")};
+    return {QStringLiteral("Primary"), ListField::CowId};
 }
 
 bool TMainController::ScannerKeyTyped(TWorkPanel panel, bool barcodeBoxFocused, const TScannerKey& key)

@@ -373,62 +373,63 @@ bool TTestMilkingWizard::ValidationPass(bool* fixed)
         return v.IsNull() ? 0 : static_cast<int>(v.AsInteger());
     };
     for (rows.First(); !rows.Eof(); rows.Next()) {
-        if (!m_fixed && !rows.Value(u"BarCode"_s).IsNull()) {
-            const qint64 barcode = rows.Value(u"BarCode"_s).AsInteger();
+        if (!m_fixed && !rows.Value(ListField::BarCode).IsNull()) {
+            const qint64 barcode = rows.Value(ListField::BarCode).AsInteger();
             if (const auto first = barcodes.constFind(barcode); first != barcodes.cend()) {
                 if (m_controller.TestMilking().cdsData.GotoBookmark(rows.Bookmark()))
-                    m_controller.View().FocusGridCell(u"BarCode"_s);
+                    m_controller.View().FocusGridCell(ListField::BarCode);
                 TUserPort::Current().CellMessage(BarcodeInUseText(first->unit, first->rack, first->position),
                                                  TMsgDlgType::Information, TMsgDlgBtn::OK);
                 return false;
             }
-            barcodes.insert(barcode, {integer(u"MilkingUnit"_s), integer(u"Rack"_s), integer(u"Position"_s)});
+            barcodes.insert(barcode,
+                            {integer(ListField::MilkingUnit), integer(ListField::Rack), integer(ListField::Position)});
         }
         const auto code1 = [&rows] {
-            const TValue v = rows.Value(u"Code1"_s);
+            const TValue v = rows.Value(ListField::Code1);
             return v.IsNull() ? -1 : static_cast<int>(v.AsInteger());
         };
-        const bool noCodes = rows.Value(u"Code1"_s).IsNull() && rows.Value(u"Code2"_s).IsNull();
+        const bool noCodes = rows.Value(ListField::Code1).IsNull() && rows.Value(ListField::Code2).IsNull();
         if (!noCodes && !ExaminedCode(code1()))
             continue;
-        const std::vector<TValue> key{rows.Value(u"MilkingUnit"_s), rows.Value(u"Rack"_s), rows.Value(u"Position"_s),
-                                      rows.Value(u"CowId"_s)};
-        const auto hasBarcode = [&rows] { return !rows.Value(u"BarCode"_s).IsNull(); };
-        const int cowId = static_cast<int>(rows.Value(u"CowId"_s).AsInteger());
+        const std::vector<TValue> key{rows.Value(ListField::MilkingUnit), rows.Value(ListField::Rack),
+                                      rows.Value(ListField::Position), rows.Value(ListField::CowId)};
+        const auto hasBarcode = [&rows] { return !rows.Value(ListField::BarCode).IsNull(); };
+        const int cowId = static_cast<int>(rows.Value(ListField::CowId).AsInteger());
         const bool tank = cowId > TTestMilking::MaxCowId;
         if (code1() == 2 || IsTreatment(code1())) {
             if (code1() == 2 && hasBarcode()) {
-                PointAt(kPointFields, key, u"BarCode"_s);
+                PointAt(kPointFields, key, ListField::BarCode);
                 if (!AskFixRow(
                         u"Om kon är sinlagd så måste streckkoden tas bort och provkoppen tas ur kassetten\reller "
                         "så måste sinläggningen tas bort och avkastning registreras.\r\rVad vill du göra?"_s))
                     return false;
             }
-            if ((code1() == 2 || IsTreatment(code1())) && rows.Value(u"Code1Date"_s).IsNull()) {
-                RowMessage(kDatePointFields, {key[0], key[1], key[2], key[3], rows.Value(u"Code1"_s)}, u"Code1Date"_s,
-                           u"Datum saknas!"_s);
+            if ((code1() == 2 || IsTreatment(code1())) && rows.Value(ListField::Code1Date).IsNull()) {
+                RowMessage(kDatePointFields, {key[0], key[1], key[2], key[3], rows.Value(ListField::Code1)},
+                           ListField::Code1Date, u"Datum saknas!"_s);
                 return false;
             }
             continue;
         }
-        const bool noYield = rows.Value(u"AverageYield"_s).IsNull() && !tank;
+        const bool noYield = rows.Value(ListField::AverageYield).IsNull() && !tank;
         if (!m_fixed && (code1() != 5 ? noYield : ordinary && hasBarcode() && noYield)) {
-            RowMessage(kPointFields, key, u"AverageYield"_s,
+            RowMessage(kPointFields, key, ListField::AverageYield,
                        m_sevenDayMode ? u"Medelavkastning 7 dygn saknas!"_s : u"Beräknad 24 tim avkastning saknas!"_s);
             return false;
         }
         if (!ordinary)
             continue;
         if (!m_fixed && code1() == -1 && tank) {
-            RowMessage(kPointFields, key, u"Code1"_s, u"Diversekod 1 saknas!"_s);
+            RowMessage(kPointFields, key, ListField::Code1, u"Diversekod 1 saknas!"_s);
             return false;
         }
         if (!m_fixed && !hasBarcode() && code1() != 5 && code1() != 20) {
-            RowMessage(kPointFields, key, u"BarCode"_s, u"Streckkod saknas!"_s);
+            RowMessage(kPointFields, key, ListField::BarCode, u"Streckkod saknas!"_s);
             return false;
         }
         if (hasBarcode() && code1() == 20) {
-            PointAt(kPointFields, key, u"BarCode"_s);
+            PointAt(kPointFields, key, ListField::BarCode);
             if (!AskFixRow(u"Streckkod får inte anges tillsammans med diversekod 20 (Konstruerade halter)\r\rVad vill "
                            "du göra?"_s))
                 return false;
@@ -441,7 +442,7 @@ bool TTestMilkingWizard::ValidationPass(bool* fixed)
 bool TTestMilkingWizard::AskFixRow(const QString& question)
 {
     TTestMilking& tm = m_controller.TestMilking();
-    if (tm.cdsData.Value(u"Position"_s).IsNull())
+    if (tm.cdsData.Value(ListField::Position).IsNull())
         return true; // not a rack sample
     const TMsgDlgBtn answer = TUserPort::Current().CellMessage(question, TMsgDlgType::Confirmation,
                                                                TMsgDlgBtn::Yes | TMsgDlgBtn::No | TMsgDlgBtn::Cancel,

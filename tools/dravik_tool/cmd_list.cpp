@@ -28,8 +28,8 @@ QString ReadUtf8File(const QString& fileName)
 
 void AppendListRows(TTestMilking& milking, const QString& fileName)
 {
-    const int lastId = milking.cdsData.FindField(u"LastId"_s);
-    const int cowId = milking.cdsData.FindField(u"CowId"_s);
+    const int lastId = milking.cdsData.FindField(ListField::LastId);
+    const int cowId = milking.cdsData.FindField(ListField::CowId);
     const auto assign = [&](const TFieldRef& field, const TValue& value) {
         if (field.Index() == lastId && value.IsNull())
             return; // keeps NextLastId
