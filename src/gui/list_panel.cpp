@@ -1,7 +1,7 @@
 #include "gui/list_panel.h"
 
-#include "app/globals.h"
-#include "app/utils.h"
+#include "foundation/globals.h"
+#include "foundation/utils.h"
 #include "gui/find_dlg.h"
 #include "gui/frozen_column.h"
 #include "gui/list_grid.h"

@@ -1,6 +1,6 @@
 #include "register/barcode.h"
 
-#include "app/utils.h"
+#include "foundation/utils.h"
 #include "register/test_milking.h"
 
 using namespace Qt::StringLiterals;

@@ -1,7 +1,7 @@
 #include "register/list_editing.h"
 
-#include "app/utils.h"
 #include "dataset/database_error.h"
+#include "foundation/utils.h"
 #include "register/sample_codes.h"
 #include "register/test_milking.h"
 

@@ -1,9 +1,9 @@
 #include "register/listings.h"
 
-#include "app/user_port.h"
-#include "app/utils.h"
 #include "dataset/cursor.h"
 #include "dataset/display_format.h"
+#include "foundation/user_port.h"
+#include "foundation/utils.h"
 #include "register/test_milking.h"
 #include "register/text_columns.h"
 

@@ -1,10 +1,10 @@
 #include "register/milking_list_build.h"
 
-#include "app/user_port.h"
-#include "app/utils.h"
 #include "dataset/cursor.h"
 #include "dataset/database_error.h"
 #include "dataset/filter_expression.h"
+#include "foundation/user_port.h"
+#include "foundation/utils.h"
 #include "platform/day_count.h"
 #include "register/scan_list.h"
 #include "register/test_milking.h"

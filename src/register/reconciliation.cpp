@@ -1,8 +1,8 @@
 #include "register/reconciliation.h"
 
-#include "app/utils.h"
 #include "dataset/cursor.h"
 #include "dataset/filter_expression.h"
+#include "foundation/utils.h"
 #include "platform/clock.h"
 #include "register/test_milking.h"
 

@@ -1,10 +1,10 @@
 #include "register/test_milking.h"
 
-#include "app/start_up.h"
-#include "app/utils.h"
 #include "dataset/data_packet.h"
 #include "dataset/database_error.h"
 #include "dataset/table.h"
+#include "foundation/start_up.h"
+#include "foundation/utils.h"
 #include "platform/folders.h"
 #include "register/import_tables.h"
 #include "register/sample_codes.h"

@@ -1,10 +1,10 @@
 #include "register/yield_calculation.h"
 
-#include "app/user_port.h"
-#include "app/utils.h"
 #include "dataset/display_format.h"
 #include "dataset/filter_expression.h"
 #include "dataset/table.h"
+#include "foundation/user_port.h"
+#include "foundation/utils.h"
 #include "platform/clock.h"
 #include "platform/day_count.h"
 #include "platform/locale_formats.h"

@@ -12,7 +12,7 @@
 // time-out, a cut-off or too large answer, a redirect, "Avbryt") raises EApiProxyError with its
 // Swedish text naming the address; it never holds a header's or the body's value.
 
-#include "app/utils.h"
+#include "foundation/utils.h"
 #include "services/soap_client.h"
 
 #include <QString>

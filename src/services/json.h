@@ -20,7 +20,7 @@
 // class prefix. Number and date conversions raise EConvertError. A failed parse leaves a partly
 // filled tree, which the caller discards.
 
-#include "app/utils.h"
+#include "foundation/utils.h"
 
 #include <QDateTime>
 #include <QList>

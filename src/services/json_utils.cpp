@@ -1,6 +1,6 @@
 #include "services/json_utils.h"
 
-#include "app/utils.h"
+#include "foundation/utils.h"
 
 #include <QTimeZone>
 

@@ -1,6 +1,6 @@
 #include "services/pyx_web_api.h"
 
-#include "app/globals.h"
+#include "foundation/globals.h"
 #include "platform/code_page.h"
 
 #include <algorithm>

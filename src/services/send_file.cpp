@@ -1,9 +1,9 @@
 #include "services/send_file.h"
 
-#include "app/user_port.h"
-#include "app/utils.h"
 #include "dataset/cursor.h"
 #include "dataset/filter_expression.h"
+#include "foundation/user_port.h"
+#include "foundation/utils.h"
 #include "register/test_milking.h"
 
 using namespace Qt::StringLiterals;

@@ -1,12 +1,12 @@
 #include "services/web_api_fetch.h"
 
-#include "app/fetch_dates.h"
-#include "app/globals.h"
-#include "app/start_up.h"
-#include "app/utils.h"
 #include "dataset/data_packet.h"
 #include "dataset/database_error.h"
 #include "dataset/table.h"
+#include "foundation/fetch_dates.h"
+#include "foundation/globals.h"
+#include "foundation/start_up.h"
+#include "foundation/utils.h"
 #include "platform/clock.h"
 #include "services/json_utils.h"
 

@@ -1,8 +1,8 @@
 #include "services/zun_import.h"
 
-#include "app/globals.h"
-#include "app/utils.h"
 #include "dataset/cursor.h"
+#include "foundation/globals.h"
+#include "foundation/utils.h"
 #include "platform/code_page.h"
 #include "platform/ini_file.h"
 #include "register/reconciliation.h"

@@ -1,8 +1,8 @@
 #include "services/zun_ws.h"
 
-#include "app/globals.h"
-#include "app/user_port.h"
-#include "app/utils.h"
+#include "foundation/globals.h"
+#include "foundation/user_port.h"
+#include "foundation/utils.h"
 #include "platform/clock.h"
 #include "platform/code_page.h"
 #include "platform/reachability.h"

@@ -1,10 +1,10 @@
 #include "workflow/event_data_import.h"
 
-#include "app/globals.h"
-#include "app/user_port.h"
-#include "app/utils.h"
 #include "dataset/data_packet.h"
 #include "dataset/database_error.h"
+#include "foundation/globals.h"
+#include "foundation/user_port.h"
+#include "foundation/utils.h"
 #include "mansys/man_sys.h"
 #include "platform/clock.h"
 #include "platform/ini_file.h"

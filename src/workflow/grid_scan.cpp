@@ -1,7 +1,7 @@
 #include "workflow/grid_scan.h"
 
-#include "app/utils.h"
 #include "dataset/database_error.h"
+#include "foundation/utils.h"
 #include "register/barcode.h"
 #include "register/list_editing.h"
 #include "register/test_milking.h"

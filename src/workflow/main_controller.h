@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/wizard_state_machine.h"
+#include "foundation/wizard_state_machine.h"
 #include "register/list_editing.h"
 #include "register/test_milking.h"
 #include "workflow/find_logic.h"

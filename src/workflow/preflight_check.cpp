@@ -1,7 +1,7 @@
 #include "workflow/preflight_check.h"
 
-#include "app/globals.h"
-#include "app/utils.h"
+#include "foundation/globals.h"
+#include "foundation/utils.h"
 #include "mansys/adis_syntax.h"
 #include "mansys/answer_import.h"
 #include "mansys/man_sys.h"

@@ -1,9 +1,9 @@
 #include "workflow/test_milking_wizard.h"
 
-#include "app/globals.h"
-#include "app/user_port.h"
-#include "app/utils.h"
 #include "dataset/database_error.h"
+#include "foundation/globals.h"
+#include "foundation/user_port.h"
+#include "foundation/utils.h"
 #include "platform/clock.h"
 #include "register/barcode.h"
 #include "register/list_editing.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/wizard_state_machine.h"
+#include "foundation/wizard_state_machine.h"
 #include "workflow/step_dialogs.h"
 
 #include <QString>

@@ -1,4 +1,4 @@
-#include "app/globals.h"
+#include "foundation/globals.h"
 #include "gui/main_form.h"
 #include "gui/rack_view.h"
 #include "register/test_milking.h"

@@ -2,8 +2,8 @@
 // days-back field, a start with a chosen answer file, the show buttons, the settings button), and
 // the main window's communication settings writing the test milking's state again.
 
-#include "app/globals.h"
 #include "dataset/csv.h"
+#include "foundation/globals.h"
 #include "gui/event_data_import_dlg.h"
 #include "gui/main_form.h"
 #include "platform/ini_file.h"

@@ -1,5 +1,5 @@
-#include "app/globals.h"
 #include "dataset/cursor.h"
+#include "foundation/globals.h"
 #include "gui/find_dlg.h"
 #include "gui/main_form.h"
 #include "gui/sort_dlg.h"

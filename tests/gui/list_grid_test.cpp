@@ -1,7 +1,7 @@
-#include "app/globals.h"
 #include "dataset/cursor.h"
 #include "dataset/table.h"
 #include "dataset/table_model.h"
+#include "foundation/globals.h"
 #include "gui/main_form.h"
 #include "register/test_milking.h"
 #include "support/grid_column.h"

@@ -2,9 +2,9 @@
 // management system: from the header through the racks to the list of step 5. The steps' dialogs
 // are the widget-free start actions, whichever windows the main window opens by default.
 
-#include "app/globals.h"
 #include "dataset/cursor.h"
 #include "dataset/table_model.h"
+#include "foundation/globals.h"
 #include "gui/main_form.h"
 #include "gui/rack_view.h"
 #include "platform/ini_file.h"

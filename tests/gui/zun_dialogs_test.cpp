@@ -1,5 +1,5 @@
-#include "app/globals.h"
 #include "dataset/cursor.h"
+#include "foundation/globals.h"
 #include "gui/zun_export_dlg.h"
 #include "gui/zun_import_dlg.h"
 #include "platform/ini_file.h"

@@ -1,5 +1,5 @@
-#include "app/utils.h"
 #include "dataset/table.h"
+#include "foundation/utils.h"
 #include "list_rows.h"
 #include "register/list_editing.h"
 #include "register/test_milking.h"

@@ -3,8 +3,8 @@
 // on, and what the user had entered (the header, typed rows, barcodes read) is still there after
 // the failure and after a later start.
 
-#include "app/globals.h"
 #include "dataset/cursor.h"
+#include "foundation/globals.h"
 #include "platform/clock.h"
 #include "platform/ini_file.h"
 #include "platform/scoped_env.h"

@@ -1,4 +1,4 @@
-#include "app/globals.h"
+#include "foundation/globals.h"
 #include "register/list_rows.h"
 #include "register/test_milking.h"
 #include "support/qt_print.h"

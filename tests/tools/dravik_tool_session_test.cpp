@@ -1,8 +1,8 @@
 // dravik-tool session: whole test milkings replayed from scripts on the main window's logic, with
 // the demo link program as the management system.
 
-#include "app/globals.h"
 #include "dataset/cursor.h"
+#include "foundation/globals.h"
 #include "platform/clock.h"
 #include "platform/ini_file.h"
 #include "register/test_milking.h"

@@ -4,8 +4,8 @@
 // while one runs, and the direct mode through the web API.
 
 #include "../services/fake_http_server.h"
-#include "app/globals.h"
 #include "dataset/cursor.h"
+#include "foundation/globals.h"
 #include "platform/clock.h"
 #include "platform/code_page.h"
 #include "platform/ini_file.h"

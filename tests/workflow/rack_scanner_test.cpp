@@ -1,4 +1,4 @@
-#include "app/globals.h"
+#include "foundation/globals.h"
 #include "register/barcode.h"
 #include "register/test_milking.h"
 #include "support/barcodes.h"

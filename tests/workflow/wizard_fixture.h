@@ -3,8 +3,8 @@
 // A test milking without a window: the settings of a temporary data folder, the plain view, the
 // main window's counterpart and stand-ins for the steps' dialogs.
 
-#include "app/globals.h"
 #include "dataset/cursor.h"
+#include "foundation/globals.h"
 #include "register/test_milking.h"
 #include "support/scripted_user_port.h"
 #include "support/test_env.h"

@@ -26,8 +26,8 @@
 // never damaged; the credentials may be unreadable only when the round that was killed made a new
 // key.
 
-#include "app/globals.h"
-#include "app/user_port.h"
+#include "foundation/globals.h"
+#include "foundation/user_port.h"
 #include "platform/clock.h"
 #include "platform/code_page.h"
 #include "platform/data_protection.h"

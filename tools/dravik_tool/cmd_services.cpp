@@ -1,9 +1,9 @@
 // Subcommands of the cow-recording services: sendfile, kk-request, kk-read, reconcile, credentials,
 // send, fetch.
-#include "app/globals.h"
-#include "app/utils.h"
 #include "dataset/csv.h"
 #include "dataset/database_error.h"
+#include "foundation/globals.h"
+#include "foundation/utils.h"
 #include "platform/clock.h"
 #include "register/reconciliation.h"
 #include "register/test_milking.h"

@@ -9,9 +9,9 @@
 // lets MS milliseconds pass without a key. The session's time between keys moves only with
 // "pause": the readers' clock is advanced, nobody waits.
 
-#include "app/globals.h"
-#include "app/utils.h"
 #include "dataset/database_error.h"
+#include "foundation/globals.h"
+#include "foundation/utils.h"
 #include "register/list_editing.h"
 #include "register/test_milking.h"
 #include "services/send_file.h"

@@ -4,7 +4,7 @@
 // ADIS answer imported with the settings of the data folder into the tables of a test milking,
 // then the test period and, in 24-hour mode, the individual milkings.
 
-#include "app/globals.h"
+#include "foundation/globals.h"
 #include "register/test_milking.h"
 #include "register/yield_calculation.h"
 

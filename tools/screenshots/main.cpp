@@ -9,9 +9,9 @@
 // screen, and the toolkit's dialogs in Swedish (file dialog, print setup, preview, an edit box's
 // context menu).
 // Usage: dravik-screenshots OUTPUT_FOLDER
-#include "app/globals.h"
-#include "app/start_news.h"
 #include "dataset/cursor.h"
+#include "foundation/globals.h"
+#include "foundation/start_news.h"
 #include "gui/date_edit.h"
 #include "gui/dlg_show_strlist.h"
 #include "gui/error_form.h"

@@ -1,6 +1,6 @@
-#include "app/start_up.h"
+#include "foundation/start_up.h"
 
-#include "app/utils.h"
+#include "foundation/utils.h"
 #include "platform/clock.h"
 
 #include <QDir>

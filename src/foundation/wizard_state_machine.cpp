@@ -1,4 +1,4 @@
-#include "app/wizard_state_machine.h"
+#include "foundation/wizard_state_machine.h"
 
 void TWizardStateMachine::SetState(std::uint8_t value)
 {

@@ -1,8 +1,8 @@
-#include "app/globals.h"
+#include "foundation/globals.h"
 
-#include "app/start_up.h"
-#include "app/utils.h"
 #include "build_config.h"
+#include "foundation/start_up.h"
+#include "foundation/utils.h"
 #include "platform/code_page.h"
 #include "platform/data_protection.h"
 #include "platform/day_count.h"

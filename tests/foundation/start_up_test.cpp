@@ -1,4 +1,4 @@
-#include "app/start_up.h"
+#include "foundation/start_up.h"
 #include "support/qt_print.h"
 
 #include <gtest/gtest.h>
@@ -25,8 +25,8 @@ TEST(StartUp, TestModeOnlyForOneSlashTestArgument)
         EXPECT_EQ(ParseTestMode(c.args), c.on) << c.args.join(QLatin1Char(' ')).toStdString();
 }
 
-#include "app/globals.h"
-#include "app/start_news.h"
+#include "foundation/globals.h"
+#include "foundation/start_news.h"
 #include "support/scripted_user_port.h"
 #include "support/test_env.h"
 

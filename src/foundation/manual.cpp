@@ -1,4 +1,4 @@
-#include "app/manual.h"
+#include "foundation/manual.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "app/utils.h"
+#include "foundation/utils.h"
 
 #include "platform/code_page.h"
 #include "platform/day_count.h"

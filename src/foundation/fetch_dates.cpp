@@ -1,4 +1,4 @@
-#include "app/fetch_dates.h"
+#include "foundation/fetch_dates.h"
 
 namespace FetchDates {
 

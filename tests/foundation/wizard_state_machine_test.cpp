@@ -1,4 +1,4 @@
-#include "app/wizard_state_machine.h"
+#include "foundation/wizard_state_machine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/utils.h"
+#include "foundation/utils.h"
 #include "platform/single_instance.h"
 #include "support/qt_print.h"
 #include "support/scripted_user_port.h"

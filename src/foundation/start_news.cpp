@@ -1,7 +1,7 @@
-#include "app/start_news.h"
+#include "foundation/start_news.h"
 
-#include "app/globals.h"
-#include "app/user_port.h"
+#include "foundation/globals.h"
+#include "foundation/user_port.h"
 
 namespace {
 

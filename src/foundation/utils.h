@@ -5,7 +5,7 @@
 // numbered backup generations, whole text files, starting a program and waiting for it.
 // Positions are 1-based where a routine speaks of positions.
 
-#include "app/user_port.h"
+#include "foundation/user_port.h"
 
 #include <QDate>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "app/user_port.h"
+#include "foundation/user_port.h"
 
 namespace {
 
