@@ -1,7 +1,7 @@
 #include "services/api_proxy_service.h"
 
+#include "json/json.h"
 #include "services/http_exchange.h"
-#include "services/json.h"
 #include "services/zun_ws.h"
 
 #include <QNetworkRequest>

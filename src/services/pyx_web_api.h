@@ -10,8 +10,8 @@
 // The password is sent in the authentication's body and nowhere else: the stored request text
 // of that exchange has it masked, and no error text holds it.
 
+#include "json/json.h"
 #include "services/api_proxy_service.h"
-#include "services/json.h"
 
 #include <QDate>
 #include <QString>

@@ -7,8 +7,8 @@
 #include "foundation/globals.h"
 #include "foundation/start_up.h"
 #include "foundation/utils.h"
+#include "json/json_utils.h"
 #include "platform/clock.h"
-#include "services/json_utils.h"
 
 #include <QDir>
 

@@ -3,8 +3,8 @@
 #include "dataset/cursor.h"
 #include "dataset/table.h"
 #include "foundation/globals.h"
+#include "json/json.h"
 #include "platform/code_page.h"
-#include "services/json.h"
 #include "services/web_api_fetch.h"
 #include "tool.h"
 

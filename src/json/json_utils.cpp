@@ -1,4 +1,4 @@
-#include "services/json_utils.h"
+#include "json/json_utils.h"
 
 #include "foundation/utils.h"
 

@@ -2,8 +2,8 @@
 // a document that parses is written back, and that text must parse again and be written the same.
 // Every value's typed getters run too (their conversion errors are expected, crashes are not).
 
+#include "json/json.h"
 #include "platform/code_page.h"
-#include "services/json.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "services/json.h"
+#include "json/json.h"
 
+#include "json/json_utils.h"
 #include "platform/code_page.h"
-#include "services/json_utils.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,5 +1,5 @@
-#include "services/json.h"
-#include "services/json_utils.h"
+#include "json/json.h"
+#include "json/json_utils.h"
 #include "support/qt_print.h"
 
 #include <QJsonDocument>
