@@ -11,7 +11,7 @@
 #include "services/send_file.h"
 #include "widget_logic/window_fit.h"
 #include "workflow/main_controller.h"
-#include "workflow/test_milking_wizard.h"
+#include "workflow/milking_wizard.h"
 
 #include <QApplication>
 #include <QCheckBox>

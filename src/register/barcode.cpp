@@ -1,7 +1,7 @@
 #include "register/barcode.h"
 
 #include "foundation/utils.h"
-#include "register/test_milking.h"
+#include "register/milking_tables.h"
 
 using namespace Qt::StringLiterals;
 

@@ -2,8 +2,8 @@
 
 #include "dataset/database_error.h"
 #include "foundation/utils.h"
+#include "register/milking_tables.h"
 #include "register/sample_codes.h"
-#include "register/test_milking.h"
 
 #include <initializer_list>
 

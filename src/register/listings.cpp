@@ -4,7 +4,7 @@
 #include "dataset/display_format.h"
 #include "foundation/user_port.h"
 #include "foundation/utils.h"
-#include "register/test_milking.h"
+#include "register/milking_tables.h"
 #include "register/text_columns.h"
 
 #include <QDir>

@@ -6,8 +6,8 @@
 #include "foundation/user_port.h"
 #include "foundation/utils.h"
 #include "platform/day_count.h"
+#include "register/milking_tables.h"
 #include "register/scan_list.h"
-#include "register/test_milking.h"
 #include "register/text_columns.h"
 #include "register/yield_calculation.h"
 

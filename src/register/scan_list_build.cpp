@@ -6,7 +6,7 @@
 #include "platform/day_count.h"
 #include "platform/locale_formats.h"
 #include "register/listings.h"
-#include "register/test_milking.h"
+#include "register/milking_tables.h"
 #include "register/yield_calculation.h"
 
 using namespace Qt::StringLiterals;

@@ -9,7 +9,7 @@
 #include "platform/day_count.h"
 #include "platform/locale_formats.h"
 #include "register/import_tables.h"
-#include "register/test_milking.h"
+#include "register/milking_tables.h"
 #include "register/text_columns.h"
 
 #include <QDateTime>

@@ -4,7 +4,7 @@
 #include "dataset/filter_expression.h"
 #include "foundation/user_port.h"
 #include "foundation/utils.h"
-#include "register/test_milking.h"
+#include "register/milking_tables.h"
 
 using namespace Qt::StringLiterals;
 

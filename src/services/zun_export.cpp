@@ -6,7 +6,7 @@
 #include "foundation/utils.h"
 #include "platform/clock.h"
 #include "platform/ini_file.h"
-#include "register/test_milking.h"
+#include "register/milking_tables.h"
 #include "services/zun_ws.h"
 
 #include <QDir>

@@ -5,8 +5,8 @@
 #include "foundation/utils.h"
 #include "platform/code_page.h"
 #include "platform/ini_file.h"
+#include "register/milking_tables.h"
 #include "register/reconciliation.h"
-#include "register/test_milking.h"
 #include "services/zun_ws.h"
 
 #include <QDir>

@@ -8,7 +8,7 @@
 #include "mansys/man_sys.h"
 #include "platform/clock.h"
 #include "platform/ini_file.h"
-#include "register/test_milking.h"
+#include "register/milking_tables.h"
 #include "services/web_api_fetch.h"
 
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "foundation/utils.h"
 #include "register/barcode.h"
 #include "register/list_editing.h"
-#include "register/test_milking.h"
+#include "register/milking_tables.h"
 
 using namespace Qt::StringLiterals;
 

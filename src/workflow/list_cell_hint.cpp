@@ -1,7 +1,7 @@
 #include "workflow/list_cell_hint.h"
 
 #include "dataset/field.h"
-#include "register/test_milking.h"
+#include "register/milking_tables.h"
 
 using namespace Qt::StringLiterals;
 

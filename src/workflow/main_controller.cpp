@@ -7,7 +7,7 @@
 #include "foundation/utils.h"
 #include "register/barcode.h"
 #include "services/send_file.h"
-#include "workflow/test_milking_wizard.h"
+#include "workflow/milking_wizard.h"
 
 #include <QFileInfo>
 

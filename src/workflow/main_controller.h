@@ -2,7 +2,7 @@
 
 #include "foundation/wizard_state_machine.h"
 #include "register/list_editing.h"
-#include "register/test_milking.h"
+#include "register/milking_tables.h"
 #include "workflow/find_logic.h"
 #include "workflow/grid_scan.h"
 #include "workflow/main_view.h"

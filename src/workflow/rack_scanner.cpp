@@ -3,7 +3,7 @@
 #include "foundation/globals.h"
 #include "foundation/utils.h"
 #include "platform/locale_formats.h"
-#include "register/test_milking.h"
+#include "register/milking_tables.h"
 
 using namespace Qt::StringLiterals;
 

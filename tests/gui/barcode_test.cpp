@@ -1,7 +1,7 @@
 #include "foundation/globals.h"
 #include "gui/main_form.h"
 #include "gui/rack_view.h"
-#include "register/test_milking.h"
+#include "register/milking_tables.h"
 #include "support/barcodes.h"
 #include "support/scripted_user_port.h"
 #include "support/test_env.h"

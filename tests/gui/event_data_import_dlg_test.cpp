@@ -7,7 +7,7 @@
 #include "gui/event_data_import_dlg.h"
 #include "gui/main_form.h"
 #include "platform/ini_file.h"
-#include "register/test_milking.h"
+#include "register/milking_tables.h"
 #include "support/qt_print.h"
 #include "support/scripted_user_port.h"
 #include "support/test_env.h"

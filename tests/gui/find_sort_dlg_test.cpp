@@ -3,7 +3,7 @@
 #include "gui/find_dlg.h"
 #include "gui/main_form.h"
 #include "gui/sort_dlg.h"
-#include "register/test_milking.h"
+#include "register/milking_tables.h"
 #include "support/scripted_user_port.h"
 #include "support/test_env.h"
 #include "widget_helpers.h"

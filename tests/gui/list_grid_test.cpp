@@ -3,7 +3,7 @@
 #include "dataset/table_model.h"
 #include "foundation/globals.h"
 #include "gui/main_form.h"
-#include "register/test_milking.h"
+#include "register/milking_tables.h"
 #include "support/grid_column.h"
 #include "support/scripted_user_port.h"
 #include "support/test_env.h"

@@ -6,7 +6,7 @@
 #include "gui/main_form.h"
 #include "gui/rack_view.h"
 #include "platform/ini_file.h"
-#include "register/test_milking.h"
+#include "register/milking_tables.h"
 #include "services/api_proxy_service.h"
 #include "support/grid_column.h"
 #include "support/offscreen_screens.h"

@@ -3,7 +3,7 @@
 #include "gui/zun_export_dlg.h"
 #include "gui/zun_import_dlg.h"
 #include "platform/ini_file.h"
-#include "register/test_milking.h"
+#include "register/milking_tables.h"
 #include "services/zun_export.h"
 #include "support/qt_print.h"
 #include "support/scripted_user_port.h"

@@ -2,7 +2,7 @@
 #include "foundation/utils.h"
 #include "list_rows.h"
 #include "register/list_editing.h"
-#include "register/test_milking.h"
+#include "register/milking_tables.h"
 #include "support/qt_print.h"
 #include "support/scripted_user_port.h"
 #include "support/test_env.h"

@@ -1,7 +1,7 @@
 #include "foundation/globals.h"
 #include "platform/clock.h"
 #include "register/list_rows.h"
-#include "register/test_milking.h"
+#include "register/milking_tables.h"
 #include "services/send_file.h"
 #include "services/zun_export.h"
 #include "support/qt_print.h"

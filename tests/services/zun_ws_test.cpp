@@ -3,7 +3,7 @@
 #include "foundation/globals.h"
 #include "foundation/utils.h"
 #include "platform/clock.h"
-#include "register/test_milking.h"
+#include "register/milking_tables.h"
 #include "services/dotnet_component.h"
 #include "services/zun_export.h"
 #include "services/zun_import.h"

@@ -8,7 +8,7 @@
 #include "platform/clock.h"
 #include "platform/ini_file.h"
 #include "platform/scoped_env.h"
-#include "register/test_milking.h"
+#include "register/milking_tables.h"
 #include "session_fixture.h"
 #include "sim_process.h"
 #include "support/test_env.h"

@@ -5,7 +5,7 @@
 #include "foundation/globals.h"
 #include "platform/clock.h"
 #include "platform/ini_file.h"
-#include "register/test_milking.h"
+#include "register/milking_tables.h"
 #include "session_fixture.h"
 #include "sim_process.h"
 #include "support/barcodes.h"

@@ -5,7 +5,7 @@
 
 #include "dataset/cursor.h"
 #include "foundation/globals.h"
-#include "register/test_milking.h"
+#include "register/milking_tables.h"
 #include "session_fixture.h"
 #include "support/test_env.h"
 #include "support/test_strings.h"

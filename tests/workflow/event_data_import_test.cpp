@@ -10,7 +10,7 @@
 #include "platform/code_page.h"
 #include "platform/ini_file.h"
 #include "register/import_tables.h"
-#include "register/test_milking.h"
+#include "register/milking_tables.h"
 #include "services/api_proxy_service.h"
 #include "support/qt_print.h"
 #include "support/scripted_user_port.h"

@@ -5,12 +5,12 @@
 
 #include "dataset/cursor.h"
 #include "foundation/globals.h"
-#include "register/test_milking.h"
+#include "register/milking_tables.h"
 #include "support/scripted_user_port.h"
 #include "support/test_env.h"
 #include "workflow/main_controller.h"
+#include "workflow/milking_wizard.h"
 #include "workflow/plain_main_view.h"
-#include "workflow/test_milking_wizard.h"
 
 #include <QDate>
 

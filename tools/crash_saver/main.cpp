@@ -31,7 +31,7 @@
 #include "platform/clock.h"
 #include "platform/code_page.h"
 #include "platform/data_protection.h"
-#include "register/test_milking.h"
+#include "register/milking_tables.h"
 #include "services/zun_export.h"
 
 #include <QCoreApplication>

@@ -5,7 +5,7 @@
 #include "dataset/database_error.h"
 #include "dataset/table.h"
 #include "list_csv.h"
-#include "register/test_milking.h"
+#include "register/milking_tables.h"
 #include "tool.h"
 
 #include <QFile>

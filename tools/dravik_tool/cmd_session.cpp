@@ -13,13 +13,13 @@
 #include "foundation/globals.h"
 #include "foundation/utils.h"
 #include "register/list_editing.h"
-#include "register/test_milking.h"
+#include "register/milking_tables.h"
 #include "services/send_file.h"
 #include "session_user_port.h"
 #include "tool.h"
 #include "workflow/main_controller.h"
+#include "workflow/milking_wizard.h"
 #include "workflow/plain_main_view.h"
-#include "workflow/test_milking_wizard.h"
 
 #include <QFile>
 #include <QHash>

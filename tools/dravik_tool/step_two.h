@@ -5,7 +5,7 @@
 // then the test period and, in 24-hour mode, the individual milkings.
 
 #include "foundation/globals.h"
-#include "register/test_milking.h"
+#include "register/milking_tables.h"
 #include "register/yield_calculation.h"
 
 #include <QDate>

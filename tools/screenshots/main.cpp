@@ -29,7 +29,7 @@
 #include "gui/zun_import_dlg.h"
 #include "platform/clock.h"
 #include "platform/ini_file.h"
-#include "register/test_milking.h"
+#include "register/milking_tables.h"
 #include "support/offscreen_screens.h"
 #include "workflow/main_controller.h"
 #include "workflow/rack_scanner.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// TTestMilkingWizard: the steps of a test milking (the step counter is TWizardStateMachine).
+
 #include "foundation/wizard_state_machine.h"
 #include "workflow/step_dialogs.h"
 

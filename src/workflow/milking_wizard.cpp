@@ -1,4 +1,6 @@
-#include "workflow/test_milking_wizard.h"
+// TTestMilkingWizard: the steps of a test milking.
+
+#include "workflow/milking_wizard.h"
 
 #include "dataset/database_error.h"
 #include "foundation/globals.h"
@@ -9,9 +11,9 @@
 #include "register/list_editing.h"
 #include "register/listings.h"
 #include "register/milking_list_build.h"
+#include "register/milking_tables.h"
 #include "register/reconciliation.h"
 #include "register/scan_list_build.h"
-#include "register/test_milking.h"
 #include "register/yield_calculation.h"
 #include "workflow/event_data_import.h"
 #include "workflow/main_controller.h"

@@ -1,9 +1,11 @@
+// Tests of TTestMilking (register/milking_tables.h): the tables of one test milking.
+
 #include "dataset/data_packet.h"
 #include "dataset/database_error.h"
 #include "dataset/table.h"
 #include "list_rows.h"
 #include "platform/clock.h"
-#include "register/test_milking.h"
+#include "register/milking_tables.h"
 #include "support/qt_print.h"
 #include "support/scripted_user_port.h"
 #include "support/test_env.h"

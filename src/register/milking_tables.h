@@ -1,5 +1,8 @@
 #pragma once
 
+// TTestMilking: every table of one test milking, the milking list among them, and the list's field
+// names (ListField).
+
 #include "dataset/cursor.h"
 #include "register/scan_list.h"
 

@@ -1,4 +1,6 @@
-#include "register/test_milking.h"
+// TTestMilking: the tables of one test milking, their definitions, files and summary counts.
+
+#include "register/milking_tables.h"
 
 #include "dataset/data_packet.h"
 #include "dataset/database_error.h"
