@@ -9,7 +9,7 @@
 #include "platform/clock.h"
 #include "platform/ini_file.h"
 #include "register/milking_tables.h"
-#include "services/web_api_fetch.h"
+#include "web_api/web_api_fetch.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -8,11 +8,11 @@
 #include "platform/clock.h"
 #include "platform/ini_file.h"
 #include "register/import_tables.h"
-#include "services/api_proxy_service.h"
-#include "services/pyx_web_api.h"
 #include "services/soap_client.h"
-#include "services/web_api_fetch.h"
 #include "services/zun_ws.h"
+#include "web_api/api_proxy_service.h"
+#include "web_api/pyx_web_api.h"
+#include "web_api/web_api_fetch.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -7,12 +7,12 @@
 #include "gui/rack_view.h"
 #include "platform/ini_file.h"
 #include "register/milking_tables.h"
-#include "services/api_proxy_service.h"
 #include "support/grid_column.h"
 #include "support/offscreen_screens.h"
 #include "support/qt_print.h"
 #include "support/scripted_user_port.h"
 #include "support/test_env.h"
+#include "web_api/api_proxy_service.h"
 #include "widget_helpers.h"
 #include "workflow/main_controller.h"
 

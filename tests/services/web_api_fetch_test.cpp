@@ -4,10 +4,10 @@
 #include "foundation/globals.h"
 #include "foundation/start_up.h"
 #include "platform/clock.h"
-#include "services/web_api_fetch.h"
 #include "support/qt_print.h"
 #include "support/scripted_user_port.h"
 #include "support/test_env.h"
+#include "web_api/web_api_fetch.h"
 
 #include <QDir>
 #include <QHash>

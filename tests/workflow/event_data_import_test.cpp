@@ -11,11 +11,11 @@
 #include "platform/ini_file.h"
 #include "register/import_tables.h"
 #include "register/milking_tables.h"
-#include "services/api_proxy_service.h"
 #include "support/qt_print.h"
 #include "support/scripted_user_port.h"
 #include "support/test_env.h"
 #include "support/test_strings.h"
+#include "web_api/api_proxy_service.h"
 #include "workflow/event_data_import.h"
 
 #include <QDir>

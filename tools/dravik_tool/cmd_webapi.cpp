@@ -5,8 +5,8 @@
 #include "foundation/globals.h"
 #include "json/json.h"
 #include "platform/code_page.h"
-#include "services/web_api_fetch.h"
 #include "tool.h"
+#include "web_api/web_api_fetch.h"
 
 #include <QFile>
 

@@ -11,7 +11,7 @@
 // of that exchange has it masked, and no error text holds it.
 
 #include "json/json.h"
-#include "services/api_proxy_service.h"
+#include "web_api/api_proxy_service.h"
 
 #include <QDate>
 #include <QString>

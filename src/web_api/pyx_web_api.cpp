@@ -1,4 +1,4 @@
-#include "services/pyx_web_api.h"
+#include "web_api/pyx_web_api.h"
 
 #include "foundation/globals.h"
 #include "platform/code_page.h"

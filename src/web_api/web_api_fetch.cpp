@@ -1,4 +1,4 @@
-#include "services/web_api_fetch.h"
+#include "web_api/web_api_fetch.h"
 
 #include "dataset/data_packet.h"
 #include "dataset/database_error.h"

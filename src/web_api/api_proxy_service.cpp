@@ -1,4 +1,4 @@
-#include "services/api_proxy_service.h"
+#include "web_api/api_proxy_service.h"
 
 #include "json/json.h"
 #include "services/http_exchange.h"

@@ -16,7 +16,7 @@
 // were filled) and take `imported` as the dialog's result.
 
 #include "register/import_tables.h"
-#include "services/pyx_web_api.h"
+#include "web_api/pyx_web_api.h"
 
 #include <QDate>
 #include <QString>
