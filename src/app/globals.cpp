@@ -22,8 +22,6 @@
 
 namespace {
 
-TGlobals* g_instance = nullptr;
-
 const QString kSettings = QStringLiteral("Settings");
 const QString kWebService = QStringLiteral("WebService");
 const QString kWebApi = QStringLiteral("WebApiTestMilking");
@@ -134,15 +132,6 @@ bool SettingsFileDamaged(const QString& fileName)
 }
 
 TGlobals::TGlobals() = default;
-
-TGlobals* TGlobals::Instance()
-{
-    return g_instance;
-}
-void TGlobals::SetInstance(TGlobals* globals)
-{
-    g_instance = globals;
-}
 
 QString TGlobals::DefaultServiceUrl()
 {

@@ -55,9 +55,8 @@ protected:
     QString DataPath(const QString& name) const { return QDir(env.DataFolder()).filePath(name); }
     bool Send(const QString& url, int method = 0)
     {
-        TZunWS ws(nullptr);
+        TZunWS ws(12345);
         ws.SendMethod = method;
-        ws.BesNr = 12345;
         return ws.SendFile(
             url, u"anna"_s, u"hemligt"_s, DataPath(u"pcinvit.txt"_s), DataPath(u"baweb.ret"_s), u"111\nA811\n"_s, 730,
             [this] { ++panelHidden; }, true);
@@ -222,7 +221,7 @@ TEST_F(ZunWS, FetchSavesTheResultAndTellsAServiceError)
                                         {u"GetBawebErr"_s, u"Error - baweb.err Not found"_s},
                                         {u"GetBawebRet"_s, u"Kvitto"_s}}));
         TScriptedUserPort port;
-        TZunWS ws(nullptr);
+        TZunWS ws(0);
         ws.FetchMethod = 0;
         EXPECT_TRUE(ws.FetchFile(server.Url(), u"anna"_s, u"hemligt"_s, u"b86001.dat"_s, u"b86ca2.dat"_s,
                                  env.DataFolder(), u"request"_s, 17, {}, false, true));
@@ -234,7 +233,7 @@ TEST_F(ZunWS, FetchSavesTheResultAndTellsAServiceError)
     TScriptedUserPort port;
     port.Expect(u"Fel vid kommunikation med server '127.0.0.1'. Kontakta kundsupport!"_s, TMsgDlgType::Error,
                 TMsgDlgBtn::OK, TMsgDlgBtn::OK);
-    TZunWS ws(nullptr);
+    TZunWS ws(0);
     ws.FetchMethod = 0;
     EXPECT_FALSE(ws.FetchFile(server.Url(), u"anna"_s, u"hemligt"_s, u"b86001.dat"_s, u"b86ca2.dat"_s, env.DataFolder(),
                               u"request"_s, 17, {}, false, true));
@@ -251,7 +250,7 @@ TEST_F(ZunWS, AnUnknownMethodIsTold)
                 TMsgDlgBtn::OK, TMsgDlgBtn::OK);
     port.Expect(u"Okänd metod för sändning (2). Välj metod under Inställning (Kommunikation)."_s, TMsgDlgType::Error,
                 TMsgDlgBtn::OK, TMsgDlgBtn::OK);
-    TZunWS ws(nullptr);
+    TZunWS ws(0);
     ws.FetchMethod = 5;
     ws.SendMethod = 2; // neither "SOAP" nor ".NET"
     EXPECT_FALSE(ws.FetchFile(server.Url(), u"anna"_s, u"hemligt"_s, u"b86001.dat"_s, u"b86ca2.dat"_s, env.DataFolder(),
@@ -380,7 +379,7 @@ TEST_F(ZunWS, DotNetSendFailuresAreShownMappedAndTheReceiptIsChecked)
 TEST_F(ZunWS, DotNetFetchLeavesTheResultAndTellsAnErrorReport)
 {
     const auto fetch = [this](const QString& url, bool getReceipt) {
-        TZunWS ws(nullptr);
+        TZunWS ws(0);
         ws.FetchMethod = 1;
         return ws.FetchFile(url, u"anna"_s, u"hemligt"_s, u"b86001.dat"_s, u"b86ca2.dat"_s, env.DataFolder(),
                             u"request"_s, 17, {}, false, getReceipt);
@@ -421,7 +420,7 @@ TEST_F(ZunWS, AComponentThatCannotBeCreatedRaisesForTheGeneralErrorDisplay)
     env.WriteFile(DataPath(u"pcinvit.txt"_s), kSendFile1252);
     TFakeHttpServer server(Answers({}));
     TScriptedUserPort port; // the error is not shown here
-    TZunWS ws(nullptr);
+    TZunWS ws(0);
     ws.SendMethod = 1;
     ws.FetchMethod = 1;
     ws.ComponentFactory = [](const QString&) { return std::unique_ptr<TDotNetComponent>(); };
