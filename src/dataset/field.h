@@ -114,9 +114,6 @@ public:
     // Raises EDatabaseError when a converted value lies outside the minimum and maximum or the
     // range of the type (32-bit integer, 16-bit small integer).
     void CheckRange(const TValue& value) const;
-    // The numbers CheckRange passes for this field: its own bounds within its type's (infinite
-    // when there are none).
-    std::pair<double, double> PassingRange() const;
     // The numbers the field's type can hold (infinite for floats).
     std::pair<double, double> TypeRange() const;
     // The value of text typed by the user in the locale's forms: an empty text is null.

@@ -981,16 +981,6 @@ bool TMainForm::FinishGridEdit()
     return true;
 }
 
-void TMainForm::SetListModel(QAbstractItemModel* model)
-{
-    dbgData->setModel(model);
-}
-
-void TMainForm::SetMilkingsModel(QAbstractItemModel* model)
-{
-    dbgMilkings->setModel(model);
-}
-
 void TMainForm::BringToFront()
 {
     if (isMinimized())

@@ -13,7 +13,6 @@
 #include <functional>
 #include <memory>
 
-class QAbstractItemModel;
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -77,8 +76,6 @@ public:
     void ShowBarcodeText(const QString& text) override;
     // The current row's BarCode cell is red now (it blinks while barcodes are read into the grid).
     bool BarcodeCellRed(int row, const QString& field) const;
-    void SetListModel(QAbstractItemModel* model);
-    void SetMilkingsModel(QAbstractItemModel* model);
 
     void BringToFront();
 

@@ -56,7 +56,6 @@ public:
     virtual void AssignFrom(const TJsonBase* node) = 0;
     virtual QString ClassName() const = 0;
 
-    TJsonBase* OwnerNode() const { return m_owner; }
     // The name of the nearest pair above this node, or empty.
     QString OwnerName() const;
 
