@@ -395,13 +395,13 @@ void TGlobals::LoadCredentials()
         if (!IsBlank(a))
             UserId = UnprotectHex(a.trimmed());
     } catch (const std::exception&) {
-        unread = true;
+        unread = true; // the key's state below says why, in words the farmer can act on
     }
     try {
         if (!IsBlank(b))
             Password = UnprotectHex(b.trimmed());
     } catch (const std::exception&) {
-        unread = true;
+        unread = true; // as for the user identity
     }
     if (!unread)
         return;
