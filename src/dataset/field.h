@@ -104,7 +104,6 @@ public:
 
     TField& SetGetTextHook(TGetTextHook hook);
     TField& SetSetTextHook(TSetTextHook hook);
-    const TGetTextHook& GetTextHook() const { return m_getText; }
     const TSetTextHook& SetTextHook() const { return m_setText; }
 
     // --- Conversions used by cursors, models, packets and CSV -------------------------------------

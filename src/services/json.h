@@ -227,7 +227,6 @@ public:
     TJson();
     ~TJson() override;
 
-    TStructType StructType() const { return m_type; }
     // The root containers; null when the root is of the other kind or none.
     TJsonObject* ObjectRoot() const { return m_object.get(); }
     TJsonArray* ArrayRoot() const { return m_array.get(); }

@@ -61,8 +61,6 @@ public:
 
     TWebApiFetchResult FetchDirect(const TWebApiFetchRequest& request, TImportTableSet& tables);
 
-    TPyxWebApiTestMilking& Client() { return m_client; }
-
     // The message for a status; empty for 200 and 204. address: the base address and the path of
     // the last request.
     static QString StatusMessage(int status, int forNr, int besNr, const QString& address);
