@@ -46,6 +46,63 @@ TFakeHttpServer::THandler Answers(const QMap<QString, QString>& answers)
     };
 }
 
+// Passes everything on to a scripted port and notes how deep the hourglass was at each message and
+// at its deepest.
+class TBusyWatchingPort final : public TUserPort
+{
+public:
+    explicit TBusyWatchingPort(TScriptedUserPort& inner)
+        : m_inner(inner)
+    {
+        TUserPort::SetCurrent(this);
+    }
+    ~TBusyWatchingPort() override { TUserPort::SetCurrent(&m_inner); }
+    TBusyWatchingPort(const TBusyWatchingPort&) = delete;
+    TBusyWatchingPort& operator=(const TBusyWatchingPort&) = delete;
+
+    QList<int> busyAtMessages;
+    int deepest = 0;
+
+    TMsgDlgBtn ShowMessage(const QString& text, TMsgDlgType kind, TMsgDlgButtons buttons) override
+    {
+        busyAtMessages.append(m_inner.BusyDepth());
+        return m_inner.ShowMessage(text, kind, buttons);
+    }
+    TMsgDlgBtn CellMessage(const QString& text, TMsgDlgType kind, TMsgDlgButtons buttons,
+                           const QStringList& captions) override
+    {
+        busyAtMessages.append(m_inner.BusyDepth());
+        return m_inner.CellMessage(text, kind, buttons, captions);
+    }
+    QString ChooseOpenFile(const QString& title, const QString& folder, const QString& filter) override
+    {
+        return m_inner.ChooseOpenFile(title, folder, filter);
+    }
+    QString ChooseSaveFile(const QString& title, const QString& proposedPath, const QString& filter,
+                           bool askOverwrite) override
+    {
+        return m_inner.ChooseSaveFile(title, proposedPath, filter, askOverwrite);
+    }
+    void ShowTextWindow(const TTextWindowContent& content) override { m_inner.ShowTextWindow(content); }
+    void ShowListWindow(const TListWindowContent& content) override
+    {
+        busyAtMessages.append(m_inner.BusyDepth());
+        m_inner.ShowListWindow(content);
+    }
+    void SetBusy(bool busy) override
+    {
+        m_inner.SetBusy(busy);
+        deepest = std::max(deepest, m_inner.BusyDepth());
+    }
+    void Beep() override { m_inner.Beep(); }
+    void ProcessEvents() override { m_inner.ProcessEvents(); }
+    bool OpenWithDesktop(const QString& pathOrUrl) override { return m_inner.OpenWithDesktop(pathOrUrl); }
+    void RequestQuit() override { m_inner.RequestQuit(); }
+
+private:
+    TScriptedUserPort& m_inner;
+};
+
 class ZunWS : public ::testing::Test
 {
 protected:
@@ -238,6 +295,36 @@ TEST_F(ZunWS, FetchSavesTheResultAndTellsAServiceError)
     EXPECT_FALSE(ws.FetchFile(server.Url(), u"anna"_s, u"hemligt"_s, u"b86001.dat"_s, u"b86ca2.dat"_s, env.DataFolder(),
                               u"request"_s, 17, {}, false, true));
     EXPECT_FALSE(QFile::exists(DataPath(u"b86ca2.dat"_s))); // the earlier answer was deleted first
+}
+
+// The hourglass of an operation is shown while the service is asked and is gone before the first
+// message and before the receipt window, for either outcome.
+TEST_F(ZunWS, TheHourglassEndsBeforeTheFirstMessage)
+{
+    {
+        TFakeHttpServer server(Answers({{u"badbwebstp004"_s, u"Error - no herd"_s}}));
+        TScriptedUserPort port;
+        port.Expect(u"Fel vid kommunikation med server '127.0.0.1'. Kontakta kundsupport!"_s, TMsgDlgType::Error,
+                    TMsgDlgBtn::OK, TMsgDlgBtn::OK);
+        TBusyWatchingPort watcher(port);
+        TZunWS ws(0);
+        ws.FetchMethod = 0;
+        EXPECT_FALSE(ws.FetchFile(server.Url(), u"anna"_s, u"hemligt"_s, u"b86001.dat"_s, u"b86ca2.dat"_s,
+                                  env.DataFolder(), u"request"_s, 17, {}, false, true));
+        EXPECT_EQ(watcher.deepest, 1);
+        EXPECT_EQ(watcher.busyAtMessages, QList<int>{0});
+        EXPECT_EQ(port.BusyDepth(), 0);
+    }
+    const QString receipt = Receipt(u" 12345"_s, u"anna"_s, u"20240131"_s);
+    TFakeHttpServer server(Answers({{u"badbwebstp004"_s, u"1"_s},
+                                    {u"GetBawebErr"_s, u"Error - baweb.err Not found"_s},
+                                    {u"GetBawebRet"_s, receipt}}));
+    TScriptedUserPort port;
+    TBusyWatchingPort watcher(port);
+    EXPECT_TRUE(Send(server.Url()));
+    EXPECT_EQ(watcher.deepest, 1);
+    EXPECT_EQ(watcher.busyAtMessages, QList<int>{0}); // the receipt window
+    EXPECT_EQ(port.BusyDepth(), 0);
 }
 
 // A fetch method that is neither "SOAP" nor ".NET" (a settings file edited by hand) is told, since
