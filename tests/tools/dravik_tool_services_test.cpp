@@ -117,7 +117,8 @@ TEST_F(DravikToolServices, SendFileRefusesAHeaderTheWindowWouldNotHold)
         {{u"--hf2"_s, u"02"_s, u"123456"_s}, u"Hemmaförbrukning kg måste vara 1-5 siffror, inte '123456'!"_s},
         {{u"--hf1"_s, u"13"_s, u"150"_s}, u"Hemmaförbrukning månad måste vara 01-12, inte '13'!"_s},
         {{u"--hf1"_s, u"00"_s, u"150"_s}, u"Hemmaförbrukning månad måste vara 01-12, inte '00'!"_s},
-        {{u"--hf2"_s, u"1"_s, u"150"_s}, u"Hemmaförbrukning månad måste vara 01-12, inte '1'!"_s},
+        {{u"--hf2"_s, u"0"_s, u"150"_s}, u"Hemmaförbrukning månad måste vara 01-12, inte '0'!"_s},
+        {{u"--hf2"_s, u"+1"_s, u"150"_s}, u"Hemmaförbrukning månad måste vara 01-12, inte '+1'!"_s},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.hf.join(u' ').toStdString());
@@ -134,6 +135,20 @@ TEST_F(DravikToolServices, SendFileRefusesAHeaderTheWindowWouldNotHold)
     const QList<QByteArray> lines = TTestEnvironment::ReadFile(DataPath(u"pcinvit.txt"_s)).split('\n');
     ASSERT_GE(lines.size(), 2);
     EXPECT_EQ(lines[1].mid(30, 16), "1209999901000000");
+}
+
+// The command line has always taken a one-digit month: 1-9 are written as the box holds them.
+TEST_F(DravikToolServices, SendFileWritesAOneDigitMonthWithItsLeadingZero)
+{
+    TTestMilking tm;
+    AddRow(tm.cdsData, {{"CowId", Int(5)}});
+    const QString list = SaveList(tm);
+    const TToolResult r = RunTool({u"sendfile"_s, list, u"--test-date"_s, u"2024-01-31"_s, u"--hf1"_s, u"1"_s, u"150"_s,
+                                   u"--hf2"_s, u"9"_s, u"20"_s});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QList<QByteArray> lines = TTestEnvironment::ReadFile(DataPath(u"pcinvit.txt"_s)).split('\n');
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[1].mid(30, 16), "0100015009000020");
 }
 
 TEST_F(DravikToolServices, KkRequestOfTheHerdOfTheSettings)
