@@ -74,14 +74,6 @@ void ReportIncompleteBarcode()
     ShowMessageDialog(u"Ofullständig streckkod!"_s, TMsgDlgType::Error, TMsgDlgBtn::OK);
 }
 
-QString BarcodeInUseText(int milkingUnit, int rack, int position)
-{
-    QString text = u"Streckkoden är redan använd!"_s;
-    if (milkingUnit > 0 && rack > 0 && position > 0)
-        text += u"\r\rEnhet %1 kassett %2 position %3"_s.arg(milkingUnit).arg(rack).arg(position);
-    return text;
-}
-
 void ReportBarcodeInUse(int milkingUnit, int rack, int position)
 {
     ShowMessageDialog(BarcodeInUseText(milkingUnit, rack, position), TMsgDlgType::Error, TMsgDlgBtn::OK);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "register/doubled_barcode.h"
 #include "register/scan_list.h"
 #include "workflow/scanner_keys.h"
 
@@ -30,8 +31,7 @@ void ReportBarcodeInUse(int milkingUnit, int rack, int position);
 // "Ofullständig streckkod!": a code ended (Enter, Tab, another character, a pause) before its
 // eighth digit. Shown as an error box.
 void ReportIncompleteBarcode();
-// The text of the "already used" box.
-QString BarcodeInUseText(int milkingUnit, int rack, int position);
+// The text of the "already used" box: BarcodeInUseText of register/doubled_barcode.h.
 // Whether a barcode is stored already in the test milking, on a vial of the scan list or in a row
 // of the list: a barcode belongs to one vial only, whichever reader reads it. Reported with
 // ReportBarcodeInUse when so.

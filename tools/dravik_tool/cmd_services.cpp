@@ -5,6 +5,7 @@
 #include "dataset/csv.h"
 #include "dataset/database_error.h"
 #include "platform/clock.h"
+#include "register/doubled_barcode.h"
 #include "register/reconciliation.h"
 #include "register/test_milking.h"
 #include "services/zun_export.h"
@@ -99,6 +100,9 @@ int SendFileCommand(const TToolContext& ctx)
     } catch (const EDatabaseError& e) {
         return ctx.Fail(e.Message());
     }
+    // A barcode belongs to one vial: the window's check before a send refuses a list that holds one twice.
+    if (const TDoubledBarcode doubled = FindDoubledBarcode(milking.cdsData); doubled.row != 0)
+        return ctx.Fail(doubled.text);
     TZunExport send(milking, globals.DataFolder(), header);
     const QString archive = send.ArchivePath(TClock::Now());
     if (!send.BuildSendFile(archive))
