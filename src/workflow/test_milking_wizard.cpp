@@ -137,6 +137,7 @@ void TTestMilkingWizard::WizardStateChange(std::uint8_t& step, TWizardChangeReas
         m_yields.reset();
         if (reason == wcrBack) {
             // Started over: nothing is left for the next start to resume.
+            UndoFilledTestDate();
             m_controller.SaveTestMilking();
             tm.DeleteBcsData();
         }
@@ -229,9 +230,24 @@ void TTestMilkingWizard::ShowTestPeriodEnd()
     THeaderValues header = m_controller.View().ReadHeader();
     if (!to.isValid() || header.testDate == to)
         return;
+    m_testDateBeforeFill = header.testDate;
+    m_filledTestDate = to;
     header.testDate = to;
     m_controller.View().ShowHeader(header);
     m_controller.UpdateHomeConsumption(); // as after any change of the date
+}
+
+void TTestMilkingWizard::UndoFilledTestDate()
+{
+    THeaderValues header = m_controller.View().ReadHeader();
+    if (m_filledTestDate.isValid() && header.testDate == m_filledTestDate) {
+        header.testDate = m_testDateBeforeFill;
+        m_controller.View().ShowHeader(header);
+        m_controller.UpdateHomeConsumption();
+        m_controller.SaveHeaderSettings(true);
+    }
+    m_filledTestDate = QDate();
+    m_testDateBeforeFill = QDate();
 }
 
 bool TTestMilkingWizard::BuildList()

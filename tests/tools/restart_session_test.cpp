@@ -365,4 +365,38 @@ TEST_F(RestartSession, TheDateBoxShowsTheEndOfTheTestPeriod)
     EXPECT_EQ(globals.HfKg1, S("150"));
 }
 
+// Starting over empties a date the build filled into the date box, so that the next fetch does
+// not ask about a date the farmer never typed; a date the farmer typed stays.
+TEST_F(RestartSession, StartingOverEmptiesTheDateTheBuildFilledIn)
+{
+    const QString dateQuestion = S("question: Provmjölkningsdatum ska lämnas blankt eller sättas|till datumet när "
+                                   "provmjölkningen avslutades!||Vill du fortsätta? -> ");
+    const auto toStepZero = [](const char* date) {
+        QStringList script{S("header herd=5-123456 kind=ordinary order=after date=") + S(date)};
+        if (qstrcmp(date, "none") != 0)
+            script << S("answer ok"); // the fetch asks about a typed date
+        return script << S("next") << ReadAndBuild() << QStringList({S("answer yes"), S("back"), S("back"), S("back")});
+    };
+    const TToolResult r = Session(toStepZero("none") << S("close"));
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(Steps(r).mid(4), QStringList({S("step 5"), S("step 4"), S("step 3"), S("step 0")}))
+        << r.out.toStdString();
+    TGlobals globals;
+    ASSERT_TRUE(globals.Create());
+    EXPECT_FALSE(globals.TestDate.isValid()) << globals.TestDate.toString().toStdString();
+
+    const TToolResult again = Session({S("next"), S("close")});
+    ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_EQ(Steps(again), QStringList({S("step 0"), S("step 2"), S("step 3")}));
+    const QStringList lines = again.OutLines();
+    EXPECT_FALSE(std::any_of(lines.cbegin(), lines.cend(), [&](const QString& line) {
+        return line.startsWith(dateQuestion);
+    })) << again.out.toStdString();
+
+    const TToolResult typed = Session(toStepZero("2024-03-15") << S("close"));
+    ASSERT_EQ(typed.exitCode, 0) << typed.err.toStdString();
+    ASSERT_TRUE(globals.Create());
+    EXPECT_EQ(globals.TestDate, QDate(2024, 3, 15)) << typed.out.toStdString();
+}
+
 } // namespace
