@@ -357,7 +357,19 @@ bool TRackScanner::KeyTyped(const TScannerKey& key)
 {
     if (!m_reading)
         return m_keys.EndsLastCode(key);
-    switch (m_keys.Key(key)) {
+    TakeKeysResult(m_keys.Key(key));
+    return true;
+}
+
+void TRackScanner::KeyPause()
+{
+    if (m_reading)
+        TakeKeysResult(m_keys.Pause()); // a scanner with an ending key may have left a whole code
+}
+
+void TRackScanner::TakeKeysResult(TScannerKeys::TResult result)
+{
+    switch (result) {
     case TScannerKeys::TResult::Complete:
         ReadBarcode(m_keys.Code());
         Publish();
@@ -365,13 +377,6 @@ bool TRackScanner::KeyTyped(const TScannerKey& key)
     case TScannerKeys::TResult::Incomplete: ReportIncompleteBarcode(); break;
     case TScannerKeys::TResult::None: break;
     }
-    return true;
-}
-
-void TRackScanner::KeyPause()
-{
-    if (m_reading && m_keys.Pause() == TScannerKeys::TResult::Incomplete)
-        ReportIncompleteBarcode();
 }
 
 void TRackScanner::ReadBarcode(const QString& text)

@@ -109,7 +109,7 @@ public:
     // the last code. At a complete code the barcode is checked and stored in the current vial.
     bool KeyTyped(const TScannerKey& key);
     bool KeyTyped(QChar c) { return KeyTyped(TScannerKey::Char(c)); }
-    // No key came for a while: an incomplete code is refused.
+    // No key came for a while: an incomplete code is refused, a whole one held for its Enter is read.
     void KeyPause();
     // The clock of the pauses between keys; none: a steady clock.
     void SetClock(const TScannerClock* clock) { m_keys.SetClock(clock); }
@@ -129,6 +129,8 @@ public:
     bool BarcodeInUse(int number) const;
 
 private:
+    // A complete code read into the current vial, an incomplete one refused.
+    void TakeKeysResult(TScannerKeys::TResult result);
     TScanList* Samples() const;
     // Readable: neither marked empty nor too many.
     static bool Readable(const TScanSample& sample);
