@@ -225,6 +225,56 @@ TEST_F(RestartSession, BackFromStepFiveKeepsTheCowTheCheckAdded)
     EXPECT_EQ(saved.cdsData.Value(S("Code1Date")).AsDate(), QDate(2023, 12, 1));
 }
 
+// "Efter": a cow the check added stays when "< &Tillbaka" undoes the build, and a close in the racks
+// loses the readings as told: the next start resumes in step 0 with the kept row (never in step 5
+// with a list whose racks were not read), and the racks read again build the list beside it.
+TEST_F(RestartSession, AfterAResumedCloseInTheRacksTheRacksAreReadAgain)
+{
+    const QStringList answer =
+        QString::fromLatin1(TTestEnvironment::ReadFile(S(DRAVIK_TEST_DATA_DIR "/kk/b86ca2.dat"))).split(S("\n"));
+    QStringList lines{answer.first()};
+    for (const QString& line : answer) {
+        if (line.startsWith(S("010        0003 ")) || line.startsWith(S("007         0003 ")))
+            lines << QString(line).replace(S(" 0003 "), S(" 0900 "));
+    }
+    lines << S("011") << QString();
+    const QString kkFile = Root() + S("/b86ca2.dat");
+    m_env.WriteFile(kkFile, lines.join(S("\n")).toLatin1());
+    Settings().WriteInteger(S("Import"), S("Metod"), 1); // "Ange sökväg"
+
+    for (const bool before : {false, true}) {
+        SCOPED_TRACE(before ? "Före" : "Efter");
+        QFile::remove(DataFile("data.xml"));
+        const TToolResult r = Session(QStringList(ToTheRacks(before, false))
+                                      << ReadAndBuild() << S("file ") + kkFile << S("kk") << S("answer yes")
+                                      << S("back") << S("answer yes") << S("close"));
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(Steps(r).mid(before ? 5 : 4), QStringList({S("step 5"), S("step 4")}));
+        EXPECT_EQ(SavedCows(), QList<int>({900}));
+
+        const TToolResult next = Session({S("close")});
+        EXPECT_EQ(next.OutLines(), before ? QStringList({S("step 0"), S("step 1")}) : QStringList({S("step 0")}));
+        EXPECT_EQ(SavedCows(), QList<int>({900}));
+
+        const TToolResult again = Session(QStringList(ToTheRacks(before, true)) << ReadAndBuild() << S("close"));
+        ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+        EXPECT_EQ(Steps(again),
+                  before ? QStringList({S("step 0"), S("step 1"), S("step 2"), S("step 3"), S("step 4"), S("step 5")})
+                         : QStringList({S("step 0"), S("step 2"), S("step 3"), S("step 4"), S("step 5")}));
+        const QList<int> cows = SavedCows();
+        EXPECT_EQ(cows.count(900), 1);
+        EXPECT_GT(cows.size(), 50);
+        TTestMilking saved;
+        ASSERT_TRUE(saved.LoadMilkingList());
+        ASSERT_TRUE(saved.cdsData.Locate(S("CowId"), {TValue::FromInteger(900)}));
+        EXPECT_EQ(saved.cdsData.Value(S("Code1")).AsInteger(), 2);
+        QList<int> sorted = cows;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(std::adjacent_find(sorted.cbegin(), sorted.cend()), sorted.cend()) << "no cow twice";
+        EXPECT_EQ(Session({S("close")}).OutLines(), QStringList({S("step 0"), S("step 5")}));
+    }
+}
+
 // The yield of a cow in the saved list; none without "data.xml" or the cow.
 std::optional<double> SavedYield(int cowId)
 {
@@ -294,7 +344,7 @@ TEST_F(RestartSession, TheListIsSavedBeforeEachExchange)
 // above the cows' range is no such fault.
 TEST_F(RestartSession, AListFileWithValuesItsFieldsRefuseIsDamaged)
 {
-    ASSERT_EQ(Session({S("header herd=5-123456 kind=without-analysis date=2024-03-15")}).exitCode, 0);
+    ASSERT_EQ(Session({S("header herd=5-123456 kind=without-analysis date=2024-03-15"), S("close")}).exitCode, 0);
     TTestMilking list;
     list.cdsData.Append();
     list.cdsData.Field(S("CowId")).SetInteger(3);
