@@ -25,24 +25,22 @@ int main(int argc, char** argv)
 
     TQtUserPort port;
     TUserPort::SetCurrent(&port);
-    SetTestModeOn(ParseTestMode(QApplication::arguments()));
+    const bool testMode = ParseTestMode(QApplication::arguments());
 
     QApplication::setOverrideCursor(Qt::BusyCursor);
     TGlobals globals;
-    TGlobals::SetInstance(&globals);
     const bool created = globals.Create();
     QApplication::restoreOverrideCursor();
     if (!created)
         return 1;
 
     QApplication::setApplicationDisplayName(QString());
-    TMainForm window(globals, TestModeOn());
+    TMainForm window(globals, testMode);
     port.SetMainWindow(&window);
     if (TSingleInstance* guard = SingleInstanceGuard())
         QObject::connect(guard, &TSingleInstance::activationRequested, &window, &TMainForm::BringToFront);
     window.show();
     const int result = QApplication::exec();
     TUserPort::SetCurrent(nullptr);
-    TGlobals::SetInstance(nullptr);
     return result;
 }

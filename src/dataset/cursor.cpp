@@ -241,19 +241,16 @@ bool TCursor::PassesFilter(const TRow* row) const
     if (!m_filtered)
         return true;
     const TRecord record(m_table.get(), row->values.data());
-    if (m_filter && !m_filter->Matches(record))
-        return false;
-    return !m_filterCallback || m_filterCallback(record);
+    return !m_filter || m_filter->Matches(record);
 }
 
 bool TCursor::Affects(const std::vector<bool>& changed) const
 {
-    const bool callback = m_filtered && m_filterCallback;
     const TRowOrder& order = Order();
     for (std::size_t f = 0; f < changed.size(); ++f) {
         if (!changed[f])
             continue;
-        if (callback || order.UsesField(static_cast<int>(f)))
+        if (order.UsesField(static_cast<int>(f)))
             return true;
         if (m_filtered && m_filter && m_filter->DependsOn(static_cast<int>(f)))
             return true;
@@ -280,7 +277,7 @@ void TCursor::EnsureView() const
         hi = std::max(hi, lo);
     }
     std::vector<TRow*> rows;
-    const bool filtering = m_filtered && ((m_filter && !m_filter->AcceptsAll()) || m_filterCallback);
+    const bool filtering = m_filtered && m_filter && !m_filter->AcceptsAll();
     if (filtering) {
         source.ForRange(lo, hi, [&](TRow* r) {
             if (PassesFilter(r))
@@ -473,7 +470,6 @@ void TCursor::ClearOrderFilterAndRange()
     m_filterText.clear();
     m_filter.reset();
     m_filtered = false;
-    m_filterCallback = nullptr;
     m_rangeActive = false;
     m_rangeEmpty = false;
     m_rangeStart.clear();
@@ -511,7 +507,6 @@ void TCursor::CloneCursor(const TCursor& source, bool reset)
         m_filterText = source.m_filterText;
         m_filter = source.m_filter;
         m_filtered = source.m_filtered;
-        m_filterCallback = source.m_filterCallback;
         m_rangeActive = source.m_rangeActive;
         m_rangeEmpty = source.m_rangeEmpty;
         m_rangeStart = source.m_rangeStart;
@@ -615,19 +610,6 @@ void TCursor::SetFiltered(bool filtered)
     ResetView(TAfterBuild::First);
     NotifyReset();
     NotifyPosition();
-}
-
-void TCursor::SetFilterCallback(TFilterCallback callback)
-{
-    CheckBrowseMode();
-    if (m_filtered)
-        Notify([](TCursorObserver* o) { o->ViewAboutToReset(); });
-    m_filterCallback = std::move(callback);
-    if (m_filtered) {
-        ResetView(TAfterBuild::First);
-        NotifyReset();
-        NotifyPosition();
-    }
 }
 
 std::vector<TValue> TCursor::KeyFor(const std::vector<int>& fields, const std::vector<TValue>& values, int count) const
@@ -1128,8 +1110,6 @@ void TCursor::Post()
         if (field.Required() && !field.IsCalculated() && m_buffer[static_cast<std::size_t>(i)].IsNull())
             throw EDatabaseError(FieldMessages::Required(field));
     }
-    if (m_table->BeforePostHook())
-        m_table->BeforePostHook()(*this);
     std::vector<TValue> values;
     if (m_state == TDataSetState::Insert) {
         values = m_buffer;

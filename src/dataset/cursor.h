@@ -118,7 +118,6 @@ class TCursor
 {
 public:
     using TBookmark = quint64; // 0: no row
-    using TFilterCallback = std::function<bool(const TRecord& record)>;
 
     TCursor(); // on no table; CloneCursor attaches it
     explicit TCursor(std::shared_ptr<TTable> table);
@@ -169,8 +168,6 @@ public:
     const QString& Filter() const { return m_filterText; }
     void SetFiltered(bool filtered);
     bool Filtered() const { return m_filtered; }
-    // A filter in code, applied with the expression while Filtered() is on.
-    void SetFilterCallback(TFilterCallback callback);
 
     // --- Range ----------------------------------------------------------------------------------
     // Shows only rows whose leading index fields lie between start and end (both included; each
@@ -223,7 +220,7 @@ public:
     void Insert();
     // Edits the current row (inserts a new one when there is none).
     void Edit();
-    // Checks required fields, the before-post hook and unique indexes, then stores the row. A
+    // Checks required fields and unique indexes, then stores the row. A
     // refused post raises EDatabaseError and leaves the row open.
     void Post();
     void Cancel();
@@ -279,7 +276,6 @@ private:
     void ClearOrderFilterAndRange();
     std::vector<TValue> SearchKey(const std::vector<TValue>& key, const char* operation);
     void ApplyMasterKey(const std::vector<TValue>& key, bool masterHasRow);
-    void CheckMasterIndex() const;
     void SetIndex(std::shared_ptr<TTable::TIndexData> index, const QString& name, const QString& fields);
 
     // Called by the table.
@@ -307,7 +303,6 @@ private:
     QString m_filterText;
     std::shared_ptr<const TFilterExpression> m_filter;
     bool m_filtered = false;
-    TFilterCallback m_filterCallback;
 
     bool m_rangeActive = false;
     bool m_rangeEmpty = false; // master without rows

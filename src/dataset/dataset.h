@@ -16,7 +16,7 @@
 // - TValue (value.h) is one typed value or null (null differs from an empty text). Dates and times
 //   are wall-clock values without time zone.
 // - Field checks: a value is converted and range-checked when assigned (refused at once, the row
-//   stays open); required fields, the before-post hook and unique indexes are checked at Post (a
+//   stays open); required fields and unique indexes are checked at Post (a
 //   refused post raises and leaves the row open). Every refusal is an EDatabaseError
 //   (database_error.h) with a message for the user.
 // - Filters (filter_expression.h) are parsed once per setting and evaluated per row; values put

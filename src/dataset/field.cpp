@@ -390,16 +390,6 @@ std::pair<double, double> TField::TypeRange() const
     return {-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
 }
 
-std::pair<double, double> TField::PassingRange() const
-{
-    auto [low, high] = TypeRange();
-    if (m_min)
-        low = std::max(low, *m_min);
-    if (m_max)
-        high = std::min(high, *m_max);
-    return {low, high};
-}
-
 void TField::CheckRange(const TValue& value) const
 {
     if (value.IsNull() || !IsNumeric())

@@ -104,7 +104,6 @@ public:
 
     TField& SetGetTextHook(TGetTextHook hook);
     TField& SetSetTextHook(TSetTextHook hook);
-    const TGetTextHook& GetTextHook() const { return m_getText; }
     const TSetTextHook& SetTextHook() const { return m_setText; }
 
     // --- Conversions used by cursors, models, packets and CSV -------------------------------------
@@ -114,9 +113,6 @@ public:
     // Raises EDatabaseError when a converted value lies outside the minimum and maximum or the
     // range of the type (32-bit integer, 16-bit small integer).
     void CheckRange(const TValue& value) const;
-    // The numbers CheckRange passes for this field: its own bounds within its type's (infinite
-    // when there are none).
-    std::pair<double, double> PassingRange() const;
     // The numbers the field's type can hold (infinite for floats).
     std::pair<double, double> TypeRange() const;
     // The value of text typed by the user in the locale's forms: an empty text is null.

@@ -35,7 +35,6 @@ public:
     const std::vector<int>& Fields() const { return m_fields; }
     bool IsDescending(int keyPosition) const { return m_descending[keyPosition]; }
     Qt::CaseSensitivity CaseSensitivity() const { return m_cs; }
-    bool IsNatural() const { return m_fields.empty(); }
     bool UsesField(int fieldIndex) const;
 
     // Compares the key fields of two row-shaped value arrays (one value per field).

@@ -109,7 +109,6 @@ TField& TTable::AddCalculatedField(const QString& name, TFieldType type, TField:
         throw EDatabaseError(QStringLiteral("Calculated field \"%1\" needs a calculation.").arg(name));
     TField& field = NewField(name, type, size);
     field.m_calculation = std::move(calculation);
-    m_hasCalculated = true;
     return field;
 }
 
@@ -373,7 +372,6 @@ void TTable::ClearDefinitions()
     m_fields.clear();
     m_fieldByName.clear();
     m_fieldByExactName.clear();
-    m_hasCalculated = false;
     ForEachCursor(m_cursors, [](TCursor* c) { c->OnTableReset(); });
 }
 

@@ -52,7 +52,6 @@ public:
 
     std::size_t Width() const { return m_width; }
     std::size_t Size() const { return m_rows.size(); }
-    void Reserve(std::size_t rows) { m_rows.reserve(rows); }
     // A new last row of null values.
     TValue* Append();
     void RemoveLast();
@@ -92,9 +91,6 @@ public:
     // the defaults through it. A hook that needs the table uses cursor.TablePtr(): a hook holding
     // its own table's shared pointer would keep the table alive for ever.
     using TNewRecordHook = std::function<void(TCursor& cursor)>;
-    // Called before a row is posted (edit or insert); raising EDatabaseError refuses the post and
-    // leaves the row open.
-    using TBeforePostHook = std::function<void(TCursor& cursor)>;
 
     explicit TTable(const QString& name = QString());
     ~TTable();
@@ -119,7 +115,6 @@ public:
     QStringList FieldNames() const;
     // Field indexes of a list like "A;B;C" (blanks around names ignored); raises for unknown names.
     std::vector<int> FieldList(const QString& names) const;
-    bool HasCalculatedFields() const { return m_hasCalculated; }
 
     // --- Index definitions ----------------------------------------------------------------------
     void AddIndex(const TIndexDef& def); // raises for a repeated name or an unknown or calculated field
@@ -129,8 +124,6 @@ public:
     // --- Hooks ----------------------------------------------------------------------------------
     void SetNewRecordHook(TNewRecordHook hook) { m_newRecordHook = std::move(hook); }
     const TNewRecordHook& NewRecordHook() const { return m_newRecordHook; }
-    void SetBeforePostHook(TBeforePostHook hook) { m_beforePostHook = std::move(hook); }
-    const TBeforePostHook& BeforePostHook() const { return m_beforePostHook; }
 
     // --- Rows -----------------------------------------------------------------------------------
     int RecordCount() const { return m_rows.Size(); }
@@ -180,17 +173,14 @@ private:
     void DeleteRow(TRow* row);
     void DeleteAllRows();
     void ReplaceRows(std::size_t count, const std::function<TRow*(std::size_t i, quint64 serial)>& create);
-    void ResetCursors();
     void DropIdleIndexes();
 
     QString m_name;
     std::vector<std::unique_ptr<TField>> m_fields;
     QHash<QString, int> m_fieldByName;      // lower-case name -> index
     QHash<QString, int> m_fieldByExactName; // the name as defined -> index (the common lookup)
-    bool m_hasCalculated = false;
     std::vector<TIndexDef> m_indexDefs;
     TNewRecordHook m_newRecordHook;
-    TBeforePostHook m_beforePostHook;
 
     TRowOrder m_naturalOrder;
     TSortedRowList m_rows{&m_naturalOrder}; // owns the rows

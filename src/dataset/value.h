@@ -107,7 +107,6 @@ public:
         m_u.n.kind = TKind::Float;
         m_u.n.f = value;
     }
-    void SetJulianDay(qint64 julianDay) noexcept { SetNumber(TKind::Date, julianDay); }
     // A text of up to kShortText characters; a longer one is made shared as FromText does.
     void SetText(QStringView value);
     static TValue FromMSecsOfDay(qint64 msecs);    // taken modulo one day

@@ -22,8 +22,6 @@
 
 namespace {
 
-TGlobals* g_instance = nullptr;
-
 const QString kSettings = QStringLiteral("Settings");
 const QString kWebService = QStringLiteral("WebService");
 const QString kWebApi = QStringLiteral("WebApiTestMilking");
@@ -134,15 +132,6 @@ bool SettingsFileDamaged(const QString& fileName)
 }
 
 TGlobals::TGlobals() = default;
-
-TGlobals* TGlobals::Instance()
-{
-    return g_instance;
-}
-void TGlobals::SetInstance(TGlobals* globals)
-{
-    g_instance = globals;
-}
 
 QString TGlobals::DefaultServiceUrl()
 {
@@ -406,13 +395,13 @@ void TGlobals::LoadCredentials()
         if (!IsBlank(a))
             UserId = UnprotectHex(a.trimmed());
     } catch (const std::exception&) {
-        unread = true;
+        unread = true; // the key's state below says why, in words the farmer can act on
     }
     try {
         if (!IsBlank(b))
             Password = UnprotectHex(b.trimmed());
     } catch (const std::exception&) {
-        unread = true;
+        unread = true; // as for the user identity
     }
     if (!unread)
         return;

@@ -6,8 +6,8 @@
 class TIniFile;
 
 // The settings object: everything that must survive a restart and is not part of the milking list,
-// kept in the settings file "Dravik.ini" of the data folder. One instance lives for the whole run
-// (Instance()); tests create their own. Fields are named after the keys that store them.
+// kept in the settings file "Dravik.ini" of the data folder. main() creates the one of the run and
+// passes it down; tests create their own. Fields are named after the keys that store them.
 class TGlobals
 {
 public:
@@ -15,10 +15,6 @@ public:
     static constexpr const char* SettingsSection = "Settings";
 
     TGlobals();
-
-    // The one instance of the running program (set by main; null until then).
-    static TGlobals* Instance();
-    static void SetInstance(TGlobals* globals);
 
     // Start-up creation: clear the fields, set a damaged settings file aside with a message (it is
     // not text: ReportDamagedFile), write missing management-system presets, then Load. When

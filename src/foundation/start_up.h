@@ -5,10 +5,8 @@
 
 // Test mode: on when the program was started with exactly one argument, "/TEST" in any letter case.
 // arguments as QCoreApplication::arguments() gives them (the program first).
+// The flag is passed down from main() to whoever writes the extra files of test mode.
 bool ParseTestMode(const QStringList& arguments);
-
-bool TestModeOn();
-void SetTestModeOn(bool on);
 
 // --- Damaged files -------------------------------------------------------------------------------
 // A file the start cannot read is never overwritten by a later save: it is moved aside under the

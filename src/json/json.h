@@ -56,7 +56,6 @@ public:
     virtual void AssignFrom(const TJsonBase* node) = 0;
     virtual QString ClassName() const = 0;
 
-    TJsonBase* OwnerNode() const { return m_owner; }
     // The name of the nearest pair above this node, or empty.
     QString OwnerName() const;
 
@@ -228,7 +227,6 @@ public:
     TJson();
     ~TJson() override;
 
-    TStructType StructType() const { return m_type; }
     // The root containers; null when the root is of the other kind or none.
     TJsonObject* ObjectRoot() const { return m_object.get(); }
     TJsonArray* ArrayRoot() const { return m_array.get(); }

@@ -90,13 +90,6 @@ TAdisDefinition::TAdisDefinition(const QString& line)
     }
 }
 
-QString TAdisDefinition::GroupText(qsizetype index) const
-{
-    if (index < 0 || index >= m_groups.size())
-        return {};
-    return m_line.mid(m_groups[index].offset, TAdis::kGroupLength);
-}
-
 bool TAdisDefinition::Locate(QStringView expectedGroup, TAdisPlace* place) const
 {
     if (expectedGroup.size() != TAdis::kGroupLength)
@@ -147,26 +140,6 @@ TAdisLineCode TAdis::LineCode(QStringView line)
             return TAdisLineCode::VF;
     }
     return TAdisLineCode::Other;
-}
-
-QString TAdis::LineCodeText(TAdisLineCode code)
-{
-    switch (code) {
-    case TAdisLineCode::DH: return QStringLiteral("DH");
-    case TAdisLineCode::VH: return QStringLiteral("VH");
-    case TAdisLineCode::DN: return QStringLiteral("DN");
-    case TAdisLineCode::VN: return QStringLiteral("VN");
-    case TAdisLineCode::SN: return QStringLiteral("SN");
-    case TAdisLineCode::RN: return QStringLiteral("RN");
-    case TAdisLineCode::ON: return QStringLiteral("ON");
-    case TAdisLineCode::ZN: return QStringLiteral("ZN");
-    case TAdisLineCode::DF: return QStringLiteral("DF");
-    case TAdisLineCode::VF: return QStringLiteral("VF");
-    case TAdisLineCode::Failure:
-    case TAdisLineCode::Other:
-    case TAdisLineCode::Short: break;
-    }
-    return {};
 }
 
 int TAdis::EntityNumber(QStringView line)

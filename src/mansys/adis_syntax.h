@@ -64,7 +64,6 @@ public:
     // False when a group's width did not convert.
     bool WidthsValid() const { return m_widthsValid; }
     qsizetype GroupCount() const { return m_groups.size(); }
-    QString GroupText(qsizetype index) const;
 
     // Finds the group equal to `expectedGroup` character for character. A group with the same
     // element number but another width or number of decimals is not this element.
@@ -92,7 +91,6 @@ public:
 
     // --- Lines -------------------------------------------------------------------------------
     static TAdisLineCode LineCode(QStringView line);
-    static QString LineCodeText(TAdisLineCode code);
     // The entity number of positions 3-8, or -1 when the line is too short or they are not six
     // decimal digits.
     static int EntityNumber(QStringView line);

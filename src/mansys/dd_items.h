@@ -104,7 +104,6 @@ public:
     TDDItems() = delete;
 
     static const TDDCatalogueEntry& Entry(TDDElement element);
-    static int ElementNumber(TDDElement element) { return Entry(element).elementNumber; }
     // The 11-character element group, or empty text for an entry without element number.
     static QString ElementGroup(TDDElement element);
     static TElementKind ElementKind(TDDElement element) { return Entry(element).kind; }

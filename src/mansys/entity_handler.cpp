@@ -78,17 +78,6 @@ int TDDHandelsItems::IndexOf(TDDElement entry) const
     return at < m_indexOf.size() ? m_indexOf[at] : -1;
 }
 
-int TDDHandelsItems::IndexOfNumber(int elementNumber) const
-{
-    if (elementNumber < 0)
-        return -1;
-    for (std::size_t i = 0; i < m_elements.size(); ++i) {
-        if (TDDItems::ElementNumber(m_elements[i].entry) == elementNumber)
-            return static_cast<int>(i);
-    }
-    return -1;
-}
-
 int TDDHandelsItems::IndexOfField(const QString& fieldName) const
 {
     if (IsBlank(fieldName))

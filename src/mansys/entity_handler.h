@@ -68,7 +68,6 @@ public:
     // Index of an element, -1 when the entity has none such. Column names compare without
     // regard to letter case; a blank name finds nothing.
     int IndexOf(TDDElement entry) const;
-    int IndexOfNumber(int elementNumber) const;
     int IndexOfField(const QString& fieldName) const;
     // The element whose range a search ("SN") line restricts; -1 when the entity has none.
     int SearchElementIndex() const { return m_searchIndex; }

@@ -349,6 +349,8 @@ bool TManSys::ImportAnswerFile(const QString& path, TImportTableSet& tables)
         if (!TAdis::WriteLines(m_requestFile, errorFile))
             throw EDravikError(m_requestFile);
     } catch (const std::exception&) {
+        // One message for every cause (the answer not read, a row refused, the error file not
+        // written): "Fel vid inläsning av fil" stays as farmers and their support know it.
         failed = true;
     }
     m_result = import.Result();

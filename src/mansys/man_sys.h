@@ -108,7 +108,7 @@ public:
     //
     // The rows are checked as a post would check them (column types, ranges, required columns)
     // and handed to each table at once when the answer has been read (TTable::ReplaceRows): the
-    // tables' new-record and before-post hooks do not run, and cursors on them are reset once.
+    // tables' new-record hooks do not run, and cursors on them are reset once.
     // The import uses no cursor of its own, so the filters of other cursors play no part in it.
     //
     // An equal row (a record already there) is looked for with the birth identity normalised, as

@@ -3,6 +3,8 @@
 #include "foundation/utils.h"
 #include "register/milking_tables.h"
 
+#include <QHash>
+
 using namespace Qt::StringLiterals;
 
 bool CheckBarcode(const QString& text)
@@ -76,4 +78,29 @@ bool BarcodeUsed(const TTestMilking& testMilking, int number)
     };
     ReportBarcodeInUse(integer(ListField::MilkingUnit), integer(ListField::Rack), integer(ListField::Position));
     return true;
+}
+
+TDoubledBarcode FindDoubledBarcode(const TCursor& list)
+{
+    TCursor rows;
+    rows.CloneCursor(list, true);
+    rows.SetFilter(QString());
+    rows.SetFiltered(false);
+    rows.SetIndexFieldNames(u"LastId;MilkingUnit;Rack;Position;CowId"_s);
+    const auto integer = [&rows](const QString& field) {
+        const TValue v = rows.Value(field);
+        return v.IsNull() ? 0 : static_cast<int>(v.AsInteger());
+    };
+    QHash<qint64, QString> firstPlace;
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+        if (rows.Value(ListField::BarCode).IsNull())
+            continue;
+        const qint64 barcode = rows.Value(ListField::BarCode).AsInteger();
+        if (const auto first = firstPlace.constFind(barcode); first != firstPlace.cend())
+            return {rows.Bookmark(), *first};
+        firstPlace.insert(
+            barcode,
+            BarcodeInUseText(integer(ListField::MilkingUnit), integer(ListField::Rack), integer(ListField::Position)));
+    }
+    return {};
 }

@@ -182,6 +182,8 @@ void AddYield24h(TCursor& cows, TYieldCalculation& yields, qint64 cowId, const Q
         if (yields.Settings().KeepsFormula())
             SetTextOrNull(cows.Field(ListField::Info), CutTo(r.formula, 255));
     } catch (const std::exception&) {
+        // One cow's milkings that cannot be computed must not stop the list for the herd: the
+        // empty yield shows the farmer which cow to fill in by hand.
         cows.Field(ListField::AverageYield).Clear(); // this cow goes without a yield; the build goes on
     }
     cows.Field(ListField::Imported).SetBoolean(true);

@@ -403,6 +403,8 @@ bool TTestMilking::SaveMilkingList()
         m_listFileFollows = true;
         return true;
     } catch (const std::exception&) {
+        // The caller names the file it could not write ("Kan inte skriva till filen: ..."); that
+        // message stays as farmers and their support know it.
         return false;
     }
 }
@@ -416,6 +418,8 @@ bool TTestMilking::LoadMilkingList()
     try {
         LoadMilkingListFile(fileName);
     } catch (const std::exception&) {
+        // ReportDamagedFile names the file and where it was put; what is wrong inside it is read
+        // from that copy, not from a message.
         ReportDamagedFile(fileName); // kept aside, so that the next save cannot overwrite it
         // A file that could not be moved aside is never replaced by the empty list.
         m_listFileFollows = !QFileInfo::exists(fileName);
@@ -431,7 +435,7 @@ bool TTestMilking::RotateMilkingListBackup()
             return false;
         return RotateNumberedCopies(DataFolder(), u"data"_s, u"xml"_s, false, 3);
     } catch (const std::exception&) {
-        return false;
+        return false; // the caller names "data.xml" in its message ("Kan inte skriva till filen: ...")
     }
 }
 
@@ -443,7 +447,7 @@ bool TTestMilking::SaveBcsData()
         DataPacket::Save(cdsImpHull.Table(), BcsDataFileName());
         return true;
     } catch (const std::exception&) {
-        return false;
+        return false; // the caller names "bcsdata.xml" in its message ("Kan inte skriva till filen: ...")
     }
 }
 
@@ -456,6 +460,7 @@ bool TTestMilking::LoadBcsData()
         try {
             DataPacket::Load(cdsImpHull.Table(), fileName);
         } catch (const std::exception&) {
+            // As for "data.xml": the message names the file and the copy kept aside.
             ReportDamagedFile(fileName); // the scores are left empty
         }
     }

@@ -73,15 +73,4 @@ bool IsDatedCode(int code)
     return code == DryOff || (code >= FirstTreatment && code <= LastTreatment);
 }
 
-QList<int> AllCodes()
-{
-    QList<int> codes;
-    for (const TCodeItem& item : kCodes) {
-        codes.append(item.code);
-        if (item.code == NurseCow)
-            codes.append(ProductionDisturbance);
-    }
-    return codes;
-}
-
 } // namespace SampleCodes

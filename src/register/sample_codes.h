@@ -38,7 +38,4 @@ QString CodeText(const TValue& code, const TValue& averageYield);
 // Whether a code needs a date in Code1Date (dry-off and the treatments).
 bool IsDatedCode(int code);
 
-// Every code that has a text, in ascending order.
-QList<int> AllCodes();
-
 } // namespace SampleCodes

@@ -35,7 +35,7 @@ struct THttpAnswer
     int status = 0;
     QByteArray body;
     THttpFailure failure = THttpFailure::None;
-    QString failureText; // empty when the answer came whole
+    QString failureText;   // empty when the answer came whole
     QByteArray dateHeader; // the server's "Date" header, when an answer came
 };
 

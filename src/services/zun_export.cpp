@@ -251,9 +251,8 @@ bool TZunExport::SendToService(const TGlobals& globals, const TServiceDialog& di
         if (dialog.hidePanel)
             dialog.hidePanel();
     });
-    TZunWS ws(nullptr);
+    TZunWS ws(globals.BesNr);
     ws.SendMethod = globals.SendMethod;
-    ws.BesNr = globals.BesNr;
     const bool sent = ws.SendFile(globals.URL, globals.UserId, globals.Password, SendFileName(),
                                   QDir(m_dataFolder).filePath(QStringLiteral("baweb.ret")), text, globals.SendFunction,
                                   dialog.hidePanel, true);

@@ -38,7 +38,6 @@ public:
     bool FileBuilt() const { return m_fileBuilt; }
     // The dialog closed itself after a confirmed send.
     bool SendConfirmed() const { return m_sendConfirmed; }
-    void SetSendConfirmed() { m_sendConfirmed = true; }
 
     // The lines of the send file.
     QStringList SendLines();

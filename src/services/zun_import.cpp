@@ -268,7 +268,7 @@ bool TZunImport::FetchFromService(const TGlobals& globals, const QDate& today, c
         if (dialog.hidePanel)
             dialog.hidePanel();
     });
-    TZunWS ws(nullptr);
+    TZunWS ws(globals.BesNr);
     ws.FetchMethod = globals.FetchMethod;
     return ws.FetchFile(globals.URL, globals.UserId, globals.Password, RequestFileName(), AnswerFileName(),
                         globals.DataFolder(), RequestRecord(globals.ForNr, globals.BesNr, today) + u"\r\n"_s,

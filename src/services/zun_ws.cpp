@@ -1,6 +1,5 @@
 #include "services/zun_ws.h"
 
-#include "foundation/globals.h"
 #include "foundation/user_port.h"
 #include "foundation/utils.h"
 #include "platform/clock.h"
@@ -53,46 +52,40 @@ QString Utf8CopyPath(const QString& sendFilePath)
     return info.dir().filePath(name);
 }
 
-class TOperationCursor;
-TOperationCursor* g_cursor = nullptr; // the running operation's cursor
+// Ends the hourglass when it is shown (busy says so).
+void EndBusy(bool& busy)
+{
+    if (busy)
+        TUserPort::Current().SetBusy(false);
+    busy = false;
+}
 
-// The hourglass of one operation, ended before the first message and at the latest on return.
+// The hourglass of one operation, ended before the first message (EndBusy on the same flag) and
+// at the latest on return.
 class TOperationCursor
 {
 public:
-    TOperationCursor()
+    explicit TOperationCursor(bool& busy)
+        : m_busy(busy)
     {
         TUserPort::Current().SetBusy(true);
-        g_cursor = this;
+        m_busy = true;
     }
-    ~TOperationCursor()
-    {
-        g_cursor = nullptr;
-        End();
-    }
+    ~TOperationCursor() { EndBusy(m_busy); }
     TOperationCursor(const TOperationCursor&) = delete;
     TOperationCursor& operator=(const TOperationCursor&) = delete;
-    void End()
-    {
-        if (m_busy)
-            TUserPort::Current().SetBusy(false);
-        m_busy = false;
-    }
 
 private:
-    bool m_busy = true;
+    bool& m_busy;
 };
 
 } // namespace
 
-TZunWS::TZunWS(QObject* owner)
-    : Timeouts(ReadTimeouts())
+TZunWS::TZunWS(int besNr)
+    : BesNr(besNr)
+    , Timeouts(ReadTimeouts())
     , ComponentFactory(&TDotNetComponent::Create)
-    , m_owner(owner)
-{
-    if (const TGlobals* globals = TGlobals::Instance())
-        BesNr = globals->BesNr;
-}
+{}
 
 TSoapTimeouts TZunWS::ReadTimeouts()
 {
@@ -284,8 +277,7 @@ void TZunWS::ShowError(const QString& shown)
     const QString text = Soap::Redacted(shown, m_password);
     if (m_hidePanel)
         m_hidePanel();
-    if (g_cursor)
-        g_cursor->End();
+    EndBusy(m_busy);
     TUserPort::Current().ProcessEvents();
     ShowMessageDialog(text, TMsgDlgType::Error, TMsgDlgBtn::OK);
 }
@@ -294,8 +286,7 @@ void TZunWS::ShowReceiptFile(const QString& directory)
 {
     if (m_hidePanel)
         m_hidePanel();
-    if (g_cursor)
-        g_cursor->End();
+    EndBusy(m_busy);
     const QString path = QDir(directory).filePath(kReceiptFile);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -386,7 +377,7 @@ bool TZunWS::SoapSend(const QString& url, const QString& userId, const QString& 
 {
     ReceiptText.clear();
     ErrorText.clear();
-    const TOperationCursor cursor;
+    const TOperationCursor cursor(m_busy);
     const QString host = QUrl(url).host();
     const QString directory = QFileInfo(receiptPath).absolutePath();
     if (!Reachable(host) || !DeleteWorkFiles(directory, QString()))
@@ -414,7 +405,7 @@ bool TZunWS::SoapFetch(const QString& url, const QString& userId, const QString&
 {
     ReceiptText.clear();
     ErrorText.clear();
-    const TOperationCursor cursor;
+    const TOperationCursor cursor(m_busy);
     const QString host = QUrl(url).host();
     if (!Reachable(host) || !DeleteWorkFiles(directory, resultFileName))
         return false;
@@ -459,7 +450,7 @@ bool TZunWS::DotNetSend(const QString& url, const QString& userId, const QString
 {
     ReceiptText.clear();
     ErrorText.clear();
-    const TOperationCursor cursor;
+    const TOperationCursor cursor(m_busy);
     const QString directory = QFileInfo(receiptPath).absolutePath();
     if (!DeleteWorkFiles(directory, QString()))
         return false;
@@ -487,7 +478,7 @@ bool TZunWS::DotNetFetch(const QString& url, const QString& userId, const QStrin
 {
     ReceiptText.clear();
     ErrorText.clear();
-    const TOperationCursor cursor;
+    const TOperationCursor cursor(m_busy);
     if (!DeleteWorkFiles(directory, resultFileName))
         return false;
     const std::unique_ptr<TDotNetComponent> component = CreateComponent(url);

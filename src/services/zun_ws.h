@@ -9,7 +9,6 @@
 #include <functional>
 #include <memory>
 
-class QObject;
 class TDotNetComponent;
 
 // What a dialog lends a service call: its information panel and its communication settings.
@@ -31,8 +30,9 @@ public:
     // The caller's information panel: hidden before any message or the receipt is shown.
     using THidePanel = std::function<void()>;
 
-    // Reads the time-outs; both methods start as ".NET" until the caller sets them.
-    explicit TZunWS(QObject* owner);
+    // Reads the time-outs; both methods start as ".NET" until the caller sets them. besNr: the herd
+    // whose receipts are checked (the settings' BesNr).
+    explicit TZunWS(int besNr);
 
     // The time-outs of the registry key "Software\Zun\WebService" (machine-wide) and the size limit
     // of an answer, "MaxAnswerMB" there (megabytes); an absent value leaves the default.
@@ -77,7 +77,7 @@ public:
 
     int FetchMethod = 1; // 0 "SOAP", 1 ".NET"
     int SendMethod = 1;
-    // The herd whose receipts are checked; the settings' BesNr when the settings object exists.
+    // The herd whose receipts are checked.
     int BesNr = 0;
     TSoapTimeouts Timeouts;
     QString ReceiptText;
@@ -116,7 +116,7 @@ private:
     // GetBawebRet into ReceiptText; false after a failure was shown.
     bool ReceiptReceived(const TSoapClient& client, const QList<Soap::TParam>& credentials, const QString& directory);
 
-    QObject* m_owner;
     THidePanel m_hidePanel;
-    QString m_password; // of the running operation: masked in every text shown or written
+    QString m_password;  // of the running operation: masked in every text shown or written
+    bool m_busy = false; // the running operation's hourglass is shown
 };

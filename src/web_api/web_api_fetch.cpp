@@ -5,7 +5,6 @@
 #include "dataset/table.h"
 #include "foundation/fetch_dates.h"
 #include "foundation/globals.h"
-#include "foundation/start_up.h"
 #include "foundation/utils.h"
 #include "json/json_utils.h"
 #include "platform/clock.h"
@@ -314,7 +313,7 @@ TWebApiFetchResult TWebApiFetch::FetchDirect(const TWebApiFetchRequest& request,
             answered = Answered(result.status = m_client.GetMilkings(herd, firstMilking, request.testDate));
         if (answered)
             FillTables(m_client.DepartureAnswer(), m_client.DryOffAnswer(), m_client.MilkingAnswer(),
-                       m_globals.DataFolder(), tables, result);
+                       m_globals.DataFolder(), request.testMode, tables, result);
         else if (!Answered(result.status))
             result.message = StatusMessage(result.status, m_globals.ForNr, herd,
                                            CoApiProxyService::JoinAddress(m_client.BaseURI, m_client.Path));
@@ -331,8 +330,8 @@ TWebApiFetchResult TWebApiFetch::FetchDirect(const TWebApiFetchRequest& request,
 }
 
 void TWebApiFetch::FillTables(const TWebApiAnswer& departures, const TWebApiAnswer& dryOffs,
-                              const TWebApiAnswer& milkings, const QString& dataFolder, TImportTableSet& tables,
-                              TWebApiFetchResult& result)
+                              const TWebApiAnswer& milkings, const QString& dataFolder, bool testMode,
+                              TImportTableSet& tables, TWebApiFetchResult& result)
 {
     tables.CreateMissing();
     const QDate today = TClock::Today();
@@ -360,7 +359,7 @@ void TWebApiFetch::FillTables(const TWebApiAnswer& departures, const TWebApiAnsw
     // tables as they were. A record that cannot be read is left out and named in the fault list.
     std::vector<TRows> rows;
     for (const TSource& s : sources) {
-        if (TestModeOn()) {
+        if (testMode) {
             TJson document;
             s.answer.ToDocument(document);
             const QString body = document.ValueOf(u"body"_s).WriteText();
@@ -374,7 +373,7 @@ void TWebApiFetch::FillTables(const TWebApiAnswer& departures, const TWebApiAnsw
         const TSource& s = sources[i];
         *s.count = static_cast<int>(rows[i].size());
         s.table.ReplaceRows(std::move(rows[i]));
-        if (TestModeOn())
+        if (testMode)
             DataPacket::Save(s.table, folder.filePath(u"json_%1.xml"_s.arg(QLatin1String(s.name))));
         if (*s.count > 0)
             result.memoLines << QString::number(*s.count) + QString::fromUtf8(s.line);

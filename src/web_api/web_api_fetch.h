@@ -31,6 +31,9 @@ struct TWebApiFetchRequest
     // As the dialog holds it; the direct mode reads no management-system section, so it stays
     // false unless the caller has set it.
     bool import7DaysAverage = false;
+    // Test mode ("/TEST" on the command line): the answers' bodies and the filled tables are also
+    // written into the data folder.
+    bool testMode = false;
 };
 
 struct TWebApiFetchResult
@@ -58,8 +61,6 @@ public:
 
     TWebApiFetchResult FetchDirect(const TWebApiFetchRequest& request, TImportTableSet& tables);
 
-    TPyxWebApiTestMilking& Client() { return m_client; }
-
     // The message for a status; empty for 200 and 204. address: the base address and the path of
     // the last request.
     static QString StatusMessage(int status, int forNr, int besNr, const QString& address);
@@ -73,7 +74,8 @@ public:
     // the fault list, and the memo counts those left out ("N felaktiga poster"). In test mode the
     // bodies and tables are also written into the data folder.
     static void FillTables(const TWebApiAnswer& departures, const TWebApiAnswer& dryOffs, const TWebApiAnswer& milkings,
-                           const QString& dataFolder, TImportTableSet& tables, TWebApiFetchResult& result);
+                           const QString& dataFolder, bool testMode, TImportTableSet& tables,
+                           TWebApiFetchResult& result);
 
 private:
     const TGlobals& m_globals;

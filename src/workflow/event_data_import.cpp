@@ -161,6 +161,7 @@ void TEventDataImport::StartDirect(TImportTableSet& tables)
     request.testDate = m_testDate;
     request.daysBack = m_manSys->DaysBack();
     request.import7DaysAverage = Import7DaysAverage();
+    request.testMode = m_testMode;
     TWebApiFetch fetch(m_globals);
     const TWebApiFetchResult result = fetch.FetchDirect(request, tables);
     // A fetch that fails leaves the tables, the memo and the result as they were.

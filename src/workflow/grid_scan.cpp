@@ -66,11 +66,7 @@ bool TGridScan::KeyTyped(const TScannerKey& key)
 {
     if (!m_reading)
         return m_keys.EndsLastCode(key);
-    switch (m_keys.Key(key)) {
-    case TScannerKeys::TResult::Complete: ReadBarcode(m_keys.Code()); break;
-    case TScannerKeys::TResult::Incomplete: ReportIncompleteBarcode(); break;
-    case TScannerKeys::TResult::None: break;
-    }
+    TakeKeysResult(m_keys.Key(key));
     // The box shows the digits of the code being typed; a complete code is not shown, it is read.
     ShowText(m_keys.Digits());
     return true;
@@ -78,10 +74,19 @@ bool TGridScan::KeyTyped(const TScannerKey& key)
 
 void TGridScan::KeyPause()
 {
-    if (m_reading && m_keys.Pause() == TScannerKeys::TResult::Incomplete) {
-        ReportIncompleteBarcode();
-        ShowText(QString());
+    // A scanner with an ending key may have left a whole code.
+    if (m_reading && TakeKeysResult(m_keys.Pause()))
+        ShowText(m_keys.Digits());
+}
+
+bool TGridScan::TakeKeysResult(TScannerKeys::TResult result)
+{
+    switch (result) {
+    case TScannerKeys::TResult::Complete: ReadBarcode(m_keys.Code()); return true;
+    case TScannerKeys::TResult::Incomplete: ReportIncompleteBarcode(); return true;
+    case TScannerKeys::TResult::None: break;
     }
+    return false;
 }
 
 void TGridScan::ReadBarcode(const QString& text)

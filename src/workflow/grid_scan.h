@@ -47,7 +47,7 @@ public:
     // At a complete code the barcode is checked and stored in the current row.
     bool KeyTyped(const TScannerKey& key);
     bool KeyTyped(QChar c) { return KeyTyped(TScannerKey::Char(c)); }
-    // No key came for a while: an incomplete code is refused.
+    // No key came for a while: an incomplete code is refused, a whole one held for its Enter is read.
     void KeyPause();
     // The clock of the pauses between keys; none: a steady clock.
     void SetClock(const TScannerClock* clock) { m_keys.SetClock(clock); }
@@ -65,6 +65,8 @@ public:
 
 private:
     void ReadBarcode(const QString& text);
+    // A complete code read, an incomplete one refused; false when there was none.
+    bool TakeKeysResult(TScannerKeys::TResult result);
     // The list's current row becomes the first row of PendingBarcodeView; false when there is none.
     bool GoToPendingRow();
     void ShowText(const QString& text);

@@ -11,6 +11,26 @@
 
 #include <QFileInfo>
 
+namespace {
+
+// Whether the list holds rows the build made from the fetched data (not typed, not added by the
+// cow-recording check).
+bool HasBuiltRows(const TTestMilking& milking)
+{
+    TCursor rows;
+    rows.CloneCursor(milking.cdsData, true);
+    rows.SetFilter(QString());
+    rows.SetFiltered(false);
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+        const TValue imported = rows.Value(ListField::Imported);
+        if (!imported.IsNull() && imported.AsBoolean())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 TMainController::TMainController(TGlobals& globals, TMainView& view, bool testMode)
     : m_globals(globals)
     , m_view(view)
@@ -85,7 +105,13 @@ void TMainController::FormActivate(const QString& productVersion)
     LoadHeaderSettings();
     if (m_testMilking.LoadMilkingList()) {
         m_testMilking.LoadBcsData();
-        m_wizard.SetState(ScanOrderAfter() || m_globals.ScanningDone ? stComplete : stOtherCowsFirst);
+        // A list of step 5 is resumed with its racks read, or with rows the build made (their racks
+        // were read, whatever the settings say), or built without racks. "Efter": rows kept from
+        // step 5 when the racks were left wait in step 0, from which the fetch and the racks follow.
+        std::uint8_t step = ScanOrderAfter() || m_globals.ScanningDone ? stComplete : stOtherCowsFirst;
+        if (step == stComplete && !m_globals.ScanningDone && OrdinaryTest() && !HasBuiltRows(m_testMilking))
+            step = stBasicData;
+        m_wizard.SetState(step);
     } else {
         ShowPanels(m_wizard.State());
     }

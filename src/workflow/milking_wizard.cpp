@@ -139,6 +139,7 @@ void TTestMilkingWizard::WizardStateChange(std::uint8_t& step, TWizardChangeReas
         m_yields.reset();
         if (reason == wcrBack) {
             // Started over: nothing is left for the next start to resume.
+            UndoFilledTestDate();
             m_controller.SaveTestMilking();
             tm.DeleteBcsData();
         }
@@ -231,9 +232,24 @@ void TTestMilkingWizard::ShowTestPeriodEnd()
     THeaderValues header = m_controller.View().ReadHeader();
     if (!to.isValid() || header.testDate == to)
         return;
+    m_testDateBeforeFill = header.testDate;
+    m_filledTestDate = to;
     header.testDate = to;
     m_controller.View().ShowHeader(header);
     m_controller.UpdateHomeConsumption(); // as after any change of the date
+}
+
+void TTestMilkingWizard::UndoFilledTestDate()
+{
+    THeaderValues header = m_controller.View().ReadHeader();
+    if (m_filledTestDate.isValid() && header.testDate == m_filledTestDate) {
+        header.testDate = m_testDateBeforeFill;
+        m_controller.View().ShowHeader(header);
+        m_controller.UpdateHomeConsumption();
+        m_controller.SaveHeaderSettings(true);
+    }
+    m_filledTestDate = QDate();
+    m_testDateBeforeFill = QDate();
 }
 
 bool TTestMilkingWizard::BuildList()
@@ -364,28 +380,13 @@ bool TTestMilkingWizard::ValidationPass(bool* fixed)
     rows.SetFiltered(false);
     rows.SetIndexFieldNames(u"LastId;MilkingUnit;Rack;Position;CowId"_s);
     m_fixed = false;
-    // Each barcode belongs to one vial: the place of the first row that holds it.
-    struct TPlace
-    {
-        int unit, rack, position;
-    };
-    QHash<qint64, TPlace> barcodes;
-    const auto integer = [&rows](const QString& field) {
-        const TValue v = rows.Value(field);
-        return v.IsNull() ? 0 : static_cast<int>(v.AsInteger());
-    };
+    const TDoubledBarcode doubled = FindDoubledBarcode(m_controller.TestMilking().cdsData);
     for (rows.First(); !rows.Eof(); rows.Next()) {
-        if (!m_fixed && !rows.Value(ListField::BarCode).IsNull()) {
-            const qint64 barcode = rows.Value(ListField::BarCode).AsInteger();
-            if (const auto first = barcodes.constFind(barcode); first != barcodes.cend()) {
-                if (m_controller.TestMilking().cdsData.GotoBookmark(rows.Bookmark()))
-                    m_controller.View().FocusGridCell(ListField::BarCode);
-                TUserPort::Current().CellMessage(BarcodeInUseText(first->unit, first->rack, first->position),
-                                                 TMsgDlgType::Information, TMsgDlgBtn::OK);
-                return false;
-            }
-            barcodes.insert(barcode,
-                            {integer(ListField::MilkingUnit), integer(ListField::Rack), integer(ListField::Position)});
+        if (!m_fixed && doubled.row != 0 && rows.Bookmark() == doubled.row) {
+            if (m_controller.TestMilking().cdsData.GotoBookmark(doubled.row))
+                m_controller.View().FocusGridCell(ListField::BarCode);
+            TUserPort::Current().CellMessage(doubled.text, TMsgDlgType::Information, TMsgDlgBtn::OK);
+            return false;
         }
         const auto code1 = [&rows] {
             const TValue v = rows.Value(ListField::Code1);

@@ -5,6 +5,7 @@
 #include "foundation/wizard_state_machine.h"
 #include "workflow/step_dialogs.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -69,6 +70,9 @@ private:
     // After a build the date box shows the end of the test period, the day every yield was
     // computed for; the home consumption follows it.
     void ShowTestPeriodEnd();
+    // Starting over: a date box that still shows the date ShowTestPeriodEnd filled in gets back what
+    // it held before (empty, or the date the farmer had typed), so the next fetch does not ask about it.
+    void UndoFilledTestDate();
     // Locates the list row by the fields and points the grid at it in `column`; then the message.
     void PointAt(const QString& fields, const std::vector<TValue>& values, const QString& column);
     void RowMessage(const QString& fields, const std::vector<TValue>& values, const QString& column,
@@ -82,5 +86,7 @@ private:
     std::unique_ptr<TKkFetchDialog> m_kkFetchDialog;
     std::unique_ptr<TYieldCalculation> m_yields;
     bool m_sevenDayMode = false;
-    bool m_fixed = false; // AskFixRow removed something
+    bool m_fixed = false;   // AskFixRow removed something
+    QDate m_filledTestDate; // the date ShowTestPeriodEnd put into the box; invalid: none
+    QDate m_testDateBeforeFill;
 };

@@ -201,8 +201,9 @@ void TPreflightCheck::CheckLastAnswer(const QString& answerFile)
     QStringList lines;
     bool accepted = false;
     int records = 0;
+    QString reason; // why the file could not be read, when that is known
     try {
-        if (TAdis::ReadLines(answerFile, &lines)) {
+        if (TAdis::ReadLines(answerFile, &lines, &reason)) {
             TManSys manSys(m_globals);
             manSys.LoadSettings();
             TImportTableSet tables = TImportTableSet::Create();
@@ -212,8 +213,9 @@ void TPreflightCheck::CheckLastAnswer(const QString& answerFile)
             const auto& counts = import.Result().importedCounts;
             records = std::accumulate(counts.begin(), counts.end(), 0);
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         accepted = false;
+        reason = QString::fromUtf8(e.what());
     }
     if (accepted)
         Add(true,
@@ -221,8 +223,9 @@ void TPreflightCheck::CheckLastAnswer(const QString& answerFile)
                 Native(answerFile)));
     else
         Add(false,
-            u"Senaste svaret från managementsystemet %1 går inte att läsa in (ingen giltig ADIS-fil). Hämta på "
-            u"nytt; kontakta managementsystemets support om felet står kvar."_s.arg(Native(answerFile)));
+            u"Senaste svaret från managementsystemet %1 går inte att läsa in (ingen giltig ADIS-fil%2). Hämta på "
+            u"nytt; kontakta managementsystemets support om felet står kvar."_s.arg(
+                Native(answerFile), reason.isEmpty() ? QString() : u": "_s + reason));
 }
 
 void TPreflightCheck::CheckDataService()
@@ -314,11 +317,13 @@ void TPreflightCheck::CheckCertificate(const QUrl& url)
     for (const QSslError& error : socket.sslHandshakeErrors())
         errors << error.errorString();
     if (errors.isEmpty()) // no certificate came: the server was not reached
-        Add(false, u"Certifikatet för '%1' kunde inte kontrolleras: %2. Kontrollera adressen och nätverket."_s.arg(
-                       url.host(), socket.errorString()));
+        Add(false,
+            u"Certifikatet för '%1' kunde inte kontrolleras: %2. Kontrollera adressen och nätverket."_s.arg(
+                url.host(), socket.errorString()));
     else
-        Add(false, u"Certifikatet för '%1' godtas inte: %2. Kontrollera datorns datum och tid; kontakta kundsupport "
-                   u"om felet står kvar."_s.arg(url.host(), errors.join(u"; "_s)));
+        Add(false,
+            u"Certifikatet för '%1' godtas inte: %2. Kontrollera datorns datum och tid; kontakta kundsupport "
+            u"om felet står kvar."_s.arg(url.host(), errors.join(u"; "_s)));
 }
 
 void TPreflightCheck::CheckClock()

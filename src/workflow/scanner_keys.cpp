@@ -35,6 +35,8 @@ TScannerKeys::TResult TScannerKeys::Key(const TScannerKey& key)
     TResult result = TResult::None;
     if (Paused(now))
         result = EndCode();
+    else if (key.EndsCode() && m_justCompleted)
+        m_endingKey = true; // this scanner ends its codes with Enter or Tab
     m_lastKey = now;
     m_justCompleted = false;
     const bool digit = !key.EndsCode() && key.character.isDigit() && key.character.unicode() < 128;
@@ -42,8 +44,11 @@ TScannerKeys::TResult TScannerKeys::Key(const TScannerKey& key)
         // Enter, Tab or another character: whatever was typed is over.
         return result == TResult::None ? EndCode() : result;
     }
-    m_digits.append(key.character);
-    if (m_digits.size() < kCodeLength)
+    // With an ending key a code is whole at its Enter or Tab: a ninth digit spoils it. The digits
+    // kept stop at the ninth.
+    if (!m_endingKey || m_digits.size() <= kCodeLength)
+        m_digits.append(key.character);
+    if (m_digits.size() < kCodeLength || m_endingKey)
         return result;
     m_code = m_digits;
     m_digits.clear();
@@ -62,7 +67,7 @@ TScannerKeys::TResult TScannerKeys::EndCode()
         return TResult::None;
     m_code = m_digits;
     m_digits.clear();
-    return TResult::Incomplete;
+    return m_code.size() == kCodeLength ? TResult::Complete : TResult::Incomplete;
 }
 
 bool TScannerKeys::EndsLastCode(const TScannerKey& key) const

@@ -45,7 +45,10 @@ private:
 // eighth digit completes a code. Enter or Tab ends a code early, a character that is not a digit
 // and a pause of kPauseMsecs or more without a key start a new one: the digits typed until then
 // are an incomplete code, which the reader refuses. So one lost or extra key spoils one code, never
-// the codes after it.
+// the codes after it. Once an Enter or Tab came right after a complete code, the scanner is known
+// to end its codes with one: from then on a code is complete at its Enter, Tab, other character or
+// pause with exactly eight digits, and more than eight are refused as a whole (Incomplete), so that
+// an extra digit inside a code never makes a wrong code of its first eight.
 class TScannerKeys
 {
 public:
@@ -55,7 +58,8 @@ public:
     enum class TResult : std::uint8_t {
         None,       // nothing to read yet
         Complete,   // Code() holds eight digits
-        Incomplete, // Code() holds the digits of a code that ended before its eighth
+        Incomplete, // Code() holds the digits of a code that ended before its eighth (or, with an
+                    // ending key, had more than eight: the first nine)
     };
 
     // The clock the pauses are measured by; none: a steady clock of its own.
@@ -63,7 +67,8 @@ public:
     // A key typed while the reader is active. After Incomplete the key itself may have begun the
     // next code.
     TResult Key(const TScannerKey& key);
-    // No key came for a while: after a pause the digits so far are an incomplete code.
+    // No key came for a while: after a pause the digits so far are a code (with an ending key, eight
+    // of them are complete), or an incomplete one.
     TResult Pause();
     // Whether an Enter or Tab ends the code completed just before (without a pause): it belongs to
     // that code even when the reader stopped with it.
@@ -86,4 +91,5 @@ private:
     QString m_code;
     qint64 m_lastKey = 0;
     bool m_justCompleted = false; // the last key completed a code
+    bool m_endingKey = false;     // an Enter or Tab came right after a complete code
 };

@@ -59,6 +59,8 @@ struct TFormFixture
     {
         globals.Create();
         globals.WriteStartInfoVersion(TGlobals::GetProductVersion());
+        globals.ScanningDone = true; // a list of step 5
+        EXPECT_TRUE(globals.Save(true));
         {
             TTestMilking tm;
             for (int cow : {30, 10, 20}) {

@@ -50,6 +50,8 @@ struct TGridFixture
     {
         globals.Create();
         globals.WriteStartInfoVersion(TGlobals::GetProductVersion());
+        globals.ScanningDone = true; // a list of step 5
+        EXPECT_TRUE(globals.Save(true));
         {
             TTestMilking tm;
             for (const TListRow& r : rows) {

@@ -130,7 +130,8 @@ TEST(MainForm, ResumesASavedList)
         TWorkPanel panel;
     };
     const TCase cases[] = {
-        {1, false, 3, 5, TWorkPanel::Grid}, // "Efter"
+        {1, true, 3, 5, TWorkPanel::Grid},  // "Efter", the racks read
+        {1, false, 3, 0, TWorkPanel::None}, // "Efter", rows kept without the readings: before the fetch
         {0, true, 3, 5, TWorkPanel::Grid},  // barcode reading finished
         {0, false, 3, 1, TWorkPanel::Grid}, // "Före": other cows first
         {1, false, 0, 0, TWorkPanel::None}, // nothing to resume: the header only
@@ -344,6 +345,7 @@ TEST(MainForm, HelpOpensTheBuiltManualAtTheStepsPage)
         f.globals.ForNr = 7;
         f.globals.BesNr = 12345;
         f.globals.ScanOrder = 1;
+        f.globals.ScanningDone = true; // a list of step 5
         ASSERT_TRUE(f.globals.Save(true));
         if (rows > 0)
             SaveListWithRows(rows);
@@ -633,6 +635,8 @@ TEST(MainForm, ATypedValueIsSavedOnClosing)
     for (bool click : {true, false}) {
         SCOPED_TRACE(click ? "click" : "close");
         TFormFixture f;
+        f.globals.ScanningDone = true; // a list of step 5
+        ASSERT_TRUE(f.globals.Save(true));
         SaveListWithRows(2);
         {
             TMainForm form(f.globals, false);
@@ -869,6 +873,8 @@ TEST(MainForm, RowsAreDeletedAndAddedFromTheToolbar)
 TEST(MainForm, CodesAreChosenInThePickLists)
 {
     TFormFixture f;
+    f.globals.ScanningDone = true; // a list of step 5
+    ASSERT_TRUE(f.globals.Save(true));
     {
         TTestMilking tm;
         tm.cdsData.Append();

@@ -47,9 +47,8 @@ protected:
     QString DataPath(const QString& name) const { return QDir(env.DataFolder()).filePath(name); }
     bool Send(const QString& password)
     {
-        TZunWS ws(nullptr);
+        TZunWS ws(12345);
         ws.SendMethod = 0;
-        ws.BesNr = 12345;
         return ws.SendFile(m_url, u"anna"_s, password, DataPath(u"pcinvit.txt"_s), DataPath(u"baweb.ret"_s),
                            u"111Dravik\nA81107012345202401311\nB0045\n"_s, 730, {}, true);
     }
@@ -74,7 +73,7 @@ TEST_F(SpynePeer, SendPassesThroughAThirdPartyStack)
 TEST_F(SpynePeer, FetchPassesThroughAThirdPartyStack)
 {
     TScriptedUserPort port;
-    TZunWS ws(nullptr);
+    TZunWS ws(0);
     ws.FetchMethod = 0;
     EXPECT_TRUE(ws.FetchFile(m_url, u"anna"_s, kPassword, u"b86001.dat"_s, u"b86ca2.dat"_s, env.DataFolder(),
                              u"10107012345"_s, 17, {}, false, true));

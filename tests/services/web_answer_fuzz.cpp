@@ -25,7 +25,7 @@ int FuzzWebAnswerInput(const QByteArray& data)
     TImportTableSet tables = TImportTableSet::Create();
     TWebApiFetchResult result;
     try {
-        TWebApiFetch::FillTables(answer, answer, answer, QString(), tables, result);
+        TWebApiFetch::FillTables(answer, answer, answer, QString(), false, tables, result);
     } catch (const EJsonError&) {
         return 0;
     }

@@ -2,7 +2,6 @@
 #include "dataset/table.h"
 #include "fake_http_server.h"
 #include "foundation/globals.h"
-#include "foundation/start_up.h"
 #include "platform/clock.h"
 #include "support/qt_print.h"
 #include "support/scripted_user_port.h"
@@ -38,6 +37,7 @@ protected:
     }};
     TGlobals globals;
     TImportTableSet tables = TImportTableSet::Create();
+    bool testMode = false; // of the request
 
     void SetUp() override
     {
@@ -57,11 +57,7 @@ protected:
             cursor.Post();
         }
     }
-    void TearDown() override
-    {
-        TClock::Reset();
-        SetTestModeOn(false);
-    }
+    void TearDown() override { TClock::Reset(); }
     void Answer(const char* kind, int status, const QByteArray& body)
     {
         answers.insert("/api/v1/" + QByteArray(kind) + "/12345", {status, body});
@@ -69,7 +65,7 @@ protected:
     TWebApiFetchResult Fetch()
     {
         TWebApiFetch fetch(globals);
-        return fetch.FetchDirect({QDate(2024, 3, 15), 30, false}, tables);
+        return fetch.FetchDirect({QDate(2024, 3, 15), 30, false, testMode}, tables);
     }
     bool TablesUntouched() const
     {
@@ -300,7 +296,7 @@ TEST_F(WebApiFetch, AMalformedRecordIsLeftOutAndNamedAndTheOthersAreImported)
 
 TEST_F(WebApiFetch, TestModeWritesTheBodiesAndTablesButNeverThePassword)
 {
-    SetTestModeOn(true);
+    testMode = true;
     Answer("Departure", 200, R"([{"animalID":"SE-012345-0008-3","serialNumberInHerd":8}])");
     Answer("DryOff", 204, "");
     Answer("Milking", 200, "[]");

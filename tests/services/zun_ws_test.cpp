@@ -46,6 +46,63 @@ TFakeHttpServer::THandler Answers(const QMap<QString, QString>& answers)
     };
 }
 
+// Passes everything on to a scripted port and notes how deep the hourglass was at each message and
+// at its deepest.
+class TBusyWatchingPort final : public TUserPort
+{
+public:
+    explicit TBusyWatchingPort(TScriptedUserPort& inner)
+        : m_inner(inner)
+    {
+        TUserPort::SetCurrent(this);
+    }
+    ~TBusyWatchingPort() override { TUserPort::SetCurrent(&m_inner); }
+    TBusyWatchingPort(const TBusyWatchingPort&) = delete;
+    TBusyWatchingPort& operator=(const TBusyWatchingPort&) = delete;
+
+    QList<int> busyAtMessages;
+    int deepest = 0;
+
+    TMsgDlgBtn ShowMessage(const QString& text, TMsgDlgType kind, TMsgDlgButtons buttons) override
+    {
+        busyAtMessages.append(m_inner.BusyDepth());
+        return m_inner.ShowMessage(text, kind, buttons);
+    }
+    TMsgDlgBtn CellMessage(const QString& text, TMsgDlgType kind, TMsgDlgButtons buttons,
+                           const QStringList& captions) override
+    {
+        busyAtMessages.append(m_inner.BusyDepth());
+        return m_inner.CellMessage(text, kind, buttons, captions);
+    }
+    QString ChooseOpenFile(const QString& title, const QString& folder, const QString& filter) override
+    {
+        return m_inner.ChooseOpenFile(title, folder, filter);
+    }
+    QString ChooseSaveFile(const QString& title, const QString& proposedPath, const QString& filter,
+                           bool askOverwrite) override
+    {
+        return m_inner.ChooseSaveFile(title, proposedPath, filter, askOverwrite);
+    }
+    void ShowTextWindow(const TTextWindowContent& content) override { m_inner.ShowTextWindow(content); }
+    void ShowListWindow(const TListWindowContent& content) override
+    {
+        busyAtMessages.append(m_inner.BusyDepth());
+        m_inner.ShowListWindow(content);
+    }
+    void SetBusy(bool busy) override
+    {
+        m_inner.SetBusy(busy);
+        deepest = std::max(deepest, m_inner.BusyDepth());
+    }
+    void Beep() override { m_inner.Beep(); }
+    void ProcessEvents() override { m_inner.ProcessEvents(); }
+    bool OpenWithDesktop(const QString& pathOrUrl) override { return m_inner.OpenWithDesktop(pathOrUrl); }
+    void RequestQuit() override { m_inner.RequestQuit(); }
+
+private:
+    TScriptedUserPort& m_inner;
+};
+
 class ZunWS : public ::testing::Test
 {
 protected:
@@ -55,9 +112,8 @@ protected:
     QString DataPath(const QString& name) const { return QDir(env.DataFolder()).filePath(name); }
     bool Send(const QString& url, int method = 0)
     {
-        TZunWS ws(nullptr);
+        TZunWS ws(12345);
         ws.SendMethod = method;
-        ws.BesNr = 12345;
         return ws.SendFile(
             url, u"anna"_s, u"hemligt"_s, DataPath(u"pcinvit.txt"_s), DataPath(u"baweb.ret"_s), u"111\nA811\n"_s, 730,
             [this] { ++panelHidden; }, true);
@@ -222,7 +278,7 @@ TEST_F(ZunWS, FetchSavesTheResultAndTellsAServiceError)
                                         {u"GetBawebErr"_s, u"Error - baweb.err Not found"_s},
                                         {u"GetBawebRet"_s, u"Kvitto"_s}}));
         TScriptedUserPort port;
-        TZunWS ws(nullptr);
+        TZunWS ws(0);
         ws.FetchMethod = 0;
         EXPECT_TRUE(ws.FetchFile(server.Url(), u"anna"_s, u"hemligt"_s, u"b86001.dat"_s, u"b86ca2.dat"_s,
                                  env.DataFolder(), u"request"_s, 17, {}, false, true));
@@ -234,11 +290,41 @@ TEST_F(ZunWS, FetchSavesTheResultAndTellsAServiceError)
     TScriptedUserPort port;
     port.Expect(u"Fel vid kommunikation med server '127.0.0.1'. Kontakta kundsupport!"_s, TMsgDlgType::Error,
                 TMsgDlgBtn::OK, TMsgDlgBtn::OK);
-    TZunWS ws(nullptr);
+    TZunWS ws(0);
     ws.FetchMethod = 0;
     EXPECT_FALSE(ws.FetchFile(server.Url(), u"anna"_s, u"hemligt"_s, u"b86001.dat"_s, u"b86ca2.dat"_s, env.DataFolder(),
                               u"request"_s, 17, {}, false, true));
     EXPECT_FALSE(QFile::exists(DataPath(u"b86ca2.dat"_s))); // the earlier answer was deleted first
+}
+
+// The hourglass of an operation is shown while the service is asked and is gone before the first
+// message and before the receipt window, for either outcome.
+TEST_F(ZunWS, TheHourglassEndsBeforeTheFirstMessage)
+{
+    {
+        TFakeHttpServer server(Answers({{u"badbwebstp004"_s, u"Error - no herd"_s}}));
+        TScriptedUserPort port;
+        port.Expect(u"Fel vid kommunikation med server '127.0.0.1'. Kontakta kundsupport!"_s, TMsgDlgType::Error,
+                    TMsgDlgBtn::OK, TMsgDlgBtn::OK);
+        TBusyWatchingPort watcher(port);
+        TZunWS ws(0);
+        ws.FetchMethod = 0;
+        EXPECT_FALSE(ws.FetchFile(server.Url(), u"anna"_s, u"hemligt"_s, u"b86001.dat"_s, u"b86ca2.dat"_s,
+                                  env.DataFolder(), u"request"_s, 17, {}, false, true));
+        EXPECT_EQ(watcher.deepest, 1);
+        EXPECT_EQ(watcher.busyAtMessages, QList<int>{0});
+        EXPECT_EQ(port.BusyDepth(), 0);
+    }
+    const QString receipt = Receipt(u" 12345"_s, u"anna"_s, u"20240131"_s);
+    TFakeHttpServer server(Answers({{u"badbwebstp004"_s, u"1"_s},
+                                    {u"GetBawebErr"_s, u"Error - baweb.err Not found"_s},
+                                    {u"GetBawebRet"_s, receipt}}));
+    TScriptedUserPort port;
+    TBusyWatchingPort watcher(port);
+    EXPECT_TRUE(Send(server.Url()));
+    EXPECT_EQ(watcher.deepest, 1);
+    EXPECT_EQ(watcher.busyAtMessages, QList<int>{0}); // the receipt window
+    EXPECT_EQ(port.BusyDepth(), 0);
 }
 
 // A fetch method that is neither "SOAP" nor ".NET" (a settings file edited by hand) is told, since
@@ -251,7 +337,7 @@ TEST_F(ZunWS, AnUnknownMethodIsTold)
                 TMsgDlgBtn::OK, TMsgDlgBtn::OK);
     port.Expect(u"Okänd metod för sändning (2). Välj metod under Inställning (Kommunikation)."_s, TMsgDlgType::Error,
                 TMsgDlgBtn::OK, TMsgDlgBtn::OK);
-    TZunWS ws(nullptr);
+    TZunWS ws(0);
     ws.FetchMethod = 5;
     ws.SendMethod = 2; // neither "SOAP" nor ".NET"
     EXPECT_FALSE(ws.FetchFile(server.Url(), u"anna"_s, u"hemligt"_s, u"b86001.dat"_s, u"b86ca2.dat"_s, env.DataFolder(),
@@ -380,7 +466,7 @@ TEST_F(ZunWS, DotNetSendFailuresAreShownMappedAndTheReceiptIsChecked)
 TEST_F(ZunWS, DotNetFetchLeavesTheResultAndTellsAnErrorReport)
 {
     const auto fetch = [this](const QString& url, bool getReceipt) {
-        TZunWS ws(nullptr);
+        TZunWS ws(0);
         ws.FetchMethod = 1;
         return ws.FetchFile(url, u"anna"_s, u"hemligt"_s, u"b86001.dat"_s, u"b86ca2.dat"_s, env.DataFolder(),
                             u"request"_s, 17, {}, false, getReceipt);
@@ -421,7 +507,7 @@ TEST_F(ZunWS, AComponentThatCannotBeCreatedRaisesForTheGeneralErrorDisplay)
     env.WriteFile(DataPath(u"pcinvit.txt"_s), kSendFile1252);
     TFakeHttpServer server(Answers({}));
     TScriptedUserPort port; // the error is not shown here
-    TZunWS ws(nullptr);
+    TZunWS ws(0);
     ws.SendMethod = 1;
     ws.FetchMethod = 1;
     ws.ComponentFactory = [](const QString&) { return std::unique_ptr<TDotNetComponent>(); };

@@ -117,7 +117,8 @@ TEST_F(DravikToolServices, SendFileRefusesAHeaderTheWindowWouldNotHold)
         {{u"--hf2"_s, u"02"_s, u"123456"_s}, u"Hemmaförbrukning kg måste vara 1-5 siffror, inte '123456'!"_s},
         {{u"--hf1"_s, u"13"_s, u"150"_s}, u"Hemmaförbrukning månad måste vara 01-12, inte '13'!"_s},
         {{u"--hf1"_s, u"00"_s, u"150"_s}, u"Hemmaförbrukning månad måste vara 01-12, inte '00'!"_s},
-        {{u"--hf2"_s, u"1"_s, u"150"_s}, u"Hemmaförbrukning månad måste vara 01-12, inte '1'!"_s},
+        {{u"--hf2"_s, u"0"_s, u"150"_s}, u"Hemmaförbrukning månad måste vara 01-12, inte '0'!"_s},
+        {{u"--hf2"_s, u"+1"_s, u"150"_s}, u"Hemmaförbrukning månad måste vara 01-12, inte '+1'!"_s},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.hf.join(u' ').toStdString());
@@ -134,6 +135,47 @@ TEST_F(DravikToolServices, SendFileRefusesAHeaderTheWindowWouldNotHold)
     const QList<QByteArray> lines = TTestEnvironment::ReadFile(DataPath(u"pcinvit.txt"_s)).split('\n');
     ASSERT_GE(lines.size(), 2);
     EXPECT_EQ(lines[1].mid(30, 16), "1209999901000000");
+}
+
+// A barcode belongs to one vial: the window's check before a send refuses a list with one code on two
+// rows, and so does the tool, with the window's text (its line breaks as spaces).
+TEST_F(DravikToolServices, SendFileRefusesABarcodeOnTwoRows)
+{
+    TTestMilking tm;
+    AddRow(tm.cdsData,
+           {{"CowId", Int(45)},
+            {"MilkingUnit", Int(1)},
+            {"Rack", Int(2)},
+            {"Position", Int(3)},
+            {"BarCode", Int(1234567)},
+            {"AverageYield", Num(28.5)}});
+    AddRow(tm.cdsData,
+           {{"CowId", Int(46)},
+            {"MilkingUnit", Int(1)},
+            {"Rack", Int(2)},
+            {"Position", Int(4)},
+            {"BarCode", Int(1234567)},
+            {"AverageYield", Num(20.5)}});
+    const QString list = SaveList(tm);
+    const TToolResult r = RunTool({u"sendfile"_s, list, u"--test-date"_s, u"2024-01-31"_s});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, u"Streckkoden är redan använd!  Enhet 1 kassett 2 position 3\n"_s);
+    EXPECT_FALSE(QFileInfo::exists(DataPath(u"pcinvit.txt"_s)));
+    EXPECT_TRUE(QDir(env.DataFolder()).entryList({u"07012345_*.txt"_s}).isEmpty());
+}
+
+// The command line has always taken a one-digit month: 1-9 are written as the box holds them.
+TEST_F(DravikToolServices, SendFileWritesAOneDigitMonthWithItsLeadingZero)
+{
+    TTestMilking tm;
+    AddRow(tm.cdsData, {{"CowId", Int(5)}});
+    const QString list = SaveList(tm);
+    const TToolResult r = RunTool({u"sendfile"_s, list, u"--test-date"_s, u"2024-01-31"_s, u"--hf1"_s, u"1"_s, u"150"_s,
+                                   u"--hf2"_s, u"9"_s, u"20"_s});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QList<QByteArray> lines = TTestEnvironment::ReadFile(DataPath(u"pcinvit.txt"_s)).split('\n');
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[1].mid(30, 16), "0100015009000020");
 }
 
 TEST_F(DravikToolServices, KkRequestOfTheHerdOfTheSettings)

@@ -221,6 +221,56 @@ TEST_F(RestartSession, BackFromStepFiveKeepsTheCowTheCheckAdded)
     EXPECT_EQ(saved.cdsData.Value(S("Code1Date")).AsDate(), QDate(2023, 12, 1));
 }
 
+// "Efter": a cow the check added stays when "< &Tillbaka" undoes the build, and a close in the racks
+// loses the readings as told: the next start resumes in step 0 with the kept row (never in step 5
+// with a list whose racks were not read), and the racks read again build the list beside it.
+TEST_F(RestartSession, AfterAResumedCloseInTheRacksTheRacksAreReadAgain)
+{
+    const QStringList answer =
+        QString::fromLatin1(TTestEnvironment::ReadFile(S(DRAVIK_TEST_DATA_DIR "/kk/b86ca2.dat"))).split(S("\n"));
+    QStringList lines{answer.first()};
+    for (const QString& line : answer) {
+        if (line.startsWith(S("010        0003 ")) || line.startsWith(S("007         0003 ")))
+            lines << QString(line).replace(S(" 0003 "), S(" 0900 "));
+    }
+    lines << S("011") << QString();
+    const QString kkFile = Root() + S("/b86ca2.dat");
+    m_env.WriteFile(kkFile, lines.join(S("\n")).toLatin1());
+    Settings().WriteInteger(S("Import"), S("Metod"), 1); // "Ange sökväg"
+
+    for (const bool before : {false, true}) {
+        SCOPED_TRACE(before ? "Före" : "Efter");
+        QFile::remove(DataFile("data.xml"));
+        const TToolResult r = Session(QStringList(ToTheRacks(before, false))
+                                      << ReadAndBuild() << S("file ") + kkFile << S("kk") << S("answer yes")
+                                      << S("back") << S("answer yes") << S("close"));
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(Steps(r).mid(before ? 5 : 4), QStringList({S("step 5"), S("step 4")}));
+        EXPECT_EQ(SavedCows(), QList<int>({900}));
+
+        const TToolResult next = Session({S("close")});
+        EXPECT_EQ(next.OutLines(), before ? QStringList({S("step 0"), S("step 1")}) : QStringList({S("step 0")}));
+        EXPECT_EQ(SavedCows(), QList<int>({900}));
+
+        const TToolResult again = Session(QStringList(ToTheRacks(before, true)) << ReadAndBuild() << S("close"));
+        ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+        EXPECT_EQ(Steps(again),
+                  before ? QStringList({S("step 0"), S("step 1"), S("step 2"), S("step 3"), S("step 4"), S("step 5")})
+                         : QStringList({S("step 0"), S("step 2"), S("step 3"), S("step 4"), S("step 5")}));
+        const QList<int> cows = SavedCows();
+        EXPECT_EQ(cows.count(900), 1);
+        EXPECT_GT(cows.size(), 50);
+        TTestMilking saved;
+        ASSERT_TRUE(saved.LoadMilkingList());
+        ASSERT_TRUE(saved.cdsData.Locate(S("CowId"), {TValue::FromInteger(900)}));
+        EXPECT_EQ(saved.cdsData.Value(S("Code1")).AsInteger(), 2);
+        QList<int> sorted = cows;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(std::adjacent_find(sorted.cbegin(), sorted.cend()), sorted.cend()) << "no cow twice";
+        EXPECT_EQ(Session({S("close")}).OutLines(), QStringList({S("step 0"), S("step 5")}));
+    }
+}
+
 // The yield of a cow in the saved list; none without "data.xml" or the cow.
 std::optional<double> SavedYield(int cowId)
 {
@@ -290,7 +340,7 @@ TEST_F(RestartSession, TheListIsSavedBeforeEachExchange)
 // above the cows' range is no such fault.
 TEST_F(RestartSession, AListFileWithValuesItsFieldsRefuseIsDamaged)
 {
-    ASSERT_EQ(Session({S("header herd=5-123456 kind=without-analysis date=2024-03-15")}).exitCode, 0);
+    ASSERT_EQ(Session({S("header herd=5-123456 kind=without-analysis date=2024-03-15"), S("close")}).exitCode, 0);
     TTestMilking list;
     list.cdsData.Append();
     list.cdsData.Field(S("CowId")).SetInteger(3);
@@ -359,6 +409,40 @@ TEST_F(RestartSession, TheDateBoxShowsTheEndOfTheTestPeriod)
     EXPECT_TRUE(lastSample.isValid());
     EXPECT_EQ(globals.TestDate, lastSample);
     EXPECT_EQ(globals.HfKg1, S("150"));
+}
+
+// Starting over empties a date the build filled into the date box, so that the next fetch does
+// not ask about a date the farmer never typed; a date the farmer typed stays.
+TEST_F(RestartSession, StartingOverEmptiesTheDateTheBuildFilledIn)
+{
+    const QString dateQuestion = S("question: Provmjölkningsdatum ska lämnas blankt eller sättas|till datumet när "
+                                   "provmjölkningen avslutades!||Vill du fortsätta? -> ");
+    const auto toStepZero = [](const char* date) {
+        QStringList script{S("header herd=5-123456 kind=ordinary order=after date=") + S(date)};
+        if (qstrcmp(date, "none") != 0)
+            script << S("answer ok"); // the fetch asks about a typed date
+        return script << S("next") << ReadAndBuild() << QStringList({S("answer yes"), S("back"), S("back"), S("back")});
+    };
+    const TToolResult r = Session(toStepZero("none") << S("close"));
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(Steps(r).mid(4), QStringList({S("step 5"), S("step 4"), S("step 3"), S("step 0")}))
+        << r.out.toStdString();
+    TGlobals globals;
+    ASSERT_TRUE(globals.Create());
+    EXPECT_FALSE(globals.TestDate.isValid()) << globals.TestDate.toString().toStdString();
+
+    const TToolResult again = Session({S("next"), S("close")});
+    ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_EQ(Steps(again), QStringList({S("step 0"), S("step 2"), S("step 3")}));
+    const QStringList lines = again.OutLines();
+    EXPECT_FALSE(std::any_of(lines.cbegin(), lines.cend(), [&](const QString& line) {
+        return line.startsWith(dateQuestion);
+    })) << again.out.toStdString();
+
+    const TToolResult typed = Session(toStepZero("2024-03-15") << S("close"));
+    ASSERT_EQ(typed.exitCode, 0) << typed.err.toStdString();
+    ASSERT_TRUE(globals.Create());
+    EXPECT_EQ(globals.TestDate, QDate(2024, 3, 15)) << typed.out.toStdString();
 }
 
 } // namespace

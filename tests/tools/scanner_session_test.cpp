@@ -54,6 +54,20 @@ QString Code(int n)
     return Ean8(1000000 + n);
 }
 
+// The code with one digit too many inside it, such that its first eight digits are a valid code
+// of another vial.
+QString WithExtraDigitInside(const QString& code)
+{
+    for (int at = 1; at < 8; ++at) {
+        for (char d = '0'; d <= '9'; ++d) {
+            const QString spoilt = code.left(at) + QLatin1Char(d) + code.mid(at);
+            if (spoilt.left(8) != code && Ean8(spoilt.left(7).toInt()) == spoilt.left(8))
+                return spoilt;
+        }
+    }
+    return {};
+}
+
 // Every vial of a big herd read with a scanner's key bursts, then the list of step 5: its rack rows
 // hold the barcodes 1000001, 1000002, ... in the order of reading.
 class ScannerBurst : public TSessionFixture
@@ -127,9 +141,10 @@ TEST_F(ScannerBurst, KeyByKeyAtScannerSpeed)
     }
 }
 
-// Whole codes with Enter, the farmer's pause between vials; one code loses a key, one gets a key
-// too many, one is cut by a pause, one by a letter: each is told once, the vial it concerns is read
-// again where needed, and every later code lands on its own vial.
+// Whole codes with Enter, the farmer's pause between vials; one code loses a key, two get a key
+// too many (after the code, inside it), one is cut by a pause, one by a letter: each is told once,
+// the vial it concerns is read again where needed, no vial gets a wrong code, and every later code
+// lands on its own vial.
 TEST_F(ScannerBurst, ALostOrExtraKeySpoilsOneCode)
 {
     const QString incomplete = S("message error: Ofullständig streckkod!");
@@ -147,13 +162,16 @@ TEST_F(ScannerBurst, ALostOrExtraKeySpoilsOneCode)
             reading << S("keys ") + code.left(6) + S("x") << S("pause 700");
             expected << incomplete;
         }
-        if (n == 80) {
-            // The extra key comes after the code: the vial has its code, the key is told.
-            reading << S("keys ") + code + S("7<Enter>") << S("pause 700");
+        if (n == 80 || n == 90) {
+            // An extra key after the code or inside it (there its first eight digits pass their
+            // checksum): this scanner ends its codes with Enter, so nine digits before the Enter are
+            // refused as a whole, and the vial is read again.
+            const QString spoilt = n == 80 ? code + S("7") : WithExtraDigitInside(code);
+            ASSERT_EQ(spoilt.size(), 9);
+            reading << S("keys ") + spoilt + S("<Enter>") << S("pause 700");
             expected << incomplete;
-        } else {
-            reading << S("keys ") + code + S("<Enter>") << S("pause 700");
         }
+        reading << S("keys ") + code + S("<Enter>") << S("pause 700");
         // The racks change after the 60th vial of a unit; the second unit begins at the 105th.
         if (n == 60 || n == 104 || n == 164)
             expected << S("message information: Byt kassett!");

@@ -34,6 +34,8 @@ TEST(DamagedStart, TheStartGoesOnFromWhatCouldBeRead)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.file);
         TWizardFixture f;
+        f.globals.ScanningDone = true; // a list of step 5
+        ASSERT_TRUE(f.globals.Save(true));
         {
             TTestMilking saved;
             for (const int cow : {7, 8}) {

@@ -164,8 +164,9 @@ TEST(GridScan, EnterOrTabEndsACode)
     f.scan.KeyPause();
     EXPECT_EQ(f.view.texts.last(), QString());
     f.Scan(Ean8(2000002));
-    EXPECT_FALSE(f.scan.Reading()) << "nothing left to read";
+    EXPECT_TRUE(f.scan.Reading()) << "this scanner ends its codes with Enter: the code waits for it";
     EXPECT_TRUE(f.scan.KeyTyped(TScannerKey::Enter()));
+    EXPECT_FALSE(f.scan.Reading()) << "nothing left to read";
     EXPECT_FALSE(f.scan.KeyTyped(TScannerKey::Char(u'1')));
     EXPECT_EQ(f.Barcodes(), (std::vector<qint64>{1111111, 2000001, -1, 2000002, -1}));
 }

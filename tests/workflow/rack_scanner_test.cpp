@@ -264,7 +264,8 @@ TEST(RackScanner, ABarcodeOfTheListIsUsedAlready)
 }
 
 // A scanner that ends its codes with Enter or Tab: that key belongs to the code it ends, the one
-// after the last vial too; ending fewer than eight digits refuses them and the vial stays current.
+// after the last vial too (once the scanner showed its ending key, a code is read at it); ending
+// fewer than eight digits refuses them and the vial stays current.
 TEST(RackScanner, EnterOrTabEndsACode)
 {
     TRackFixture f({{1, 1, {1, 2, 3}}});
@@ -279,8 +280,9 @@ TEST(RackScanner, EnterOrTabEndsACode)
     f.Scan(Ean8(1000002));
     EXPECT_TRUE(f.scanner.KeyTyped(TScannerKey::Enter()));
     f.Scan(Ean8(1000003));
-    ASSERT_TRUE(f.globals.ScanningDone);
+    EXPECT_FALSE(f.globals.ScanningDone) << "this scanner ends its codes with Enter: the code waits for it";
     EXPECT_TRUE(f.scanner.KeyTyped(TScannerKey::Enter())) << "the Enter of the last code presses no button";
+    ASSERT_TRUE(f.globals.ScanningDone);
     clock.Advance(TScannerKeys::kPauseMsecs);
     EXPECT_FALSE(f.scanner.KeyTyped(TScannerKey::Enter())) << "a later Enter is the farmer's";
     std::vector<int> barcodes;

@@ -71,6 +71,27 @@ TEST(ScannerKeys, CodesEndAtTheEighthDigitAtEnterTabAPauseOrAnotherCharacter)
         {"AnExtraKeyThenAPause", u"123456709<p800>76543210"_s, {u"C:12345670"_s, u"I:9"_s, u"C:76543210"_s}, {}},
         {"ALostKeyWithEnter", u"1234567<Enter>76543210<Enter>"_s, {u"I:1234567"_s, u"C:76543210"_s}, {}},
         {"AnExtraKeyWithEnter", u"123456709<Enter>76543210<Enter>"_s, {u"C:12345670"_s, u"I:9"_s, u"C:76543210"_s}, {}},
+        // An Enter or Tab right after a complete code: this scanner ends its codes with it, and a
+        // code is whole at its ending key (or a pause, or another character) with eight digits.
+        {"HeldForItsEnter", u"12345670<Enter>76543210"_s, {u"C:12345670"_s}, u"76543210"_s},
+        {"ReadAtItsEnter", u"12345670<Enter>76543210<Enter>"_s, {u"C:12345670"_s, u"C:76543210"_s}, {}},
+        {"ReadAtItsTab", u"12345670<Tab>76543210<Tab>"_s, {u"C:12345670"_s, u"C:76543210"_s}, {}},
+        {"ReadAtAPause", u"12345670<Enter>76543210<p500>"_s, {u"C:12345670"_s, u"C:76543210"_s}, {}},
+        {"ReadAtAPauseSeenAtTheNextKey",
+         u"12345670<Enter>76543210<w600>1"_s,
+         {u"C:12345670"_s, u"C:76543210"_s},
+         u"1"_s},
+        {"ReadAtALetter", u"12345670<Enter>76543210x"_s, {u"C:12345670"_s, u"C:76543210"_s}, {}},
+        {"NineDigitsAreRefusedWhole",
+         u"12345670<Enter>765432108<Enter>76543210<Enter>"_s,
+         {u"C:12345670"_s, u"I:765432108"_s, u"C:76543210"_s},
+         {}},
+        {"ManyDigitsAreRefusedOnce", u"12345670<Tab>7654321012345<Tab>"_s, {u"C:12345670"_s, u"I:765432101"_s}, {}},
+        {"AShortCodeStaysIncomplete", u"12345670<Enter>1234<Enter>"_s, {u"C:12345670"_s, u"I:1234"_s}, {}},
+        {"AnEnterAfterAPauseTeachesNothing",
+         u"12345670<w600><Enter>7654321012345670"_s,
+         {u"C:12345670"_s, u"C:76543210"_s, u"C:12345670"_s},
+         {}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -218,7 +218,7 @@ QList<int> BackupVersions()
             backup.cdsData.SetIndexFieldNames(ListField::LastId);
             versions.append(RowsVersion(backup.cdsData, ListField::Notes, ListRows));
         } catch (const std::exception&) {
-            versions.append(kDamaged);
+            versions.append(kDamaged); // the check needs only that the backup does not load
         }
     }
     return versions;

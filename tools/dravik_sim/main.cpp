@@ -36,11 +36,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const char kUsage[] = "usage: dravik-sim --user ID:PASSWORD [--user ...] [--port N] [--answer FILE]\n"
-                      "                  [--receipt-date YYYY-MM-DD] [--idle-exit SECONDS]\n"
-                      "                  [--herd N [--herd ...]] [--today YYYY-MM-DD]\n"
-                      "                  [--misbehave html|500|slow|cut|drip|huge|redirect|echo|noreceipt|records[:ONLY]]\n"
-                      "                  [--clock-offset MINUTES]\n";
+const char kUsage[] =
+    "usage: dravik-sim --user ID:PASSWORD [--user ...] [--port N] [--answer FILE]\n"
+    "                  [--receipt-date YYYY-MM-DD] [--idle-exit SECONDS]\n"
+    "                  [--herd N [--herd ...]] [--today YYYY-MM-DD]\n"
+    "                  [--misbehave html|500|slow|cut|drip|huge|redirect|echo|noreceipt|records[:ONLY]]\n"
+    "                  [--clock-offset MINUTES]\n";
 
 const QByteArray kErrorPage = "<!DOCTYPE html>\n<html><head><title>Service Unavailable</title></head>\n"
                               "<body><h1>Service Unavailable</h1><p>The server is busy.</p></body></html>\n";

@@ -5,6 +5,7 @@
 #include "foundation/globals.h"
 #include "foundation/utils.h"
 #include "platform/clock.h"
+#include "register/barcode.h"
 #include "register/milking_tables.h"
 #include "register/reconciliation.h"
 #include "services/zun_export.h"
@@ -59,6 +60,13 @@ QString ReadUtf8File(const QString& fileName)
     return QString::fromUtf8(file.readAll());
 }
 
+// A month given on the command line as one digit 1-9 is written as the window's box holds it, "01".."09";
+// anything else goes to the header's check as given.
+QString CommandLineMonth(const QString& text)
+{
+    return text.size() == 1 && text.at(0) >= u'1' && text.at(0) <= u'9' ? u"0"_s + text : text;
+}
+
 // sendfile: "pcinvit.txt" and its archive copy from a saved list, with the herd of the settings.
 int SendFileCommand(const TToolContext& ctx)
 {
@@ -79,9 +87,9 @@ int SendFileCommand(const TToolContext& ctx)
         return ctx.Usage(kSendFileUsage);
     header.ordinary = !withoutAnalysis;
     header.previousMonthTestFree = testFree;
-    header.hfMonth1 = hf1.value(0);
+    header.hfMonth1 = CommandLineMonth(hf1.value(0));
     header.hfKg1 = hf1.value(1);
-    header.hfMonth2 = hf2.value(0);
+    header.hfMonth2 = CommandLineMonth(hf2.value(0));
     header.hfKg2 = hf2.value(1);
 
     TTestMilking milking;
@@ -92,6 +100,9 @@ int SendFileCommand(const TToolContext& ctx)
     } catch (const EDatabaseError& e) {
         return ctx.Fail(e.Message());
     }
+    // A barcode belongs to one vial: the window's check before a send refuses a list that holds one twice.
+    if (const TDoubledBarcode doubled = FindDoubledBarcode(milking.cdsData); doubled.row != 0)
+        return ctx.Fail(doubled.text);
     TZunExport send(milking, globals.DataFolder(), header);
     const QString archive = send.ArchivePath(TClock::Now());
     if (!send.BuildSendFile(archive))
