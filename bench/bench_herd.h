@@ -3,7 +3,7 @@
 // What the benchmarks share: a settings object in a temporary data folder, and the demo management
 // system's answer for a herd of a given size.
 
-#include "app/globals.h"
+#include "foundation/globals.h"
 
 #include <QDate>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "dataset_bench_data.h"
 
-#include "register/test_milking.h"
+#include "register/milking_tables.h"
 
 #include <QDate>
 #include <QTime>

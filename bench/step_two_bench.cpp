@@ -11,8 +11,8 @@
 #include "dataset/table.h"
 #include "mansys/man_sys.h"
 #include "register/milking_list_build.h"
+#include "register/milking_tables.h"
 #include "register/scan_list_build.h"
-#include "register/test_milking.h"
 #include "register/yield_calculation.h"
 
 #include <QCoreApplication>

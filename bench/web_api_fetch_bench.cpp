@@ -18,7 +18,7 @@
 #include "dataset/cursor.h"
 #include "dataset/table.h"
 #include "mansys/man_sys.h"
-#include "services/web_api_fetch.h"
+#include "web_api/web_api_fetch.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 // The program: one running copy, the settings object, the main window.
-#include "app/globals.h"
-#include "app/start_up.h"
-#include "app/utils.h"
+#include "foundation/globals.h"
+#include "foundation/start_up.h"
+#include "foundation/utils.h"
 #include "gui/application.h"
 #include "gui/main_form.h"
 #include "gui/qt_translations.h"

@@ -1,6 +1,6 @@
 #include "gui/application.h"
 
-#include "app/utils.h"
+#include "foundation/utils.h"
 
 #include <exception>
 

@@ -1,7 +1,7 @@
 #include "gui/dialog_buttons.h"
 
-#include "app/manual.h"
-#include "app/user_port.h"
+#include "foundation/manual.h"
+#include "foundation/user_port.h"
 
 #include <QDialog>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #include "gui/dlg_show_strlist.h"
 
-#include "app/utils.h"
+#include "foundation/utils.h"
 #include "gui/memo_text.h"
 #include "widget_logic/list_print_layout.h"
 

@@ -1,6 +1,6 @@
 #include "gui/error_form.h"
 
-#include "app/utils.h"
+#include "foundation/utils.h"
 #include "gui/memo_text.h"
 #include "widget_logic/error_form_logic.h"
 

@@ -1,6 +1,6 @@
 #include "gui/event_data_import_dlg.h"
 
-#include "app/user_port.h"
+#include "foundation/user_port.h"
 #include "gui/dialog_buttons.h"
 #include "gui/zun_dialog_parts.h"
 

@@ -1,7 +1,7 @@
 #include "gui/list_panel.h"
 
-#include "app/globals.h"
-#include "app/utils.h"
+#include "foundation/globals.h"
+#include "foundation/utils.h"
 #include "gui/find_dlg.h"
 #include "gui/frozen_column.h"
 #include "gui/list_grid.h"
@@ -211,9 +211,9 @@ void TListPanel::ConnectModels()
     TListGridDelegate::THooks hooks;
     hooks.codeColumn = [this](int column) -> std::optional<TListEditing::TCodeColumn> {
         const QString field = m_listModel->headerData(column, Qt::Horizontal, TTableModel::FieldNameRole).toString();
-        if (field == QStringLiteral("Code1"))
+        if (field == ListField::Code1)
             return TListEditing::TCodeColumn::Code1;
-        if (field == QStringLiteral("Code2"))
+        if (field == ListField::Code2)
             return TListEditing::TCodeColumn::Code2;
         return std::nullopt;
     };
@@ -232,7 +232,7 @@ void TListPanel::ConnectModels()
     };
     hooks.isCode1Date = [this](int column) {
         return m_listModel->headerData(column, Qt::Horizontal, TTableModel::FieldNameRole).toString()
-            == QStringLiteral("Code1Date");
+            == ListField::Code1Date;
     };
     hooks.enterCode1Date = [this](int row, const QString& text) {
         if (m_listModel->SetCurrentRow(row))
@@ -606,7 +606,7 @@ void TListPanel::CalculationDetailsToggled(bool on)
 void TListPanel::ShowDetailCalculation()
 {
     const TCursor& data = *m_listModel->Cursor();
-    lblDetailCalculation->setText(data.IsEmpty() ? QString() : data.Value(QStringLiteral("Info")).AsText());
+    lblDetailCalculation->setText(data.IsEmpty() ? QString() : data.Value(ListField::Info).AsText());
 }
 
 void TListPanel::ShowGridBottomBar()
@@ -696,7 +696,7 @@ void TListPanel::ShowNewRow()
 // keeps the cow's column in place while it scrolls there.
 void TListPanel::ShowYieldInfoColumn()
 {
-    TField& info = m_controller->TestMilking().cdsData.Table().FieldByName(QStringLiteral("Info"));
+    TField& info = m_controller->TestMilking().cdsData.Table().FieldByName(ListField::Info);
     if (!info.Visible()) {
         info.SetVisible(true);
         m_listModel->RefreshColumns();
@@ -707,7 +707,7 @@ void TListPanel::ShowYieldInfoColumn()
 
 bool TListPanel::BarcodeCellRed(int row, const QString& field) const
 {
-    return m_gridBlinkRed && row == m_listModel->CurrentRow() && field == QStringLiteral("BarCode");
+    return m_gridBlinkRed && row == m_listModel->CurrentRow() && field == ListField::BarCode;
 }
 
 void TListPanel::ReadBarCodeClick(bool down)
@@ -730,7 +730,7 @@ void TListPanel::GridScanStarted()
     edtBarCode->setFocus();
     ShowCursorRow();
     const int row = m_listModel->CurrentRow();
-    const int column = m_listModel->ColumnOfField(QStringLiteral("BarCode"));
+    const int column = m_listModel->ColumnOfField(ListField::BarCode);
     if (row >= 0 && column >= 0) {
         m_showingCursorRow = true;
         dbgData->setCurrentIndex(m_listModel->index(row, column));
@@ -775,7 +775,7 @@ void TListPanel::AddTankSampleClick()
         return;
     // The new tank sample waits for its analysis code.
     const int row = m_listModel->CurrentRow();
-    const int column = m_listModel->ColumnOfField(QStringLiteral("Code1"));
+    const int column = m_listModel->ColumnOfField(ListField::Code1);
     if (row >= 0 && column >= 0)
         dbgData->setCurrentIndex(m_listModel->index(row, column));
     UpdateRowButtons();

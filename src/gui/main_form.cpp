@@ -1,8 +1,8 @@
 #include "gui/main_form.h"
 
-#include "app/globals.h"
-#include "app/user_port.h"
-#include "app/utils.h"
+#include "foundation/globals.h"
+#include "foundation/user_port.h"
+#include "foundation/utils.h"
 #include "gui/date_edit.h"
 #include "gui/komm_inst_dlg.h"
 #include "gui/list_panel.h"
@@ -11,7 +11,7 @@
 #include "services/send_file.h"
 #include "widget_logic/window_fit.h"
 #include "workflow/main_controller.h"
-#include "workflow/test_milking_wizard.h"
+#include "workflow/milking_wizard.h"
 
 #include <QApplication>
 #include <QCheckBox>

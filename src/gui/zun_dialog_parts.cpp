@@ -1,6 +1,6 @@
 #include "gui/zun_dialog_parts.h"
 
-#include "app/user_port.h"
+#include "foundation/user_port.h"
 #include "services/http_exchange.h"
 #include "services/zun_export.h"
 

@@ -1,6 +1,6 @@
 #include "gui/zun_export_dlg.h"
 
-#include "app/globals.h"
+#include "foundation/globals.h"
 #include "gui/dialog_buttons.h"
 #include "gui/zun_dialog_parts.h"
 #include "services/http_exchange.h"

@@ -1,6 +1,6 @@
 #include "mansys/adis_syntax.h"
 
-#include "app/utils.h"
+#include "foundation/utils.h"
 #include "mansys/dd_items.h"
 #include "platform/code_page.h"
 #include "platform/day_count.h"

@@ -1,7 +1,7 @@
 #include "mansys/answer_import.h"
 
-#include "app/utils.h"
 #include "dataset/database_error.h"
+#include "foundation/utils.h"
 #include "mansys/adis_scan.h"
 #include "platform/clock.h"
 #include "platform/day_count.h"

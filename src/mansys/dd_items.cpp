@@ -1,6 +1,6 @@
 #include "mansys/dd_items.h"
 
-#include "app/utils.h"
+#include "foundation/utils.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #include "mansys/entity_handler.h"
 
-#include "app/utils.h"
+#include "foundation/utils.h"
 #include "platform/clock.h"
 #include "platform/day_count.h"
 

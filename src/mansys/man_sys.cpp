@@ -1,9 +1,9 @@
 #include "mansys/man_sys.h"
 
-#include "app/fetch_dates.h"
-#include "app/globals.h"
-#include "app/utils.h"
 #include "dataset/table.h"
+#include "foundation/fetch_dates.h"
+#include "foundation/globals.h"
+#include "foundation/utils.h"
 #include "platform/clock.h"
 #include "platform/ini_file.h"
 #include "platform/process_runner.h"

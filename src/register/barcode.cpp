@@ -1,7 +1,7 @@
 #include "register/barcode.h"
 
-#include "app/utils.h"
-#include "register/test_milking.h"
+#include "foundation/utils.h"
+#include "register/milking_tables.h"
 
 #include <QHash>
 
@@ -69,14 +69,14 @@ bool BarcodeUsed(const TTestMilking& testMilking, int number)
         }
     }
     TCursor rows(testMilking.cdsData.TablePtr());
-    rows.SetIndexName(u"BarCode"_s);
+    rows.SetIndexName(ListField::BarCode);
     if (!rows.FindKey({TValue::FromInteger(number)}))
         return false;
     const auto integer = [&rows](const QString& field) {
         const TValue value = rows.Value(field);
         return value.IsNull() ? 0 : static_cast<int>(value.AsInteger());
     };
-    ReportBarcodeInUse(integer(u"MilkingUnit"_s), integer(u"Rack"_s), integer(u"Position"_s));
+    ReportBarcodeInUse(integer(ListField::MilkingUnit), integer(ListField::Rack), integer(ListField::Position));
     return true;
 }
 
@@ -93,13 +93,14 @@ TDoubledBarcode FindDoubledBarcode(const TCursor& list)
     };
     QHash<qint64, QString> firstPlace;
     for (rows.First(); !rows.Eof(); rows.Next()) {
-        if (rows.Value(u"BarCode"_s).IsNull())
+        if (rows.Value(ListField::BarCode).IsNull())
             continue;
-        const qint64 barcode = rows.Value(u"BarCode"_s).AsInteger();
+        const qint64 barcode = rows.Value(ListField::BarCode).AsInteger();
         if (const auto first = firstPlace.constFind(barcode); first != firstPlace.cend())
             return {rows.Bookmark(), *first};
-        firstPlace.insert(barcode,
-                          BarcodeInUseText(integer(u"MilkingUnit"_s), integer(u"Rack"_s), integer(u"Position"_s)));
+        firstPlace.insert(
+            barcode,
+            BarcodeInUseText(integer(ListField::MilkingUnit), integer(ListField::Rack), integer(ListField::Position)));
     }
     return {};
 }

@@ -1,9 +1,9 @@
 #include "register/list_editing.h"
 
-#include "app/utils.h"
 #include "dataset/database_error.h"
+#include "foundation/utils.h"
+#include "register/milking_tables.h"
 #include "register/sample_codes.h"
-#include "register/test_milking.h"
 
 #include <initializer_list>
 
@@ -11,15 +11,6 @@ using namespace Qt::StringLiterals;
 using namespace SampleCodes;
 
 namespace {
-
-const QString kCowId = u"CowId"_s;
-const QString kAverageYield = u"AverageYield"_s;
-const QString kCode1 = u"Code1"_s;
-const QString kCode1Date = u"Code1Date"_s;
-const QString kCode2 = u"Code2"_s;
-const QString kNotes = u"Notes"_s;
-const QString kMilkings = u"Milkings"_s;
-const QString kLastId = u"LastId"_s;
 
 // The note the list build leaves on a cow without a yield.
 const QString kNoYieldNote = u"Saknar 24 tim avkastning"_s;
@@ -85,22 +76,25 @@ TListEditing::TListEditing(TTestMilking& testMilking)
 
 const QStringList& TListEditing::InputColumns()
 {
-    static const QStringList columns{kCowId, kAverageYield, kCode1, kCode1Date, kCode2};
+    static const QStringList columns{ListField::CowId, ListField::AverageYield, ListField::Code1, ListField::Code1Date,
+                                     ListField::Code2};
     return columns;
 }
 
 bool TListEditing::FieldEditable(const QString& field, const TRecord& record)
 {
-    const TValue cowId = record.Value(kCowId);
-    if (field.compare(kCowId, Qt::CaseInsensitive) == 0) {
-        const TValue imported = record.Value(u"Imported"_s);
+    const TValue cowId = record.Value(ListField::CowId);
+    if (field.compare(ListField::CowId, Qt::CaseInsensitive) == 0) {
+        const TValue imported = record.Value(ListField::Imported);
         const bool isImported = !imported.IsNull() && imported.AsBoolean();
         const bool isTank = !cowId.IsNull() && cowId.AsInteger() > TTestMilking::MaxCowId + 1;
         return !isImported && !isTank;
     }
-    if (field.compare(kAverageYield, Qt::CaseInsensitive) == 0 || field.compare(kCode1, Qt::CaseInsensitive) == 0)
+    if (field.compare(ListField::AverageYield, Qt::CaseInsensitive) == 0
+        || field.compare(ListField::Code1, Qt::CaseInsensitive) == 0)
         return true;
-    if (field.compare(kCode1Date, Qt::CaseInsensitive) == 0 || field.compare(kCode2, Qt::CaseInsensitive) == 0)
+    if (field.compare(ListField::Code1Date, Qt::CaseInsensitive) == 0
+        || field.compare(ListField::Code2, Qt::CaseInsensitive) == 0)
         return !IsTankSample(cowId);
     return false;
 }
@@ -114,12 +108,12 @@ bool TListEditing::FieldEditable(const QString& field) const
 
 QStringList TListEditing::CodeOffer(TCodeColumn column) const
 {
-    const TValue cowId = m_data.Value(kCowId);
-    const TValue average = m_data.Value(kAverageYield);
+    const TValue cowId = m_data.Value(ListField::CowId);
+    const TValue average = m_data.Value(ListField::AverageYield);
     const bool hasAverage = !average.IsNull();
     const double averageYield = hasAverage ? average.AsFloat() : 0.0;
-    const int code1 = CodeOf(m_data.Value(kCode1));
-    const int code2 = CodeOf(m_data.Value(kCode2));
+    const int code1 = CodeOf(m_data.Value(ListField::Code1));
+    const int code2 = CodeOf(m_data.Value(ListField::Code2));
 
     if (column == TCodeColumn::Code1) {
         TOffer offer(code2, averageYield);
@@ -170,7 +164,7 @@ bool TListEditing::OtherTankHasCode1(int cowId, int code) const
 
 TListEditing::TFollowUp TListEditing::StoreCode(TCodeColumn column, const QString& itemText)
 {
-    const QString field = column == TCodeColumn::Code1 ? kCode1 : kCode2;
+    const QString field = column == TCodeColumn::Code1 ? ListField::Code1 : ListField::Code2;
     m_data.Edit();
     // The field's set-text hook keeps the number in the item's first two characters.
     m_data.Field(field).SetText(itemText);
@@ -209,8 +203,8 @@ bool TListEditing::EnterCode1Date(const QString& text)
         }
     }
     m_data.Edit();
-    m_data.Field(kCode1Date).SetValue(date);
-    AfterEdit(kCode1Date);
+    m_data.Field(ListField::Code1Date).SetValue(date);
+    AfterEdit(ListField::Code1Date);
     return true;
 }
 
@@ -228,13 +222,13 @@ TListEditing::TFollowUp TListEditing::AfterEdit(const QString& field)
         ~TReset() { flag = false; }
     } reset{m_inFollowUp};
 
-    if (field.compare(kAverageYield, Qt::CaseInsensitive) == 0) {
+    if (field.compare(ListField::AverageYield, Qt::CaseInsensitive) == 0) {
         ApplyDateRule();
         ApplyNoteRule();
         if (m_data.State() != TDataSetState::Browse)
             PostAndReopen();
         result.updateBarcodeButtons = true;
-    } else if (field.compare(kCode1, Qt::CaseInsensitive) == 0) {
+    } else if (field.compare(ListField::Code1, Qt::CaseInsensitive) == 0) {
         ApplyDateRule();
         ApplyNoteRule();
         // A new row is left open: it may still lack its CowId.
@@ -242,10 +236,10 @@ TListEditing::TFollowUp TListEditing::AfterEdit(const QString& field)
             PostAndReopen();
         m_tm.PendingBarcodeView.First();
         result.updateBarcodeButtons = true;
-    } else if (field.compare(kCode1Date, Qt::CaseInsensitive) == 0) {
+    } else if (field.compare(ListField::Code1Date, Qt::CaseInsensitive) == 0) {
         ApplyDateRule();
         ApplyNoteRule();
-    } else if (field.compare(kCode2, Qt::CaseInsensitive) == 0) {
+    } else if (field.compare(ListField::Code2, Qt::CaseInsensitive) == 0) {
         ApplyNoteRule();
     }
     return result;
@@ -254,10 +248,10 @@ TListEditing::TFollowUp TListEditing::AfterEdit(const QString& field)
 // Only dry-off and the treatments carry a date: a date left from another code goes.
 void TListEditing::ApplyDateRule()
 {
-    if (IsDatedCode(CodeOf(m_data.Value(kCode1))) || m_data.Value(kCode1Date).IsNull())
+    if (IsDatedCode(CodeOf(m_data.Value(ListField::Code1))) || m_data.Value(ListField::Code1Date).IsNull())
         return;
     m_data.Edit();
-    m_data.Field(kCode1Date).ForceValue(TValue());
+    m_data.Field(ListField::Code1Date).ForceValue(TValue());
 }
 
 // The program's own remarks in Notes that an edit answers: a dry-off with its date answers the
@@ -265,11 +259,11 @@ void TListEditing::ApplyDateRule()
 // and a yield answers "Saknar 24 tim avkastning".
 void TListEditing::ApplyNoteRule()
 {
-    const QString notes = m_data.Value(kNotes).IsNull() ? QString() : m_data.Value(kNotes).AsText();
-    const bool hasAverage = !m_data.Value(kAverageYield).IsNull();
+    const QString notes = m_data.Value(ListField::Notes).IsNull() ? QString() : m_data.Value(ListField::Notes).AsText();
+    const bool hasAverage = !m_data.Value(ListField::AverageYield).IsNull();
     TValue newNotes;
     bool change = false;
-    if (CodeOf(m_data.Value(kCode1)) == DryOff && !m_data.Value(kCode1Date).IsNull()) {
+    if (CodeOf(m_data.Value(ListField::Code1)) == DryOff && !m_data.Value(ListField::Code1Date).IsNull()) {
         if (notes.contains(u"+ "_s)) {
             newNotes = TValue::FromText(u"+"_s);
             change = true;
@@ -282,7 +276,7 @@ void TListEditing::ApplyNoteRule()
     if (!change)
         return;
     m_data.Edit();
-    m_data.Field(kNotes).ForceValue(newNotes);
+    m_data.Field(ListField::Notes).ForceValue(newNotes);
 }
 
 void TListEditing::PostAndReopen()
@@ -299,7 +293,7 @@ bool TListEditing::ClearCode1()
 {
     try {
         m_data.Edit();
-        m_data.Field(kCode1).Clear();
+        m_data.Field(ListField::Code1).Clear();
         m_data.Post();
         return true;
     } catch (const EDatabaseError& error) {
@@ -312,7 +306,7 @@ bool TListEditing::ClearBarcode()
 {
     try {
         m_data.Edit();
-        m_data.Field(u"BarCode"_s).ForceValue(TValue());
+        m_data.Field(ListField::BarCode).ForceValue(TValue());
         m_data.Post();
         return true;
     } catch (const EDatabaseError& error) {
@@ -353,7 +347,7 @@ bool TListEditing::AppendRow()
 
 bool TListEditing::EnterGrid(const QString& column)
 {
-    if (column.compare(kCowId, Qt::CaseInsensitive) != 0 || m_data.State() != TDataSetState::Browse
+    if (column.compare(ListField::CowId, Qt::CaseInsensitive) != 0 || m_data.State() != TDataSetState::Browse
         || !m_data.IsEmpty())
         return false;
     return AppendRow();
@@ -372,32 +366,32 @@ bool TListEditing::LeaveColumnForward(const QString& column)
 
 QString TListEditing::InsertColumn() const
 {
-    return m_data.State() == TDataSetState::Insert ? kCowId : QString();
+    return m_data.State() == TDataSetState::Insert ? ListField::CowId : QString();
 }
 
 bool TListEditing::DeleteEnabled(bool detailsViewOn) const
 {
-    const TValue milkings = m_data.Value(kMilkings);
+    const TValue milkings = m_data.Value(ListField::Milkings);
     const bool severalVials = !milkings.IsNull() && milkings.AsInteger() > 1;
-    return (!detailsViewOn && !m_data.Value(kLastId).IsNull()) || severalVials;
+    return (!detailsViewOn && !m_data.Value(ListField::LastId).IsNull()) || severalVials;
 }
 
 bool TListEditing::DeleteRow(bool deleteEnabled)
 {
     if (!deleteEnabled)
         return false;
-    const TValue milkings = m_data.Value(kMilkings);
+    const TValue milkings = m_data.Value(ListField::Milkings);
     if (!milkings.IsNull() && milkings.AsInteger() > 1) {
         const TMsgDlgBtn answer = ShowMessageDialog(
             u"Ta bort aktuell rad?\r\rKom ihåg att ta provkoppen ur kassetten!"_s, TMsgDlgType::Confirmation,
             TMsgDlgBtn::OK | TMsgDlgBtn::Cancel);
         if (answer != TMsgDlgBtn::OK)
             return false;
-        const TValue cowId = m_data.Value(kCowId);
+        const TValue cowId = m_data.Value(ListField::CowId);
         if (m_data.State() == TDataSetState::Edit)
             m_data.Cancel();
         LowerMilkingsOfCow(cowId);
-    } else if (!m_data.Value(kLastId).IsNull()) {
+    } else if (!m_data.Value(ListField::LastId).IsNull()) {
         const TMsgDlgBtn answer = ShowMessageDialog(u"Ta bort aktuell rad?"_s, TMsgDlgType::Confirmation,
                                                     TMsgDlgBtn::OK | TMsgDlgBtn::Cancel);
         if (answer != TMsgDlgBtn::OK)
@@ -415,14 +409,14 @@ bool TListEditing::DeleteRow(bool deleteEnabled)
 // Every vial row of the cow counts the cow's vials; one vial fewer lowers them all.
 void TListEditing::LowerMilkingsOfCow(const TValue& cowId)
 {
-    m_lookup.SetIndexName(kCowId);
+    m_lookup.SetIndexName(ListField::CowId);
     m_lookup.SetRange({cowId}, {cowId});
     for (m_lookup.First(); !m_lookup.Eof(); m_lookup.Next()) {
-        const TValue milkings = m_lookup.Value(kMilkings);
+        const TValue milkings = m_lookup.Value(ListField::Milkings);
         if (milkings.IsNull() || milkings.AsInteger() <= 1)
             continue;
         m_lookup.Edit();
-        m_lookup.Field(kMilkings).SetInteger(milkings.AsInteger() - 1);
+        m_lookup.Field(ListField::Milkings).SetInteger(milkings.AsInteger() - 1);
         m_lookup.Post();
     }
     m_lookup.CancelRange();
@@ -435,6 +429,6 @@ TListEditing::TBarcodeButtons TListEditing::BarcodeButtons(bool detailsViewOn) c
     if (!m_ordinaryTest || detailsViewOn)
         return buttons;
     buttons.readEnabled = !m_tm.PendingBarcodeView.IsEmpty();
-    buttons.eraseEnabled = !m_data.IsEmpty() && !m_data.Value(u"BarCode"_s).IsNull();
+    buttons.eraseEnabled = !m_data.IsEmpty() && !m_data.Value(ListField::BarCode).IsNull();
     return buttons;
 }

@@ -1,10 +1,10 @@
 #include "register/listings.h"
 
-#include "app/user_port.h"
-#include "app/utils.h"
 #include "dataset/cursor.h"
 #include "dataset/display_format.h"
-#include "register/test_milking.h"
+#include "foundation/user_port.h"
+#include "foundation/utils.h"
+#include "register/milking_tables.h"
 #include "register/text_columns.h"
 
 #include <QDir>
@@ -46,19 +46,20 @@ namespace {
 // One row of the dump: "%5s %-10s %-8s %-5s %5u %7u %8u %4.1f %7.1f %6u %9u %9u %10s %9u".
 QString DumpLine(TCursor& c)
 {
-    const auto integer = [&c](const char* name) { return c.Value(QLatin1String(name)).AsInteger(); };
-    const auto real = [&c](const char* name) { return c.Value(QLatin1String(name)).AsFloat(); };
-    const auto text = [&c](const char* name) { return c.Field(QLatin1String(name)).AsString(); };
-    const TValue duration = c.Value(u"Duration"_s);
+    const auto integer = [&c](const QString& name) { return c.Value(name).AsInteger(); };
+    const auto real = [&c](const QString& name) { return c.Value(name).AsFloat(); };
+    const auto text = [&c](const QString& name) { return c.Field(name).AsString(); };
+    const TValue duration = c.Value(ListField::Duration);
     const QString durationText = duration.IsNull()
         ? QString()
         : DisplayFormat::FormatDateTime(u"nn:ss"_s, QDate(), duration.AsTime());
-    return Right(TTestMilking::CowLabel(c.Value(u"CowId"_s)), 5) + u' ' + Left(text("StartDate"), 10) + u' '
-        + Left(text("StartTime"), 8) + u' ' + Left(durationText, 5) + u' ' + Number(integer("MilkingUnit"), 5) + u' '
-        + Number(integer("Rack"), 7) + u' ' + Number(integer("Position"), 8) + u' ' + Fixed(real("Yield"), 4, 1) + u' '
-        + Fixed(real("AverageYield"), 7, 1) + u' ' + Number(integer("MilkingStatus"), 6) + u' '
-        + Number(integer("BarCode"), 9) + u' ' + Number(integer("Code1"), 9) + u' ' + Right(text("Code1Date"), 10)
-        + u' ' + Number(integer("Code2"), 9);
+    return Right(TTestMilking::CowLabel(c.Value(ListField::CowId)), 5) + u' ' + Left(text(ListField::StartDate), 10)
+        + u' ' + Left(text(ListField::StartTime), 8) + u' ' + Left(durationText, 5) + u' '
+        + Number(integer(ListField::MilkingUnit), 5) + u' ' + Number(integer(ListField::Rack), 7) + u' '
+        + Number(integer(ListField::Position), 8) + u' ' + Fixed(real(ListField::Yield), 4, 1) + u' '
+        + Fixed(real(ListField::AverageYield), 7, 1) + u' ' + Number(integer(ListField::MilkingStatus), 6) + u' '
+        + Number(integer(ListField::BarCode), 9) + u' ' + Number(integer(ListField::Code1), 9) + u' '
+        + Right(text(ListField::Code1Date), 10) + u' ' + Number(integer(ListField::Code2), 9);
 }
 
 } // namespace
@@ -67,17 +68,18 @@ QStringList ListDumpLines(TTestMilking& testMilking)
 {
     TCursor c;
     c.CloneCursor(testMilking.cdsData, true);
-    c.SetIndexFieldNames(u"LastId"_s);
+    c.SetIndexFieldNames(ListField::LastId);
 
     QStringList lines;
-    const auto label = [&c](const char* name) { return c.Table().FieldByName(QLatin1String(name)).DisplayLabel(); };
+    const auto label = [&c](const QString& name) { return c.Table().FieldByName(name).DisplayLabel(); };
     // "%-5s %-10s %-8s %-5s %-5s %-7s %-8s %4s %7s %6s %9s %9s %10s %9s"
-    lines.append(Left(label("CowId"), 5) + u' ' + Left(label("StartDate"), 10) + u' ' + Left(label("StartTime"), 8)
-                 + u' ' + Left(label("Duration"), 5) + u' ' + Left(label("MilkingUnit"), 5) + u' '
-                 + Left(label("Rack"), 7) + u' ' + Left(label("Position"), 8) + u' ' + Right(label("Yield"), 4) + u' '
-                 + Right(label("AverageYield"), 7) + u' ' + Right(label("MilkingStatus"), 6) + u' '
-                 + Right(label("BarCode"), 9) + u' ' + Right(label("Code1"), 9) + u' ' + Right(label("Code1Date"), 10)
-                 + u' ' + Right(label("Code2"), 9));
+    lines.append(Left(label(ListField::CowId), 5) + u' ' + Left(label(ListField::StartDate), 10) + u' '
+                 + Left(label(ListField::StartTime), 8) + u' ' + Left(label(ListField::Duration), 5) + u' '
+                 + Left(label(ListField::MilkingUnit), 5) + u' ' + Left(label(ListField::Rack), 7) + u' '
+                 + Left(label(ListField::Position), 8) + u' ' + Right(label(ListField::Yield), 4) + u' '
+                 + Right(label(ListField::AverageYield), 7) + u' ' + Right(label(ListField::MilkingStatus), 6) + u' '
+                 + Right(label(ListField::BarCode), 9) + u' ' + Right(label(ListField::Code1), 9) + u' '
+                 + Right(label(ListField::Code1Date), 10) + u' ' + Right(label(ListField::Code2), 9));
 
     // Rows from the milkings first, then the rows typed in or added by the checks.
     for (const QString& filter :

@@ -1,13 +1,13 @@
 #include "register/milking_list_build.h"
 
-#include "app/user_port.h"
-#include "app/utils.h"
 #include "dataset/cursor.h"
 #include "dataset/database_error.h"
 #include "dataset/filter_expression.h"
+#include "foundation/user_port.h"
+#include "foundation/utils.h"
 #include "platform/day_count.h"
+#include "register/milking_tables.h"
 #include "register/scan_list.h"
-#include "register/test_milking.h"
 #include "register/text_columns.h"
 #include "register/yield_calculation.h"
 
@@ -79,10 +79,10 @@ void SetIfAccepted(const TFieldRef& field, const TValue& value)
 void SetYieldOrNote(TCursor& rows, double yield)
 {
     try {
-        rows.Field(u"AverageYield"_s).SetFloat(yield);
+        rows.Field(ListField::AverageYield).SetFloat(yield);
     } catch (const EDatabaseError&) {
-        rows.Field(u"AverageYield"_s).Clear();
-        rows.Field(u"Notes"_s).SetString(kNoYield);
+        rows.Field(ListField::AverageYield).Clear();
+        rows.Field(ListField::Notes).SetString(kNoYield);
     }
 }
 
@@ -143,15 +143,15 @@ void TakeSevenDayAverages(TCursor& cows, TTestMilking& milking, const TYieldCalc
             cows.Edit();
         else
             cows.Append();
-        cows.Field(u"CowId"_s).SetValue(cow);
+        cows.Field(ListField::CowId).SetValue(cow);
         const TValue day = imp.Value(u"DAMJLKN"_s);
         if (!day.IsNull())
-            cows.Field(u"StartDate"_s).SetValue(day);
-        cows.Field(u"StartTime"_s).SetTime(CompactTime(imp.Value(u"TIMJLKN"_s)));
+            cows.Field(ListField::StartDate).SetValue(day);
+        cows.Field(ListField::StartTime).SetTime(CompactTime(imp.Value(u"TIMJLKN"_s)));
         const TValue average = imp.Value(u"VIMLK"_s);
         if (!average.IsNull())
             SetYieldOrNote(cows, average.AsFloat());
-        cows.Field(u"Imported"_s).SetBoolean(true);
+        cows.Field(ListField::Imported).SetBoolean(true);
         row.Post();
     }
 }
@@ -164,29 +164,29 @@ void AddYield24h(TCursor& cows, TYieldCalculation& yields, qint64 cowId, const Q
         return;
     TOpenRow row(cows);
     cows.Append();
-    cows.Field(u"CowId"_s).SetValue(cow);
-    cows.Field(u"StartDate"_s).SetDate(day);
+    cows.Field(ListField::CowId).SetValue(cow);
+    cows.Field(ListField::StartDate).SetDate(day);
     const QTime start = CompactTime(time);
     if (start.isValid())
-        cows.Field(u"StartTime"_s).SetTime(start);
+        cows.Field(ListField::StartTime).SetTime(start);
     try {
         const TYield24h r = yields.CalcYield24h(static_cast<int>(cowId), time.AsText(), day);
         if (r.yield) {
             SetYieldOrNote(cows, *r.yield);
         } else {
-            cows.Field(u"AverageYield"_s).Clear();
-            cows.Field(u"Notes"_s).SetString(kNoYield);
+            cows.Field(ListField::AverageYield).Clear();
+            cows.Field(ListField::Notes).SetString(kNoYield);
         }
         if (r.incompleteMilkings > 0)
-            cows.Field(u"MilkingStatus"_s).SetInteger(r.incompleteMilkings);
+            cows.Field(ListField::MilkingStatus).SetInteger(r.incompleteMilkings);
         if (yields.Settings().KeepsFormula())
-            SetTextOrNull(cows.Field(u"Info"_s), CutTo(r.formula, 255));
+            SetTextOrNull(cows.Field(ListField::Info), CutTo(r.formula, 255));
     } catch (const std::exception&) {
         // One cow's milkings that cannot be computed must not stop the list for the herd: the
         // empty yield shows the farmer which cow to fill in by hand.
-        cows.Field(u"AverageYield"_s).Clear(); // this cow goes without a yield; the build goes on
+        cows.Field(ListField::AverageYield).Clear(); // this cow goes without a yield; the build goes on
     }
-    cows.Field(u"Imported"_s).SetBoolean(true);
+    cows.Field(ListField::Imported).SetBoolean(true);
     row.Post();
 }
 
@@ -235,44 +235,44 @@ void TakeScanList(TCursor& rows, TTestMilking& milking, const TScanList& scanLis
         TOpenRow row(rows);
         rows.Append();
         if (!milking.FirstScanLastId())
-            milking.SetFirstScanLastId(static_cast<int>(rows.Value(u"LastId"_s).AsInteger()));
-        rows.Field(u"CowId"_s).SetInteger(cowId);
+            milking.SetFirstScanLastId(static_cast<int>(rows.Value(ListField::LastId).AsInteger()));
+        rows.Field(ListField::CowId).SetInteger(cowId);
         const auto setText = [&rows](const QString& field, const QString& text) {
             if (!IsBlank(text))
                 rows.Field(field).SetText(text);
         };
-        setText(u"StartDate"_s, s.date);
-        setText(u"StartTime"_s, s.startTime);
-        setText(u"EndTime"_s, s.endTime);
-        setText(u"Duration"_s, s.duration);
+        setText(ListField::StartDate, s.date);
+        setText(ListField::StartTime, s.startTime);
+        setText(ListField::EndTime, s.endTime);
+        setText(ListField::Duration, s.duration);
         if (s.milkingUnit > 0)
-            rows.Field(u"MilkingUnit"_s).SetFloat(s.milkingUnit);
+            rows.Field(ListField::MilkingUnit).SetFloat(s.milkingUnit);
         if (s.rack > 0)
-            rows.Field(u"Rack"_s).SetInteger(s.rack);
+            rows.Field(ListField::Rack).SetInteger(s.rack);
         if (s.position > 0)
-            rows.Field(u"Position"_s).SetInteger(s.position);
+            rows.Field(ListField::Position).SetInteger(s.position);
         if (s.yield > 0 && s.yield < 100)
-            SetIfAccepted(rows.Field(u"Yield"_s), TValue::FromFloat(s.yield));
+            SetIfAccepted(rows.Field(ListField::Yield), TValue::FromFloat(s.yield));
         if (s.average == 0)
-            rows.Field(u"Notes"_s).SetString(kNoYield);
+            rows.Field(ListField::Notes).SetString(kNoYield);
         else
             SetYieldOrNote(rows, s.average);
         if (s.barCode > 0)
-            rows.Field(u"BarCode"_s).SetInteger(s.barCode);
+            rows.Field(ListField::BarCode).SetInteger(s.barCode);
         if (s.incompleteMilkings != 0)
-            rows.Field(u"MilkingStatus"_s).SetInteger(s.incompleteMilkings);
+            rows.Field(ListField::MilkingStatus).SetInteger(s.incompleteMilkings);
         if (s.sampleCount > 0)
-            rows.Field(u"Milkings"_s).SetInteger(s.sampleCount);
+            rows.Field(ListField::Milkings).SetInteger(s.sampleCount);
         if (s.empty) {
-            rows.Field(u"Empty"_s).SetBoolean(true);
-            rows.Field(u"Code1"_s).SetInteger(kCodeEmptyVial);
+            rows.Field(ListField::Empty).SetBoolean(true);
+            rows.Field(ListField::Code1).SetInteger(kCodeEmptyVial);
         }
         if (s.reclamed)
-            rows.Field(u"Reclamed"_s).SetBoolean(true);
+            rows.Field(ListField::Reclamed).SetBoolean(true);
         if (s.tooMany)
-            rows.Field(u"TooManyMilkings"_s).SetBoolean(true);
-        SetTextOrNull(rows.Field(u"Info"_s), s.info);
-        rows.Field(u"Imported"_s).SetBoolean(true);
+            rows.Field(ListField::TooManyMilkings).SetBoolean(true);
+        SetTextOrNull(rows.Field(ListField::Info), s.info);
+        rows.Field(ListField::Imported).SetBoolean(true);
         row.Post();
     }
 }
@@ -306,7 +306,7 @@ void MarkDryCows(TCursor& cows, TTestMilking& milking, const TYieldCalculation& 
         const TValue cow = TValue::FromInteger(cowNumber.AsInteger());
         TOpenRow row(cows);
         if (cows.FindKey({cow})) {
-            if (!cows.Value(u"AverageYield"_s).IsNull() && !(ordinary && cows.Value(u"BarCode"_s).IsNull()))
+            if (!cows.Value(ListField::AverageYield).IsNull() && !(ordinary && cows.Value(ListField::BarCode).IsNull()))
                 continue; // milked (and sampled): not dry
             cows.Edit();
         } else {
@@ -314,12 +314,12 @@ void MarkDryCows(TCursor& cows, TTestMilking& milking, const TYieldCalculation& 
             if (departed || day.IsNull() || day.AsDate() > DayCount::OrDayZero(to))
                 continue;
             cows.Append();
-            cows.Field(u"CowId"_s).SetValue(cow);
-            cows.Field(u"Imported"_s).SetBoolean(true);
+            cows.Field(ListField::CowId).SetValue(cow);
+            cows.Field(ListField::Imported).SetBoolean(true);
         }
-        cows.Field(u"Code1"_s).SetInteger(kCodeDry);
-        cows.Field(u"Code1Date"_s).SetValue(day);
-        cows.Field(u"Notes"_s).Clear();
+        cows.Field(ListField::Code1).SetInteger(kCodeDry);
+        cows.Field(ListField::Code1Date).SetValue(day);
+        cows.Field(ListField::Notes).Clear();
         row.Post();
     }
 }
@@ -341,7 +341,7 @@ bool BuildMilkingList(TTestMilking& milking, TYieldCalculation& yields, const TL
         TCursor rows;
         rows.CloneCursor(milking.cdsData, true);
         rows.SetReadOnlyChecks(false);
-        rows.SetIndexName(u"CowId"_s);
+        rows.SetIndexName(ListField::CowId);
 
         milking.SetFirstScanLastId(std::nullopt);
         const TScanList* scanList = milking.ScanList();
@@ -355,7 +355,7 @@ bool BuildMilkingList(TTestMilking& milking, TYieldCalculation& yields, const TL
         }
         MarkDryCows(rows, milking, yields, log);
 
-        milking.cdsData.SetIndexFieldNames(u"LastId"_s);
+        milking.cdsData.SetIndexFieldNames(ListField::LastId);
         milking.cdsData.First();
         hasRows = !milking.cdsData.IsEmpty();
         milking.SetListBuilt(hasRows);
@@ -386,13 +386,13 @@ void RemoveScanRows(TTestMilking& milking)
     milking.cdsData.DisableControls();
     TCursor rows;
     rows.CloneCursor(milking.cdsData, true);
-    rows.SetIndexFieldNames(u"LastId"_s);
+    rows.SetIndexFieldNames(ListField::LastId);
     rows.FindNearest({TValue::FromInteger(*first)});
-    const int imported = rows.FindField(u"Imported"_s);
+    const int imported = rows.FindField(ListField::Imported);
     while (!rows.Eof()) {
         // Rows typed in after the build and rows the cow-recording check added are not imported.
         const TValue built = rows.Value(imported);
-        if (rows.Value(u"LastId"_s).AsInteger() >= *first && !built.IsNull() && built.AsBoolean())
+        if (rows.Value(ListField::LastId).AsInteger() >= *first && !built.IsNull() && built.AsBoolean())
             rows.Delete();
         else
             rows.Next();

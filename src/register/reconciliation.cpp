@@ -1,10 +1,10 @@
 #include "register/reconciliation.h"
 
-#include "app/utils.h"
 #include "dataset/cursor.h"
 #include "dataset/filter_expression.h"
+#include "foundation/utils.h"
 #include "platform/clock.h"
-#include "register/test_milking.h"
+#include "register/milking_tables.h"
 
 using namespace Qt::StringLiterals;
 
@@ -116,24 +116,24 @@ void FillNewRow(TCursor& list, int category, const TCursor& cow)
 {
     switch (category) {
     case 2:
-    case 3: list.Field(u"Notes"_s).SetString(Calved(cow)); break;
-    case 4: list.Field(u"Notes"_s).SetString(u"+"_s); break;
+    case 3: list.Field(ListField::Notes).SetString(Calved(cow)); break;
+    case 4: list.Field(ListField::Notes).SetString(u"+"_s); break;
     case 5:
-        list.Field(u"Code1"_s).SetInteger(2);
-        list.Field(u"Code1Date"_s).SetValue(cow.Value(u"DASINDAT"_s));
-        list.Field(u"Notes"_s).SetString(u"+"_s);
+        list.Field(ListField::Code1).SetInteger(2);
+        list.Field(ListField::Code1Date).SetValue(cow.Value(u"DASINDAT"_s));
+        list.Field(ListField::Notes).SetString(u"+"_s);
         break;
     case 6:
-        list.Field(u"Code1"_s).SetInteger(2);
-        list.Field(u"Notes"_s).SetString(u"+ Saknar sindatum"_s);
+        list.Field(ListField::Code1).SetInteger(2);
+        list.Field(ListField::Notes).SetString(u"+ Saknar sindatum"_s);
         break;
     case 7:
-        list.Field(u"Code1"_s).SetInteger(5);
-        list.Field(u"Notes"_s).SetString(Calved(cow));
+        list.Field(ListField::Code1).SetInteger(5);
+        list.Field(ListField::Notes).SetString(Calved(cow));
         break;
     case 8:
-        list.Field(u"Code2"_s).SetInteger(4);
-        list.Field(u"Notes"_s).SetString(u"+"_s);
+        list.Field(ListField::Code2).SetInteger(4);
+        list.Field(ListField::Notes).SetString(u"+"_s);
         break;
     default: break;
     }
@@ -158,7 +158,7 @@ bool TReconciliation::Collect()
 {
     TControlsOff off(m_testMilking.cdsData);
     TCursor list(m_testMilking.cdsData.TablePtr());
-    list.SetIndexName(u"CowId"_s);
+    list.SetIndexName(ListField::CowId);
 
     TCursor& update = m_testMilking.cdsUpdateKk;
     update.Cancel();
@@ -252,7 +252,7 @@ bool TReconciliation::Apply()
 {
     TControlsOff off(m_testMilking.cdsData);
     TCursor list(m_testMilking.cdsData.TablePtr());
-    list.SetIndexName(u"CowId"_s);
+    list.SetIndexName(ListField::CowId);
     TCursor update;
     update.CloneCursor(m_testMilking.cdsUpdateKk, true);
     update.SetIndexFieldNames(u"IDBONR"_s);
@@ -264,7 +264,7 @@ bool TReconciliation::Apply()
         // The new row's LastId and flags come from the list's own defaults for every new row.
         list.Append();
         try {
-            list.Field(u"CowId"_s).SetValue(cow);
+            list.Field(ListField::CowId).SetValue(cow);
             FillNewRow(list, category, update);
             list.Post();
         } catch (...) {

@@ -1,6 +1,6 @@
 #include "register/scan_list.h"
 
-#include "app/user_port.h"
+#include "foundation/user_port.h"
 #include "platform/locale_formats.h"
 #include "register/text_columns.h"
 

@@ -1,12 +1,12 @@
 #include "register/scan_list_build.h"
 
-#include "app/user_port.h"
-#include "app/utils.h"
 #include "dataset/filter_expression.h"
+#include "foundation/user_port.h"
+#include "foundation/utils.h"
 #include "platform/day_count.h"
 #include "platform/locale_formats.h"
 #include "register/listings.h"
-#include "register/test_milking.h"
+#include "register/milking_tables.h"
 #include "register/yield_calculation.h"
 
 using namespace Qt::StringLiterals;

@@ -1,15 +1,15 @@
 #include "register/yield_calculation.h"
 
-#include "app/user_port.h"
-#include "app/utils.h"
 #include "dataset/display_format.h"
 #include "dataset/filter_expression.h"
 #include "dataset/table.h"
+#include "foundation/user_port.h"
+#include "foundation/utils.h"
 #include "platform/clock.h"
 #include "platform/day_count.h"
 #include "platform/locale_formats.h"
 #include "register/import_tables.h"
-#include "register/test_milking.h"
+#include "register/milking_tables.h"
 #include "register/text_columns.h"
 
 #include <QDateTime>
@@ -58,15 +58,15 @@ struct TMilkingColumns
         , idProvkPos(imp.FindField(u"IDPROVKPOS"_s))
         , viMlk(imp.FindField(u"VIMLK"_s))
         , kdStMjlkn(imp.FindField(u"KDSTMJLKN"_s))
-        , cowId(Column(milkings, u"CowId"_s))
-        , startDate(Column(milkings, u"StartDate"_s))
-        , startTime(Column(milkings, u"StartTime"_s))
-        , duration(Column(milkings, u"Duration"_s))
-        , milkingUnit(Column(milkings, u"MilkingUnit"_s))
-        , rack(Column(milkings, u"Rack"_s))
-        , position(Column(milkings, u"Position"_s))
-        , yield(Column(milkings, u"Yield"_s))
-        , milkingStatus(Column(milkings, u"MilkingStatus"_s))
+        , cowId(Column(milkings, ListField::CowId))
+        , startDate(Column(milkings, ListField::StartDate))
+        , startTime(Column(milkings, ListField::StartTime))
+        , duration(Column(milkings, ListField::Duration))
+        , milkingUnit(Column(milkings, ListField::MilkingUnit))
+        , rack(Column(milkings, ListField::Rack))
+        , position(Column(milkings, ListField::Position))
+        , yield(Column(milkings, ListField::Yield))
+        , milkingStatus(Column(milkings, ListField::MilkingStatus))
         , milkingDateTime(Column(milkings, u"MilkingDateTime"_s))
         , prevMilkingDateTime(Column(milkings, u"PrevMilkingDateTime"_s))
         , yieldBetweenMilkings(Column(milkings, u"YieldBetweenMilkings"_s))
@@ -297,7 +297,7 @@ TYield24h TYieldCalculation::CalcYield24h(int cowId, const QString& timeText, co
     const int now = window.FindField(u"MilkingDateTime"_s);
     const int before = window.FindField(u"PrevMilkingDateTime"_s);
     const int between = window.FindField(u"YieldBetweenMilkings"_s);
-    const int status = window.FindField(u"MilkingStatus"_s);
+    const int status = window.FindField(ListField::MilkingStatus);
 
     bool started = false;
     qint64 span = 0;
@@ -413,9 +413,10 @@ void ShowYieldCalculations(const TCursor& list)
     QStringList lines;
     for (rows.First(); !rows.Eof(); rows.Next()) {
         // "Ko: %4s %8s %6s %s"
-        lines.append(u"Ko: "_s + Right(rows.Field(u"CowId"_s).AsString(), 4) + u' '
-                     + Right(rows.Field(u"StartDate"_s).AsString(), 8) + u' '
-                     + Right(rows.Field(u"StartTime"_s).AsString(), 6) + u' ' + rows.Field(u"Info"_s).AsString());
+        lines.append(u"Ko: "_s + Right(rows.Field(ListField::CowId).AsString(), 4) + u' '
+                     + Right(rows.Field(ListField::StartDate).AsString(), 8) + u' '
+                     + Right(rows.Field(ListField::StartTime).AsString(), 6) + u' '
+                     + rows.Field(ListField::Info).AsString());
     }
     if (lines.isEmpty())
         return;

@@ -1,6 +1,6 @@
 #include "services/dotnet_component.h"
 
-#include "app/utils.h"
+#include "foundation/utils.h"
 #include "services/soap_client.h"
 #include "services/zun_service.h"
 #include "services/zun_ws.h"

@@ -1,9 +1,10 @@
 #include "services/send_file.h"
 
-#include "app/user_port.h"
-#include "app/utils.h"
 #include "dataset/cursor.h"
 #include "dataset/filter_expression.h"
+#include "foundation/user_port.h"
+#include "foundation/utils.h"
+#include "register/milking_tables.h"
 
 using namespace Qt::StringLiterals;
 
@@ -39,19 +40,19 @@ QString DurationDigits(const QTime& duration)
 TSampleRow ReadRow(const TCursor& list)
 {
     TSampleRow row;
-    row.cowId = static_cast<int>(list.Value(u"CowId"_s).AsInteger());
-    const TValue barCode = list.Value(u"BarCode"_s);
+    row.cowId = static_cast<int>(list.Value(ListField::CowId).AsInteger());
+    const TValue barCode = list.Value(ListField::BarCode);
     row.hasBarCode = !barCode.IsNull();
     row.barCode = barCode.IsNull() ? 0 : barCode.AsInteger();
-    row.averageYield = list.Value(u"AverageYield"_s).AsFloat();
-    const TValue code1 = list.Value(u"Code1"_s);
+    row.averageYield = list.Value(ListField::AverageYield).AsFloat();
+    const TValue code1 = list.Value(ListField::Code1);
     row.hasCode1 = !code1.IsNull();
     row.code1 = code1.IsNull() ? 0 : static_cast<int>(code1.AsInteger());
-    row.code1Date = list.Value(u"Code1Date"_s).AsDate();
-    row.code2 = static_cast<int>(list.Value(u"Code2"_s).AsInteger());
-    row.startTime = list.Value(u"StartTime"_s).AsTime();
-    row.duration = list.Value(u"Duration"_s).AsTime();
-    row.yield = list.Value(u"Yield"_s).AsFloat();
+    row.code1Date = list.Value(ListField::Code1Date).AsDate();
+    row.code2 = static_cast<int>(list.Value(ListField::Code2).AsInteger());
+    row.startTime = list.Value(ListField::StartTime).AsTime();
+    row.duration = list.Value(ListField::Duration).AsTime();
+    row.yield = list.Value(ListField::Yield).AsFloat();
     return row;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/utils.h"
+#include "foundation/utils.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,12 +1,12 @@
 #include "services/zun_export.h"
 
-#include "app/globals.h"
-#include "app/utils.h"
 #include "build_config.h"
 #include "dataset/cursor.h"
+#include "foundation/globals.h"
+#include "foundation/utils.h"
 #include "platform/clock.h"
 #include "platform/ini_file.h"
-#include "register/test_milking.h"
+#include "register/milking_tables.h"
 #include "services/zun_ws.h"
 
 #include <QDir>

@@ -1,12 +1,12 @@
 #include "services/zun_import.h"
 
-#include "app/globals.h"
-#include "app/utils.h"
 #include "dataset/cursor.h"
+#include "foundation/globals.h"
+#include "foundation/utils.h"
 #include "platform/code_page.h"
 #include "platform/ini_file.h"
+#include "register/milking_tables.h"
 #include "register/reconciliation.h"
-#include "register/test_milking.h"
 #include "services/zun_ws.h"
 
 #include <QDir>

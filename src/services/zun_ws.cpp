@@ -1,7 +1,7 @@
 #include "services/zun_ws.h"
 
-#include "app/user_port.h"
-#include "app/utils.h"
+#include "foundation/user_port.h"
+#include "foundation/utils.h"
 #include "platform/clock.h"
 #include "platform/code_page.h"
 #include "platform/reachability.h"

@@ -1,15 +1,15 @@
 #include "workflow/event_data_import.h"
 
-#include "app/globals.h"
-#include "app/user_port.h"
-#include "app/utils.h"
 #include "dataset/data_packet.h"
 #include "dataset/database_error.h"
+#include "foundation/globals.h"
+#include "foundation/user_port.h"
+#include "foundation/utils.h"
 #include "mansys/man_sys.h"
 #include "platform/clock.h"
 #include "platform/ini_file.h"
-#include "register/test_milking.h"
-#include "services/web_api_fetch.h"
+#include "register/milking_tables.h"
+#include "web_api/web_api_fetch.h"
 
 #include <QDir>
 #include <QFileInfo>

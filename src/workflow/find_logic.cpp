@@ -1,6 +1,6 @@
 #include "workflow/find_logic.h"
 
-#include "app/user_port.h"
+#include "foundation/user_port.h"
 
 #include <utility>
 

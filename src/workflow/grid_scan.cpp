@@ -1,10 +1,10 @@
 #include "workflow/grid_scan.h"
 
-#include "app/utils.h"
 #include "dataset/database_error.h"
+#include "foundation/utils.h"
 #include "register/barcode.h"
 #include "register/list_editing.h"
-#include "register/test_milking.h"
+#include "register/milking_tables.h"
 
 using namespace Qt::StringLiterals;
 
@@ -99,7 +99,7 @@ void TGridScan::ReadBarcode(const QString& text)
     TCursor& data = m_tm.cdsData;
     try {
         data.Edit();
-        data.Field(u"BarCode"_s).ForceValue(TValue::FromInteger(number));
+        data.Field(ListField::BarCode).ForceValue(TValue::FromInteger(number));
         data.Post();
     } catch (const EDatabaseError& error) {
         data.Cancel();

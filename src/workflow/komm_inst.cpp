@@ -1,7 +1,7 @@
 #include "workflow/komm_inst.h"
 
-#include "app/globals.h"
-#include "app/utils.h"
+#include "foundation/globals.h"
+#include "foundation/utils.h"
 #include "platform/data_protection.h"
 #include "platform/ini_file.h"
 #include "workflow/preflight_check.h"

@@ -1,13 +1,13 @@
 #include "workflow/main_controller.h"
 
-#include "app/globals.h"
-#include "app/manual.h"
-#include "app/start_news.h"
-#include "app/user_port.h"
-#include "app/utils.h"
+#include "foundation/globals.h"
+#include "foundation/manual.h"
+#include "foundation/start_news.h"
+#include "foundation/user_port.h"
+#include "foundation/utils.h"
 #include "register/barcode.h"
 #include "services/send_file.h"
-#include "workflow/test_milking_wizard.h"
+#include "workflow/milking_wizard.h"
 
 #include <QFileInfo>
 
@@ -22,7 +22,7 @@ bool HasBuiltRows(const TTestMilking& milking)
     rows.SetFilter(QString());
     rows.SetFiltered(false);
     for (rows.First(); !rows.Eof(); rows.Next()) {
-        const TValue imported = rows.Value(QStringLiteral("Imported"));
+        const TValue imported = rows.Value(ListField::Imported);
         if (!imported.IsNull() && imported.AsBoolean())
             return true;
     }
@@ -245,7 +245,7 @@ TFindSettings TMainController::ListFindSettings()
 {
     TFindSettings settings;
     settings.choices = {QStringLiteral("Löpnummer"), QStringLiteral("Streckkod")};
-    settings.indexNames = {QStringLiteral("CowId"), QStringLiteral("BarCode")};
+    settings.indexNames = {ListField::CowId, ListField::BarCode};
     settings.keyLengths = {QStringLiteral("4"), QStringLiteral("8")};
     settings.fieldMode = false;
     settings.firstChoice = 0;
@@ -264,7 +264,7 @@ QStringList TMainController::ListSortChoices()
 
 QStringList TMainController::ListSortIndexNames()
 {
-    return {QStringLiteral("Primary"), QStringLiteral("CowId")};
+    return {QStringLiteral("Primary"), ListField::CowId};
 }
 
 bool TMainController::ScannerKeyTyped(TWorkPanel panel, bool barcodeBoxFocused, const TScannerKey& key)

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/wizard_state_machine.h"
+#include "foundation/wizard_state_machine.h"
 #include "register/list_editing.h"
-#include "register/test_milking.h"
+#include "register/milking_tables.h"
 #include "workflow/find_logic.h"
 #include "workflow/grid_scan.h"
 #include "workflow/main_view.h"

@@ -1,18 +1,18 @@
 #include "workflow/preflight_check.h"
 
-#include "app/globals.h"
-#include "app/utils.h"
+#include "foundation/globals.h"
+#include "foundation/utils.h"
 #include "mansys/adis_syntax.h"
 #include "mansys/answer_import.h"
 #include "mansys/man_sys.h"
 #include "platform/clock.h"
 #include "platform/ini_file.h"
 #include "register/import_tables.h"
-#include "services/api_proxy_service.h"
-#include "services/pyx_web_api.h"
 #include "services/soap_client.h"
-#include "services/web_api_fetch.h"
 #include "services/zun_ws.h"
+#include "web_api/api_proxy_service.h"
+#include "web_api/pyx_web_api.h"
+#include "web_api/web_api_fetch.h"
 
 #include <QDir>
 #include <QFileInfo>

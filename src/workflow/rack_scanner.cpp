@@ -1,9 +1,9 @@
 #include "workflow/rack_scanner.h"
 
-#include "app/globals.h"
-#include "app/utils.h"
+#include "foundation/globals.h"
+#include "foundation/utils.h"
 #include "platform/locale_formats.h"
-#include "register/test_milking.h"
+#include "register/milking_tables.h"
 
 using namespace Qt::StringLiterals;
 

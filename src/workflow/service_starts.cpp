@@ -1,6 +1,6 @@
 #include "workflow/service_starts.h"
 
-#include "app/globals.h"
+#include "foundation/globals.h"
 #include "platform/clock.h"
 #include "platform/ini_file.h"
 #include "services/zun_export.h"

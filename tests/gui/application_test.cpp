@@ -1,8 +1,8 @@
 // The application object: an error that escapes an event handler is shown as an error message and
 // the program goes on.
 
-#include "app/utils.h"
 #include "dataset/database_error.h"
+#include "foundation/utils.h"
 #include "support/scripted_user_port.h"
 
 #include <QCoreApplication>

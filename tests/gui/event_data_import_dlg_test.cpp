@@ -2,12 +2,12 @@
 // days-back field, a start with a chosen answer file, the show buttons, the settings button), and
 // the main window's communication settings writing the test milking's state again.
 
-#include "app/globals.h"
 #include "dataset/csv.h"
+#include "foundation/globals.h"
 #include "gui/event_data_import_dlg.h"
 #include "gui/main_form.h"
 #include "platform/ini_file.h"
-#include "register/test_milking.h"
+#include "register/milking_tables.h"
 #include "support/qt_print.h"
 #include "support/scripted_user_port.h"
 #include "support/test_env.h"

@@ -1,4 +1,4 @@
-#include "app/globals.h"
+#include "foundation/globals.h"
 #include "gui/ext_func_dlg.h"
 #include "gui/komm_inst_dlg.h"
 #include "platform/ini_file.h"

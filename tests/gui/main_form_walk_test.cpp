@@ -2,13 +2,13 @@
 // management system: from the header through the racks to the list of step 5. The steps' dialogs
 // are the widget-free start actions, whichever windows the main window opens by default.
 
-#include "app/globals.h"
 #include "dataset/cursor.h"
 #include "dataset/table_model.h"
+#include "foundation/globals.h"
 #include "gui/main_form.h"
 #include "gui/rack_view.h"
 #include "platform/ini_file.h"
-#include "register/test_milking.h"
+#include "register/milking_tables.h"
 #include "support/barcodes.h"
 #include "support/grid_column.h"
 #include "support/qt_print.h"
@@ -18,8 +18,8 @@
 #include "widget_helpers.h"
 #include "workflow/event_data_import.h"
 #include "workflow/main_controller.h"
+#include "workflow/milking_wizard.h"
 #include "workflow/service_starts.h"
-#include "workflow/test_milking_wizard.h"
 
 #include <QAbstractButton>
 #include <QDir>

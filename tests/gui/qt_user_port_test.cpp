@@ -1,4 +1,4 @@
-#include "app/utils.h"
+#include "foundation/utils.h"
 #include "gui/qt_user_port.h"
 #include "support/qt_print.h"
 

@@ -3,10 +3,10 @@
 // against the cow recording and the send in their windows against the data-service simulator on
 // loopback, ending with the receipt and the list moved to the numbered backups.
 
-#include "app/globals.h"
+#include "foundation/globals.h"
 #include "gui/main_form.h"
 #include "platform/ini_file.h"
-#include "register/test_milking.h"
+#include "register/milking_tables.h"
 #include "support/qt_print.h"
 #include "support/scripted_user_port.h"
 #include "support/test_env.h"

@@ -1,7 +1,7 @@
 // The entity handlers: definitions, decoding of value lines, and each entity's checks in order.
 
-#include "app/utils.h"
 #include "build_config.h"
+#include "foundation/utils.h"
 #include "mansys/adis_scan.h"
 #include "mansys/handler_set.h"
 #include "platform/clock.h"

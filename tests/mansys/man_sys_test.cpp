@@ -1,10 +1,10 @@
 // The exchange with the management system: settings, request file, answer import, link program.
 
-#include "app/globals.h"
-#include "app/utils.h"
 #include "dataset/csv.h"
 #include "dataset/cursor.h"
 #include "dataset/table.h"
+#include "foundation/globals.h"
+#include "foundation/utils.h"
 #include "mansys/man_sys.h"
 #include "platform/clock.h"
 #include "platform/code_page.h"

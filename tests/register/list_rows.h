@@ -3,7 +3,7 @@
 // Helpers of the register tests: typed values and rows appended through a cursor.
 
 #include "dataset/cursor.h"
-#include "register/test_milking.h"
+#include "register/milking_tables.h"
 
 #include <QDate>
 #include <QString>

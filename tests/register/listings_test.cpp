@@ -1,7 +1,7 @@
 #include "list_rows.h"
 #include "platform/code_page.h"
 #include "register/listings.h"
-#include "register/test_milking.h"
+#include "register/milking_tables.h"
 #include "support/qt_print.h"
 #include "support/scripted_user_port.h"
 #include "support/test_env.h"

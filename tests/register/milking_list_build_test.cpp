@@ -8,7 +8,7 @@
 #include "platform/folders.h"
 #include "register/import_tables.h"
 #include "register/milking_list_build.h"
-#include "register/test_milking.h"
+#include "register/milking_tables.h"
 #include "register/yield_calculation.h"
 #include "support/qt_print.h"
 #include "support/scripted_user_port.h"

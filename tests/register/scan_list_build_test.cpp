@@ -3,8 +3,8 @@
 // without an average, the position check and the closing message.
 
 #include "import_rows.h"
+#include "register/milking_tables.h"
 #include "register/scan_list_build.h"
-#include "register/test_milking.h"
 #include "register/yield_calculation.h"
 #include "support/qt_print.h"
 #include "support/scripted_user_port.h"

@@ -4,7 +4,7 @@
 #include "dataset/table.h"
 #include "list_rows.h"
 #include "platform/clock.h"
-#include "register/test_milking.h"
+#include "register/milking_tables.h"
 #include "register/yield_calculation.h"
 #include "support/qt_print.h"
 #include "support/scripted_user_port.h"

@@ -7,8 +7,8 @@
 // With DRAVIK_FUZZ_REPLAY only FuzzWebAnswerInput is built, for the replay of kept inputs.
 
 #include "register/import_tables.h"
-#include "services/api_proxy_service.h"
-#include "services/web_api_fetch.h"
+#include "web_api/api_proxy_service.h"
+#include "web_api/web_api_fetch.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,12 +1,12 @@
-#include "app/globals.h"
 #include "dataset/csv.h"
 #include "dataset/table.h"
 #include "fake_http_server.h"
+#include "foundation/globals.h"
 #include "platform/clock.h"
-#include "services/web_api_fetch.h"
 #include "support/qt_print.h"
 #include "support/scripted_user_port.h"
 #include "support/test_env.h"
+#include "web_api/web_api_fetch.h"
 
 #include <QDir>
 #include <QHash>

@@ -1,8 +1,8 @@
 #include "fake_http_server.h"
-#include "services/api_proxy_service.h"
-#include "services/pyx_web_api.h"
 #include "support/qt_print.h"
 #include "support/test_env.h"
+#include "web_api/api_proxy_service.h"
+#include "web_api/pyx_web_api.h"
 
 #include <QFile>
 #include <QSslConfiguration>

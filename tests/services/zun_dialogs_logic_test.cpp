@@ -1,6 +1,6 @@
 #include "dataset/cursor.h"
 #include "platform/ini_file.h"
-#include "register/test_milking.h"
+#include "register/milking_tables.h"
 #include "services/zun_export.h"
 #include "services/zun_import.h"
 #include "support/qt_print.h"

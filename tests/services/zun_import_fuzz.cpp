@@ -2,7 +2,7 @@
 // file "b86ca2.dat", read into cdsImpKk as the fetch dialog reads it, and counted per category.
 // The reader's own message for a record it cannot read goes to the silent user port.
 
-#include "register/test_milking.h"
+#include "register/milking_tables.h"
 #include "services/zun_import.h"
 
 #include <QDate>

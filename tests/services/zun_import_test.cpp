@@ -1,6 +1,6 @@
 #include "dataset/csv.h"
 #include "platform/clock.h"
-#include "register/test_milking.h"
+#include "register/milking_tables.h"
 #include "services/zun_import.h"
 #include "support/qt_print.h"
 #include "support/scripted_user_port.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/user_port.h"
+#include "foundation/user_port.h"
 
 #include <QList>
 #include <QString>

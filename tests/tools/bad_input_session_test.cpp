@@ -3,12 +3,12 @@
 // on, and what the user had entered (the header, typed rows, barcodes read) is still there after
 // the failure and after a later start.
 
-#include "app/globals.h"
 #include "dataset/cursor.h"
+#include "foundation/globals.h"
 #include "platform/clock.h"
 #include "platform/ini_file.h"
 #include "platform/scoped_env.h"
-#include "register/test_milking.h"
+#include "register/milking_tables.h"
 #include "session_fixture.h"
 #include "sim_process.h"
 #include "support/test_env.h"

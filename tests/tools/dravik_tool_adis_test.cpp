@@ -1,6 +1,6 @@
 // dravik-tool adis-import and adis-request.
 
-#include "app/globals.h"
+#include "foundation/globals.h"
 #include "mansys/adis_syntax.h"
 #include "platform/ini_file.h"
 #include "support/qt_print.h"

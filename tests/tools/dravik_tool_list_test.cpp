@@ -1,5 +1,5 @@
 #include "dataset/data_packet.h"
-#include "register/test_milking.h"
+#include "register/milking_tables.h"
 #include "support/qt_print.h"
 #include "support/test_env.h"
 #include "tool_runner.h"

@@ -1,6 +1,6 @@
-#include "app/globals.h"
+#include "foundation/globals.h"
 #include "register/list_rows.h"
-#include "register/test_milking.h"
+#include "register/milking_tables.h"
 #include "support/qt_print.h"
 #include "support/test_env.h"
 #include "tool_runner.h"

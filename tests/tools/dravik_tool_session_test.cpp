@@ -1,11 +1,11 @@
 // dravik-tool session: whole test milkings replayed from scripts on the main window's logic, with
 // the demo link program as the management system.
 
-#include "app/globals.h"
 #include "dataset/cursor.h"
+#include "foundation/globals.h"
 #include "platform/clock.h"
 #include "platform/ini_file.h"
-#include "register/test_milking.h"
+#include "register/milking_tables.h"
 #include "session_fixture.h"
 #include "sim_process.h"
 #include "support/barcodes.h"

@@ -1,4 +1,4 @@
-#include "app/globals.h"
+#include "foundation/globals.h"
 #include "support/qt_print.h"
 #include "support/test_env.h"
 #include "tool_runner.h"

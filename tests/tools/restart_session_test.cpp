@@ -3,9 +3,9 @@
 // program itself had removed; saves that fail are told; a lying list file is never resumed; the
 // header's test date after the build.
 
-#include "app/globals.h"
 #include "dataset/cursor.h"
-#include "register/test_milking.h"
+#include "foundation/globals.h"
+#include "register/milking_tables.h"
 #include "session_fixture.h"
 #include "support/test_env.h"
 #include "support/test_strings.h"

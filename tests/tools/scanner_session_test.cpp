@@ -3,7 +3,7 @@
 
 #include "dataset/cursor.h"
 #include "platform/scoped_env.h"
-#include "register/test_milking.h"
+#include "register/milking_tables.h"
 #include "session_fixture.h"
 #include "support/barcodes.h"
 #include "support/qt_print.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/globals.h"
+#include "foundation/globals.h"
 #include "platform/ini_file.h"
 #include "support/test_env.h"
 #include "tool_runner.h"

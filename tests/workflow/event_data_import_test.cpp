@@ -4,18 +4,18 @@
 // while one runs, and the direct mode through the web API.
 
 #include "../services/fake_http_server.h"
-#include "app/globals.h"
 #include "dataset/cursor.h"
+#include "foundation/globals.h"
 #include "platform/clock.h"
 #include "platform/code_page.h"
 #include "platform/ini_file.h"
 #include "register/import_tables.h"
-#include "register/test_milking.h"
-#include "services/api_proxy_service.h"
+#include "register/milking_tables.h"
 #include "support/qt_print.h"
 #include "support/scripted_user_port.h"
 #include "support/test_env.h"
 #include "support/test_strings.h"
+#include "web_api/api_proxy_service.h"
 #include "workflow/event_data_import.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
 #include "find_sort_fixture.h"
-#include "register/test_milking.h"
+#include "register/milking_tables.h"
 #include "support/barcodes.h"
 #include "support/scripted_user_port.h"
 #include "workflow/find_logic.h"

@@ -1,6 +1,6 @@
 #include "register/list_editing.h"
 #include "register/list_rows.h"
-#include "register/test_milking.h"
+#include "register/milking_tables.h"
 #include "support/barcodes.h"
 #include "support/scripted_user_port.h"
 #include "workflow/grid_scan.h"

@@ -1,4 +1,4 @@
-#include "app/globals.h"
+#include "foundation/globals.h"
 #include "platform/ini_file.h"
 #include "support/qt_print.h"
 #include "support/scripted_user_port.h"

@@ -1,6 +1,6 @@
-#include "app/globals.h"
+#include "foundation/globals.h"
 #include "register/barcode.h"
-#include "register/test_milking.h"
+#include "register/milking_tables.h"
 #include "support/barcodes.h"
 #include "support/scripted_user_port.h"
 #include "workflow/rack_scanner.h"

@@ -3,14 +3,14 @@
 // A test milking without a window: the settings of a temporary data folder, the plain view, the
 // main window's counterpart and stand-ins for the steps' dialogs.
 
-#include "app/globals.h"
 #include "dataset/cursor.h"
-#include "register/test_milking.h"
+#include "foundation/globals.h"
+#include "register/milking_tables.h"
 #include "support/scripted_user_port.h"
 #include "support/test_env.h"
 #include "workflow/main_controller.h"
+#include "workflow/milking_wizard.h"
 #include "workflow/plain_main_view.h"
-#include "workflow/test_milking_wizard.h"
 
 #include <QDate>
 

@@ -26,12 +26,12 @@
 // never damaged; the credentials may be unreadable only when the round that was killed made a new
 // key.
 
-#include "app/globals.h"
-#include "app/user_port.h"
+#include "foundation/globals.h"
+#include "foundation/user_port.h"
 #include "platform/clock.h"
 #include "platform/code_page.h"
 #include "platform/data_protection.h"
-#include "register/test_milking.h"
+#include "register/milking_tables.h"
 #include "services/zun_export.h"
 
 #include <QCoreApplication>
@@ -138,9 +138,9 @@ void SetVersion(int k, TGlobals& globals, TTestMilking& milking)
     milking.cdsData.Table().EmptyTable();
     for (int row = 1; row <= ListRows(k); ++row) {
         milking.cdsData.Append();
-        milking.cdsData.Field(QStringLiteral("CowId")).SetValue(TValue::FromInteger(row));
-        milking.cdsData.Field(QStringLiteral("LastId")).SetValue(TValue::FromInteger(row));
-        milking.cdsData.Field(QStringLiteral("Notes")).SetValue(TValue::FromText(RowNote(k, row)));
+        milking.cdsData.Field(ListField::CowId).SetValue(TValue::FromInteger(row));
+        milking.cdsData.Field(ListField::LastId).SetValue(TValue::FromInteger(row));
+        milking.cdsData.Field(ListField::Notes).SetValue(TValue::FromText(RowNote(k, row)));
         milking.cdsData.Post();
     }
     milking.cdsImpHull.Table().EmptyTable();
@@ -215,8 +215,8 @@ QList<int> BackupVersions()
         TTestMilking backup;
         try {
             backup.LoadMilkingListFile(fileName);
-            backup.cdsData.SetIndexFieldNames(u"LastId"_s);
-            versions.append(RowsVersion(backup.cdsData, u"Notes"_s, ListRows));
+            backup.cdsData.SetIndexFieldNames(ListField::LastId);
+            versions.append(RowsVersion(backup.cdsData, ListField::Notes, ListRows));
         } catch (const std::exception&) {
             versions.append(kDamaged); // the check needs only that the backup does not load
         }
@@ -233,8 +233,8 @@ TVersions LoadVersions(TGlobals& globals, TTestMilking& milking)
         return {kDamaged, kDamaged, kDamaged};
     v.ini = SettingsVersion(globals);
     if (milking.LoadMilkingList()) {
-        milking.cdsData.SetIndexFieldNames(QStringLiteral("LastId"));
-        v.data = RowsVersion(milking.cdsData, QStringLiteral("Notes"), ListRows);
+        milking.cdsData.SetIndexFieldNames(ListField::LastId);
+        v.data = RowsVersion(milking.cdsData, ListField::Notes, ListRows);
         milking.LoadBcsData();
     } else if (QFile::exists(TTestMilking::MilkingListFileName())) {
         v.data = kDamaged; // a file without rows: the saver never writes one

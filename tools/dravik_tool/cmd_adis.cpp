@@ -1,8 +1,8 @@
 // Subcommands on the exchange with the management system: adis-import, adis-request.
-#include "app/globals.h"
 #include "dataset/csv.h"
 #include "dataset/cursor.h"
 #include "dataset/table.h"
+#include "foundation/globals.h"
 #include "mansys/man_sys.h"
 #include "platform/clock.h"
 #include "tool.h"

@@ -1,5 +1,5 @@
 // doctor: the check of an installation ("Kontrollera installationen" in "Kommunikation").
-#include "app/globals.h"
+#include "foundation/globals.h"
 #include "tool.h"
 #include "workflow/preflight_check.h"
 

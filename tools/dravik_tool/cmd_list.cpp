@@ -5,7 +5,7 @@
 #include "dataset/database_error.h"
 #include "dataset/table.h"
 #include "list_csv.h"
-#include "register/test_milking.h"
+#include "register/milking_tables.h"
 #include "tool.h"
 
 #include <QFile>
@@ -28,8 +28,8 @@ QString ReadUtf8File(const QString& fileName)
 
 void AppendListRows(TTestMilking& milking, const QString& fileName)
 {
-    const int lastId = milking.cdsData.FindField(u"LastId"_s);
-    const int cowId = milking.cdsData.FindField(u"CowId"_s);
+    const int lastId = milking.cdsData.FindField(ListField::LastId);
+    const int cowId = milking.cdsData.FindField(ListField::CowId);
     const auto assign = [&](const TFieldRef& field, const TValue& value) {
         if (field.Index() == lastId && value.IsNull())
             return; // keeps NextLastId

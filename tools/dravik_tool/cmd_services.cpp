@@ -1,13 +1,13 @@
 // Subcommands of the cow-recording services: sendfile, kk-request, kk-read, reconcile, credentials,
 // send, fetch.
-#include "app/globals.h"
-#include "app/utils.h"
 #include "dataset/csv.h"
 #include "dataset/database_error.h"
+#include "foundation/globals.h"
+#include "foundation/utils.h"
 #include "platform/clock.h"
 #include "register/barcode.h"
+#include "register/milking_tables.h"
 #include "register/reconciliation.h"
-#include "register/test_milking.h"
 #include "services/zun_export.h"
 #include "services/zun_import.h"
 #include "services/zun_ws.h"

@@ -9,17 +9,17 @@
 // lets MS milliseconds pass without a key. The session's time between keys moves only with
 // "pause": the readers' clock is advanced, nobody waits.
 
-#include "app/globals.h"
-#include "app/utils.h"
 #include "dataset/database_error.h"
+#include "foundation/globals.h"
+#include "foundation/utils.h"
 #include "register/list_editing.h"
-#include "register/test_milking.h"
+#include "register/milking_tables.h"
 #include "services/send_file.h"
 #include "session_user_port.h"
 #include "tool.h"
 #include "workflow/main_controller.h"
+#include "workflow/milking_wizard.h"
 #include "workflow/plain_main_view.h"
-#include "workflow/test_milking_wizard.h"
 
 #include <QFile>
 #include <QHash>
@@ -267,7 +267,7 @@ bool TSession::Edit(const QStringList& words, const QString& rest, QString* why)
     }
     if (!m_controller->PostOpenEdit())
         return true; // refused and reported; the script goes on as the user would
-    if (cowId <= 0 || !data.Locate(u"CowId"_s, {TValue::FromInteger(cowId)})) {
+    if (cowId <= 0 || !data.Locate(ListField::CowId, {TValue::FromInteger(cowId)})) {
         *why = u"the list has no row of cow '%1'"_s.arg(cow);
         return false;
     }
@@ -285,16 +285,17 @@ bool TSession::EnterField(const QString& field, const QString& text)
 {
     TListEditing& editing = m_controller->ListEditing();
     editing.SetOrdinaryTest(m_controller->OrdinaryTest());
-    if (field == u"Code1"_s || field == u"Code2"_s) {
+    if (field == ListField::Code1 || field == ListField::Code2) {
         // The pick list is left with the text: an offered item or typed text.
-        const auto column = field == u"Code1"_s ? TListEditing::TCodeColumn::Code1 : TListEditing::TCodeColumn::Code2;
+        const auto column = field == ListField::Code1 ? TListEditing::TCodeColumn::Code1
+                                                      : TListEditing::TCodeColumn::Code2;
         const QStringList offer = editing.CodeOffer(column);
         if (!editing.LeavePickList(text, offer))
             return false;
         editing.StoreCode(column, text);
         return true;
     }
-    if (field == u"Code1Date"_s)
+    if (field == ListField::Code1Date)
         return editing.EnterCode1Date(text);
     TCursor& data = m_controller->TestMilking().cdsData;
     try {

@@ -1,5 +1,5 @@
 // Subcommands on the settings and the program's version: version, settings, set, expand-path.
-#include "app/globals.h"
+#include "foundation/globals.h"
 #include "platform/ini_file.h"
 #include "tool.h"
 

@@ -1,12 +1,12 @@
 // Subcommands of the JSON model and the test-milking web API: json, webapi-fetch.
-#include "app/globals.h"
 #include "dataset/csv.h"
 #include "dataset/cursor.h"
 #include "dataset/table.h"
+#include "foundation/globals.h"
+#include "json/json.h"
 #include "platform/code_page.h"
-#include "services/json.h"
-#include "services/web_api_fetch.h"
 #include "tool.h"
+#include "web_api/web_api_fetch.h"
 
 #include <QFile>
 

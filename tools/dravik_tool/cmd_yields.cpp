@@ -2,7 +2,7 @@
 #include "dataset/csv.h"
 #include "dataset/cursor.h"
 #include "dataset/filter_expression.h"
-#include "register/test_milking.h"
+#include "register/milking_tables.h"
 #include "register/yield_calculation.h"
 #include "step_two.h"
 #include "tool.h"

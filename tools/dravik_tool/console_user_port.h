@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/user_port.h"
+#include "foundation/user_port.h"
 
 // The user port of the command-line tool: messages go to stderr as one line each; questions are
 // answered with the safe choice (No, or Cancel, or OK when it is the only button); nothing is shown.

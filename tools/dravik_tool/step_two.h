@@ -4,8 +4,8 @@
 // ADIS answer imported with the settings of the data folder into the tables of a test milking,
 // then the test period and, in 24-hour mode, the individual milkings.
 
-#include "app/globals.h"
-#include "register/test_milking.h"
+#include "foundation/globals.h"
+#include "register/milking_tables.h"
 #include "register/yield_calculation.h"
 
 #include <QDate>

@@ -9,9 +9,9 @@
 // screen, and the toolkit's dialogs in Swedish (file dialog, print setup, preview, an edit box's
 // context menu).
 // Usage: dravik-screenshots OUTPUT_FOLDER
-#include "app/globals.h"
-#include "app/start_news.h"
 #include "dataset/cursor.h"
+#include "foundation/globals.h"
+#include "foundation/start_news.h"
 #include "gui/date_edit.h"
 #include "gui/dlg_show_strlist.h"
 #include "gui/error_form.h"
@@ -29,7 +29,7 @@
 #include "gui/zun_import_dlg.h"
 #include "platform/clock.h"
 #include "platform/ini_file.h"
-#include "register/test_milking.h"
+#include "register/milking_tables.h"
 #include "support/offscreen_screens.h"
 #include "workflow/main_controller.h"
 #include "workflow/rack_scanner.h"
@@ -130,22 +130,22 @@ void WriteSmallList()
                          {58, 2, 201, 2, 12.7, 33.3, 0}};
     for (const TRow& r : rows) {
         tm.cdsData.Append();
-        tm.cdsData.Field(QStringLiteral("CowId")).SetInteger(r.cow);
-        tm.cdsData.Field(QStringLiteral("StartDate")).SetDate(QDate(2026, 12, 13));
-        tm.cdsData.Field(QStringLiteral("StartTime")).SetTime(QTime(6, 12 + r.pos, 0));
-        tm.cdsData.Field(QStringLiteral("MilkingUnit")).SetFloat(r.unit);
-        tm.cdsData.Field(QStringLiteral("Rack")).SetInteger(r.rack);
-        tm.cdsData.Field(QStringLiteral("Position")).SetInteger(r.pos);
-        tm.cdsData.Field(QStringLiteral("Yield")).SetFloat(r.yield);
-        tm.cdsData.Field(QStringLiteral("AverageYield")).SetFloat(r.avg);
-        tm.cdsData.Field(QStringLiteral("Milkings")).SetInteger(1);
+        tm.cdsData.Field(ListField::CowId).SetInteger(r.cow);
+        tm.cdsData.Field(ListField::StartDate).SetDate(QDate(2026, 12, 13));
+        tm.cdsData.Field(ListField::StartTime).SetTime(QTime(6, 12 + r.pos, 0));
+        tm.cdsData.Field(ListField::MilkingUnit).SetFloat(r.unit);
+        tm.cdsData.Field(ListField::Rack).SetInteger(r.rack);
+        tm.cdsData.Field(ListField::Position).SetInteger(r.pos);
+        tm.cdsData.Field(ListField::Yield).SetFloat(r.yield);
+        tm.cdsData.Field(ListField::AverageYield).SetFloat(r.avg);
+        tm.cdsData.Field(ListField::Milkings).SetInteger(1);
         if (r.barcode)
-            tm.cdsData.Field(QStringLiteral("BarCode")).SetInteger(r.barcode);
+            tm.cdsData.Field(ListField::BarCode).SetInteger(r.barcode);
         tm.cdsData.Post();
     }
     tm.cdsData.Append();
-    tm.cdsData.Field(QStringLiteral("CowId")).SetInteger(77);
-    tm.cdsData.Field(QStringLiteral("Notes")).SetText(QStringLiteral("+"));
+    tm.cdsData.Field(ListField::CowId).SetInteger(77);
+    tm.cdsData.Field(ListField::Notes).SetText(QStringLiteral("+"));
     tm.cdsData.Post();
     tm.cdsData.Append();
     TTestMilking::AssignTankSampleCowId(tm.cdsData, TTestMilking::TankSample1);
