@@ -73,6 +73,24 @@ protected:
         return script << S("next");
     }
 
+    // The herd's cow-recording answer with one dry cow, 900, that the demo herd does not have, read
+    // from a file the session names ("Ange sökväg"); returns the file.
+    QString WriteDryCowAnswer()
+    {
+        const QStringList answer =
+            QString::fromLatin1(TTestEnvironment::ReadFile(S(DRAVIK_TEST_DATA_DIR "/kk/b86ca2.dat"))).split(S("\n"));
+        QStringList lines{answer.first()};
+        for (const QString& line : answer) {
+            if (line.startsWith(S("010        0003 ")) || line.startsWith(S("007         0003 ")))
+                lines << QString(line).replace(S(" 0003 "), S(" 0900 "));
+        }
+        lines << S("011") << QString();
+        const QString kkFile = Root() + S("/b86ca2.dat");
+        m_env.WriteFile(kkFile, lines.join(S("\n")).toLatin1());
+        Settings().WriteInteger(S("Import"), S("Metod"), 1);
+        return kkFile;
+    }
+
     // A typed row of step 1 (cow 900 with a yield), resumed by the next start with "Före".
     void TypedRowOfStepOne()
     {
@@ -193,18 +211,7 @@ TEST_F(RestartSession, StartingOverLeavesNothingToResume)
 // rebuilt list holds it once.
 TEST_F(RestartSession, BackFromStepFiveKeepsTheCowTheCheckAdded)
 {
-    // The herd's cow-recording answer lists one dry cow, 900, that the demo herd does not have.
-    const QStringList answer =
-        QString::fromLatin1(TTestEnvironment::ReadFile(S(DRAVIK_TEST_DATA_DIR "/kk/b86ca2.dat"))).split(S("\n"));
-    QStringList lines{answer.first()};
-    for (const QString& line : answer) {
-        if (line.startsWith(S("010        0003 ")) || line.startsWith(S("007         0003 ")))
-            lines << QString(line).replace(S(" 0003 "), S(" 0900 "));
-    }
-    lines << S("011") << QString();
-    const QString kkFile = Root() + S("/b86ca2.dat");
-    m_env.WriteFile(kkFile, lines.join(S("\n")).toLatin1());
-    Settings().WriteInteger(S("Import"), S("Metod"), 1); // "Ange sökväg"
+    const QString kkFile = WriteDryCowAnswer();
 
     const TToolResult r = Session(QStringList(ToTheRacks(false, false))
                                   << ReadAndBuild() << S("file ") + kkFile << S("kk") << S("answer yes") << S("back")
@@ -226,17 +233,7 @@ TEST_F(RestartSession, BackFromStepFiveKeepsTheCowTheCheckAdded)
 // with a list whose racks were not read), and the racks read again build the list beside it.
 TEST_F(RestartSession, AfterAResumedCloseInTheRacksTheRacksAreReadAgain)
 {
-    const QStringList answer =
-        QString::fromLatin1(TTestEnvironment::ReadFile(S(DRAVIK_TEST_DATA_DIR "/kk/b86ca2.dat"))).split(S("\n"));
-    QStringList lines{answer.first()};
-    for (const QString& line : answer) {
-        if (line.startsWith(S("010        0003 ")) || line.startsWith(S("007         0003 ")))
-            lines << QString(line).replace(S(" 0003 "), S(" 0900 "));
-    }
-    lines << S("011") << QString();
-    const QString kkFile = Root() + S("/b86ca2.dat");
-    m_env.WriteFile(kkFile, lines.join(S("\n")).toLatin1());
-    Settings().WriteInteger(S("Import"), S("Metod"), 1); // "Ange sökväg"
+    const QString kkFile = WriteDryCowAnswer();
 
     for (const bool before : {false, true}) {
         SCOPED_TRACE(before ? "Före" : "Efter");
