@@ -690,11 +690,6 @@ void TCursor::ClearMasterSource()
     CancelRange();
 }
 
-TCursor* TCursor::MasterSource() const
-{
-    return m_masterLink ? m_masterLink->Master() : nullptr;
-}
-
 void TCursor::ApplyMasterKey(const std::vector<TValue>& key, bool masterHasRow)
 {
     CheckBrowseMode();

@@ -183,7 +183,6 @@ public:
     // rows leaves the detail empty. The index must be set first and keep enough fields.
     void SetMasterSource(TCursor* master, const QString& masterFields);
     void ClearMasterSource();
-    TCursor* MasterSource() const;
 
     // --- Navigation -----------------------------------------------------------------------------
     void First();

@@ -457,10 +457,6 @@ QString TGlobals::GetProductName()
 {
     return GetVersionString(QString(), QStringLiteral("ProductName"));
 }
-QString TGlobals::GetFileDescription()
-{
-    return GetVersionString(QString(), QStringLiteral("FileDescription"));
-}
 QString TGlobals::GetProductVersion()
 {
     return GetVersionString(QString(), QStringLiteral("ProductVersion"));

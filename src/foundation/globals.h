@@ -50,7 +50,6 @@ public:
     void WriteStartInfoVersion(const QString& version);
 
     static QString GetProductName();
-    static QString GetFileDescription();
     static QString GetProductVersion();
     static QString GetFileVersion();
 

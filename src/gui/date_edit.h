@@ -34,8 +34,6 @@ public:
     // OnDateChange.
     void SetDate(const QDate& date);
 
-    QChar DateSeparator() const { return m_dateSeparator; }
-    QString ShortDateFormat() const { return m_shortDateFormat; }
     TDateButton* DropDownButton() const { return m_button; }
 
     // Opens the calendar for this box, modally; returns when it has closed.

@@ -29,8 +29,6 @@ public:
     QPushButton* SaveButton() const { return m_saveButton; }
     QPushButton* CloseButton() const { return m_closeButton; }
 
-    // The file name the save dialog proposes.
-    void SetSaveFileName(const QString& name) { m_saveFileName = name; }
     QString SaveFileName() const { return m_saveFileName; }
 
     // Shows ErasedMemo in Memo's place (true) or Memo again (false).

@@ -327,17 +327,14 @@ QByteArray TAdis::EncodeLines(const QStringList& lines)
 
 QStringList TAdis::SplitLines(const QByteArray& bytes)
 {
-    const QString text = TCodePage::ToUnicode(bytes);
-    QStringList lines;
-    qsizetype start = 0;
-    while (start < text.size()) {
-        qsizetype end = start;
-        while (end < text.size() && text[end] != u'\r' && text[end] != u'\n')
-            ++end;
-        lines.append(text.mid(start, end - start));
-        // CR LF is one line end.
-        start = end + (QStringView(text).mid(end, 2) == u"\r\n" ? 2 : 1);
-    }
+    QString text = TCodePage::ToUnicode(bytes);
+    // CR LF is one line end, CR alone is one too.
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    QStringList lines = text.split(u'\n');
+    // The end of the last line starts no line after it (and no bytes are no lines).
+    if (lines.last().isEmpty())
+        lines.removeLast();
     return lines;
 }
 

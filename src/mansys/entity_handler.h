@@ -43,10 +43,6 @@ struct TDDElementItem
     QString fieldName;            // import-table column that receives the value
 
     bool IsSet() const { return value != -1.0; }
-    bool IsTextKind() const
-    {
-        return kind == TElementKind::Text || kind == TElementKind::SeNumber || kind == TElementKind::NumericText;
-    }
 };
 
 class TDDHandelsItems
@@ -69,8 +65,6 @@ public:
     // regard to letter case; a blank name finds nothing.
     int IndexOf(TDDElement entry) const;
     int IndexOfField(const QString& fieldName) const;
-    // The element whose range a search ("SN") line restricts; -1 when the entity has none.
-    int SearchElementIndex() const { return m_searchIndex; }
     QString SearchGroup() const;
 
     // --- Definition and record ---------------------------------------------------------------

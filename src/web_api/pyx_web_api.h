@@ -128,7 +128,6 @@ public:
     // The exchanges (their request texts and answers after a call).
     const TPyxWebApiEvent& AuthenticateEvent() const { return m_authenticate; }
     const TPyxWebApiEvent& DepartureEvent() const { return m_departure; }
-    const TPyxWebApiEvent& DryOffEvent() const { return m_dryOff; }
     const TPyxWebApiEvent& MilkingEvent() const { return m_milking; }
 
     QString BaseURI;

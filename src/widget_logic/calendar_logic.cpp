@@ -7,8 +7,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr int MonthLengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-
 // Left and right margin of the day grid, and top margin of the first row (inside the frame).
 constexpr int MarginX = 4;
 constexpr int MarginY = 1;
@@ -27,14 +25,14 @@ bool AfterMarch(int month)
 
 bool TCalendarLogic::IsLeapYear(int year)
 {
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return QDate::isLeapYear(year);
 }
 
 int TCalendarLogic::DaysInMonth(int year, int month)
 {
     if (month < 1 || month > 12)
         return 0;
-    return month == 2 && IsLeapYear(year) ? 29 : MonthLengths[month - 1];
+    return QDate(year, month, 1).daysInMonth();
 }
 
 int TCalendarLogic::FirstDayCell(int year, int month)

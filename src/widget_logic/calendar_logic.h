@@ -19,7 +19,7 @@ public:
     static constexpr int Rows = 6;
     static constexpr int CellCount = Columns * Rows;
 
-    // Gregorian rule: divisible by 4 and not by 100, or divisible by 400.
+    // The Gregorian calendar's (QDate's).
     static bool IsLeapYear(int year);
     static int DaysInMonth(int year, int month);
     // Weekday of the first of the month, 1 for Sunday to 7 for Saturday: the 1-based cell it

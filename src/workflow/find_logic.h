@@ -36,7 +36,6 @@ public:
     int Choice() const { return m_choice; }
     const QString& Key() const { return m_key; }
     int MaxLength() const { return m_maxLength; }
-    bool IsOpen() const { return m_open; }
 
     // Activation: display updates off unless incremental, the first choice with its index and key length.
     void Open();

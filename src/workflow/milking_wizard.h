@@ -34,7 +34,6 @@ public:
     void SetFetchDialog(std::unique_ptr<TEventDataFetchDialog> dialog) { m_fetchDialog = std::move(dialog); }
     void SetSendDialog(std::unique_ptr<TSendDialog> dialog) { m_sendDialog = std::move(dialog); }
     void SetKkFetchDialog(std::unique_ptr<TKkFetchDialog> dialog) { m_kkFetchDialog = std::move(dialog); }
-    TEventDataFetchDialog& FetchDialog() { return *m_fetchDialog; }
 
     // The two handlers of the wizard machine.
     void WizardStateChanging(bool& allow, std::uint8_t step, TWizardChangeReason direction);
