@@ -82,6 +82,8 @@ QStringList Failed(const TToolResult& r)
     QStringList failed;
     for (const QString& line : r.OutLines()) {
         EXPECT_TRUE(line.startsWith(u"OK "_s) || line.startsWith(u"FEL "_s)) << line.toStdString();
+        // A finding quoted inside a line keeps its sentence whole: no ".." where two sentences meet.
+        EXPECT_FALSE(line.contains(u".."_s)) << line.toStdString();
         if (line.startsWith(u"FEL "_s))
             failed << line;
     }
@@ -146,6 +148,18 @@ TEST(DravikToolDoctor, EachFaultIsOneFailedLineSayingWhatToDo)
              t.Settings().WriteString(u"WebService"_s, u"URL"_s, u"http://127.0.0.1:%1/dorvoservice.asmx"_s.arg(port));
          },
          {u"FEL Datatjänsten svarar inte: Ingen förbindelse med server '127.0.0.1'"_s,
+          u"FEL Datorns klocka kunde inte jämföras med serverns"_s}},
+        {"https service down",
+         good,
+         [](TFarm& t) {
+             QTcpServer closed;
+             ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+             const quint16 port = closed.serverPort();
+             closed.close();
+             t.Settings().WriteString(u"WebService"_s, u"URL"_s, u"https://127.0.0.1:%1/dorvoservice.asmx"_s.arg(port));
+         },
+         {u"FEL Datatjänsten svarar inte: "_s,
+          u"FEL Certifikatet för '127.0.0.1' kunde inte kontrolleras: anslutningen nekades. Kontrollera adressen"_s,
           u"FEL Datorns klocka kunde inte jämföras med serverns"_s}},
         {"link program missing",
          good,
@@ -272,5 +286,8 @@ TEST(DravikToolDoctor, AnUntrustedCertificateIsFound)
     EXPECT_TRUE(failed[0].startsWith(u"FEL Datatjänsten svarar inte: "_s)) << failed[0].toStdString();
     EXPECT_TRUE(failed[1].startsWith(u"FEL Certifikatet för '127.0.0.1' godtas inte: "_s)) << failed[1].toStdString();
     EXPECT_TRUE(failed[1].contains(u"Kontrollera datorns datum och tid"_s));
+    // The toolkit's English reason is said in Swedish.
+    EXPECT_TRUE(failed[1].contains(u"självsignerat"_s)) << failed[1].toStdString();
+    EXPECT_FALSE(failed[1].contains(u"certificate"_s, Qt::CaseInsensitive)) << failed[1].toStdString();
     EXPECT_TRUE(failed[2].startsWith(u"FEL Datorns klocka kunde inte jämföras"_s)) << failed[2].toStdString();
 }
