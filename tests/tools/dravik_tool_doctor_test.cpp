@@ -211,6 +211,24 @@ TEST(DravikToolDoctor, ADamagedSettingsFileIsFoundAndLeftWhereItIs)
     EXPECT_EQ(QDir(farm.env.DataFolder()).entryList({u"Dravik.ini*"_s}), QStringList{u"Dravik.ini"_s});
 }
 
+// Settings an earlier version left: the program converts them when it starts; the check reads
+// them as they are and leaves the file byte for byte.
+TEST(DravikToolDoctor, SettingsOfAnEarlierVersionAreLeftAsTheyAre)
+{
+    TFarm farm;
+    TSimulator sim({u"--user"_s, u"anna:ratt-losen"_s});
+    farm.UseSimulator(sim);
+    farm.Settings().WriteString(u"Settings"_s, u"KommProg"_s, u"old.exe"_s);
+    farm.Settings().WriteInteger(u"ImportIso"_s, u"DaysBack"_s, 60);
+    farm.Settings().WriteInteger(u"Export"_s, u"Metod"_s, 2);
+    farm.Settings().DeleteKey(u"Export"_s, u"MetodConverted"_s);
+    const QString file = farm.env.DataFolder() + u"/Dravik.ini"_s;
+    const QByteArray before = TTestEnvironment::ReadFile(file);
+    const TToolResult r = RunTool({u"doctor"_s});
+    EXPECT_TRUE(Failed(r).isEmpty()) << r.out.toStdString();
+    EXPECT_EQ(TTestEnvironment::ReadFile(file), before);
+}
+
 TEST(DravikToolDoctor, AReadOnlyDataFolderIsFound)
 {
     TFarm farm;
