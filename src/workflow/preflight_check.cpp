@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSslSocket>
 #include <QStorageInfo>
 #include <QTemporaryFile>
@@ -185,10 +186,17 @@ void TPreflightCheck::CheckManagementSystem()
     for (const QString& key : keys) {
         const QString raw = ini.ReadString(section, key, QString());
         QString error;
-        if (IsBlank(raw))
+        if (IsBlank(raw)) {
             problems << u"%1 saknas"_s.arg(key);
-        else if (ExpandPathMacro(raw, &error), !error.isEmpty())
+            continue;
+        }
+        const QString expanded = ExpandPathMacro(raw, &error);
+        // A macro the program does not know stays in the path as it was typed.
+        const QRegularExpressionMatch unknown = QRegularExpression(u"%[A-Za-z_]+%"_s).match(expanded);
+        if (!error.isEmpty())
             problems << error;
+        else if (unknown.hasMatch())
+            problems << u"%1: okänt makro %2"_s.arg(key, unknown.captured());
     }
     if (!problems.isEmpty()) {
         Add(false,

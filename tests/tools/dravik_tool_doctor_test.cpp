@@ -177,6 +177,14 @@ TEST(DravikToolDoctor, EachFaultIsOneFailedLineSayingWhatToDo)
          good,
          [](TFarm& t) { t.env.WriteFile(t.AnswerFile(), "<html>no answer</html>\r\n"); },
          {u"FEL Senaste svaret från managementsystemet "_s}},
+        {"unknown macro in the link program's path",
+         good,
+         [](TFarm& t) {
+             t.Settings().WriteString(u"Managementsystem1"_s, u"Path"_s,
+                                      u"%PROGRAMFILES_X%\\DelPro Link SE\\DelProLink.exe"_s);
+         },
+         {u"FEL Sökvägarna för managementsystemet DelPro Link SE går inte att tolka: Path: okänt makro "
+          u"%PROGRAMFILES_X%. Rätta dem i \"Kommunikation\"."_s}},
         {"path macro's registry key missing",
          good,
          [](TFarm& t) { t.env.WriteRegistry(QString()); },
