@@ -228,10 +228,9 @@ bool TGlobals::WriteDefaults(TIniFile& ini, int kind)
     return true;
 }
 
-bool TGlobals::Load()
+// Steps 1 to 3 of Load: the keys and sections of earlier versions, converted in the file.
+bool TGlobals::ConvertEarlierKeys(TIniFile& ini)
 {
-    TIniFile ini(SettingsFileName());
-
     // 1. Keys of earlier versions.
     for (const char* key : {"KommProg", "KommProgPath", "KommURL", "ZunURL", "NoAnalyzes"}) {
         if (!ini.DeleteKey(kSettings, QLatin1String(key)))
@@ -271,6 +270,14 @@ bool TGlobals::Load()
         if (!ini.WriteBool(exportSection, kExportMethodConverted, true))
             return false;
     }
+    return true;
+}
+
+bool TGlobals::Load(bool convert)
+{
+    TIniFile ini(SettingsFileName());
+    if (convert && !ConvertEarlierKeys(ini))
+        return false;
 
     // 4. Section "Settings".
     ForNr = ini.ReadInteger(kSettings, QStringLiteral("ForNr"), ForNr);
@@ -290,7 +297,7 @@ bool TGlobals::Load()
 
     // 5. The data service's address; the former address moves to the current one in the file.
     URL = ini.ReadString(kWebService, QStringLiteral("URL"), DefaultServiceUrl());
-    if (URL == FormerServiceUrl()) {
+    if (convert && URL == FormerServiceUrl()) {
         if (!ini.WriteString(kWebService, QStringLiteral("URL"), DefaultServiceUrl()))
             return false;
     }

@@ -28,7 +28,9 @@ public:
     // Association number (2 digits) followed by the herd number (6 digits).
     QString HerdNumber() const;
 
-    bool Load();
+    // Reads the settings; keys of earlier versions are converted in the file first. With
+    // convert false the file is only read, as it stands (the preflight check writes nothing).
+    bool Load(bool convert = true);
     // Writes the settings; all keys of one save reach the file together (a crash leaves the whole
     // previous file or the whole new one). False when the file could not be written.
     bool Save(bool withState);
@@ -92,6 +94,7 @@ private:
     QString m_credentialsProblem;
     bool SaveTo(TIniFile& ini, bool withState) const;
     static bool WriteDefaults(TIniFile& ini, int kind);
+    static bool ConvertEarlierKeys(TIniFile& ini);
 };
 
 // The settings file exists but is no settings file: unreadable, larger than the settings reader

@@ -36,6 +36,24 @@ THttpFailure FailureOf(QNetworkReply::NetworkError error, bool answered)
     return answered && error >= QNetworkReply::ContentAccessDenied ? THttpFailure::None : THttpFailure::Other;
 }
 
+// The network stack's cause of a failure without a text of its own, in Swedish where the cause is
+// known (the stack says it in English).
+QString NetworkErrorDetail(const QNetworkReply& reply)
+{
+    switch (reply.error()) {
+    case QNetworkReply::RemoteHostClosedError: return u"servern stängde förbindelsen utan att svara"_s;
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError: return u"nätverket går inte att nå"_s;
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError: return u"proxyservern svarar inte"_s;
+    case QNetworkReply::ProxyAuthenticationRequiredError: return u"proxyservern kräver inloggning"_s;
+    case QNetworkReply::ProtocolUnknownError: return u"adressen börjar inte med http:// eller https://"_s;
+    default: return reply.errorString();
+    }
+}
+
 // The host (and port) a redirect points to, never the rest of its address.
 QString RedirectTarget(const QNetworkReply& reply)
 {
@@ -124,7 +142,7 @@ THttpAnswer Run(QNetworkRequest request, const QByteArray& verb, const QByteArra
     answer.dateHeader = reply->rawHeader("Date");
     if (answer.failure == THttpFailure::None) {
         answer.failure = FailureOf(reply->error(), answer.status != 0);
-        detail = reply->errorString();
+        detail = NetworkErrorDetail(*reply);
     }
     if (answer.failure == THttpFailure::None && answer.status >= 300 && answer.status < 400) {
         answer.failure = THttpFailure::Redirected;

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSslSocket>
 #include <QStorageInfo>
 #include <QTemporaryFile>
@@ -34,6 +35,46 @@ const QString kSettingsDialog = u"\"Kommunikation\""_s;
 QString Native(const QString& path)
 {
     return QDir::toNativeSeparators(path);
+}
+
+// A message quoted inside a line of the check, without its final full stop (the line goes on).
+QString Quoted(const QString& message)
+{
+    QString text = message.trimmed();
+    while (text.endsWith(u'.'))
+        text.chop(1);
+    return text;
+}
+
+// Why the server was not reached, in Swedish (the toolkit says it in English).
+QString SocketErrorText(const QSslSocket& socket)
+{
+    switch (socket.error()) {
+    case QAbstractSocket::ConnectionRefusedError: return u"anslutningen nekades"_s;
+    case QAbstractSocket::HostNotFoundError: return u"namnet hittades inte"_s;
+    case QAbstractSocket::SocketTimeoutError: return u"tidsgränsen överskreds"_s;
+    case QAbstractSocket::RemoteHostClosedError: return u"servern stängde förbindelsen"_s;
+    case QAbstractSocket::NetworkError: return u"nätverket går inte att nå"_s;
+    default: return u"nätverksfel (%1)"_s.arg(socket.errorString());
+    }
+}
+
+// Why a certificate was refused, in Swedish.
+QString SslErrorText(const QSslError& error)
+{
+    switch (error.error()) {
+    case QSslError::SelfSignedCertificate:
+    case QSslError::SelfSignedCertificateInChain: return u"certifikatet är självsignerat och inte betrott"_s;
+    case QSslError::UnableToGetLocalIssuerCertificate:
+    case QSslError::UnableToGetIssuerCertificate:
+    case QSslError::UnableToVerifyFirstCertificate:
+    case QSslError::CertificateUntrusted: return u"certifikatets utfärdare är inte betrodd"_s;
+    case QSslError::CertificateExpired: return u"certifikatet har gått ut"_s;
+    case QSslError::CertificateNotYetValid: return u"certifikatet gäller inte ännu"_s;
+    case QSslError::HostNameMismatch: return u"certifikatet gäller inte för den här adressen"_s;
+    case QSslError::CertificateRevoked: return u"certifikatet har återkallats"_s;
+    default: return u"certifikatfel (%1)"_s.arg(error.errorString());
+    }
 }
 
 } // namespace
@@ -145,10 +186,17 @@ void TPreflightCheck::CheckManagementSystem()
     for (const QString& key : keys) {
         const QString raw = ini.ReadString(section, key, QString());
         QString error;
-        if (IsBlank(raw))
+        if (IsBlank(raw)) {
             problems << u"%1 saknas"_s.arg(key);
-        else if (ExpandPathMacro(raw, &error), !error.isEmpty())
+            continue;
+        }
+        const QString expanded = ExpandPathMacro(raw, &error);
+        // A macro the program does not know stays in the path as it was typed.
+        const QRegularExpressionMatch unknown = QRegularExpression(u"%[A-Za-z_]+%"_s).match(expanded);
+        if (!error.isEmpty())
             problems << error;
+        else if (unknown.hasMatch())
+            problems << u"%1: okänt makro %2"_s.arg(key, unknown.captured());
     }
     if (!problems.isEmpty()) {
         Add(false,
@@ -244,11 +292,11 @@ void TPreflightCheck::CheckDataService()
         if (answer.contains(u"Error"_s))
             Add(false,
                 u"Datatjänsten godtar inte inloggningen: %1. Rätta användaridentitet och lösenord på sidan "
-                u"\"Direktkommunikation\" i %2."_s.arg(TZunWS::MapServiceError(answer).trimmed(), kSettingsDialog));
+                u"\"Direktkommunikation\" i %2."_s.arg(Quoted(TZunWS::MapServiceError(answer)), kSettingsDialog));
         else
             Add(true, u"Datatjänsten '%1' svarar och godtar inloggningen för %2"_s.arg(host, m_globals.UserId));
     } catch (const ESoapError& e) {
-        const QString text = TZunWS::MapServiceError(e.Message()).trimmed();
+        const QString text = Quoted(TZunWS::MapServiceError(e.Message()));
         if (text.contains(u"Ogiltigt användarnamn eller felaktigt lösenord"_s))
             Add(false,
                 u"Datatjänsten godtar inte inloggningen: %1. Rätta användaridentitet och lösenord på sidan "
@@ -277,8 +325,8 @@ void TPreflightCheck::CheckWebApi()
             u"i %2."_s.arg(why.isEmpty() ? TWebApiFetch::OtherStatusMessage(status) : why, kSettingsDialog));
     } catch (const std::exception& e) {
         Add(false,
-            u"Webb-API:t svarar inte: %1. Kontrollera adressen i %2 och nätverket."_s.arg(QString::fromUtf8(e.what()),
-                                                                                          kSettingsDialog));
+            u"Webb-API:t svarar inte: %1. Kontrollera adressen i %2 och nätverket."_s.arg(
+                Quoted(QString::fromUtf8(e.what())), kSettingsDialog));
     }
 }
 
@@ -315,11 +363,11 @@ void TPreflightCheck::CheckCertificate(const QUrl& url)
     }
     QStringList errors;
     for (const QSslError& error : socket.sslHandshakeErrors())
-        errors << error.errorString();
+        errors << SslErrorText(error);
     if (errors.isEmpty()) // no certificate came: the server was not reached
         Add(false,
             u"Certifikatet för '%1' kunde inte kontrolleras: %2. Kontrollera adressen och nätverket."_s.arg(
-                url.host(), socket.errorString()));
+                url.host(), SocketErrorText(socket)));
     else
         Add(false,
             u"Certifikatet för '%1' godtas inte: %2. Kontrollera datorns datum och tid; kontakta kundsupport "

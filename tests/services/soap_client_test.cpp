@@ -2,6 +2,8 @@
 #include "services/soap_client.h"
 #include "support/qt_print.h"
 
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
@@ -90,6 +92,29 @@ TEST(SoapClient, AFaultBecomesTheErrorTextAndATransportErrorNamesTheHost)
     } catch (const ESoapError& e) {
         EXPECT_TRUE(e.Message().contains(u"'127.0.0.1'"_s)) << e.Message().toStdString();
         EXPECT_FALSE(e.Message().contains(u"hemligt"_s));
+    }
+}
+
+// A server that takes the connection and closes it without a word: the message says so in Swedish,
+// not in the network stack's English.
+TEST(SoapClient, AConnectionClosedBeforeAnAnswerIsToldInSwedish)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QObject::connect(&server, &QTcpServer::newConnection, [&server] {
+        while (QTcpSocket* socket = server.nextPendingConnection()) {
+            socket->close();
+            socket->deleteLater();
+        }
+    });
+    const QUrl url(u"http://127.0.0.1:%1/dorvoservice.asmx"_s.arg(server.serverPort()));
+    try {
+        TSoapClient(url, kNs, {2000, 2000, 2000}).Call(u"GetBawebRet"_s, {{u"UID"_s, u"anna"_s}});
+        ADD_FAILURE() << "no error raised";
+    } catch (const ESoapError& e) {
+        EXPECT_TRUE(e.Message().contains(u"servern stängde förbindelsen utan att svara"_s))
+            << e.Message().toStdString();
+        EXPECT_FALSE(e.Message().contains(u"closed"_s, Qt::CaseInsensitive)) << e.Message().toStdString();
     }
 }
 

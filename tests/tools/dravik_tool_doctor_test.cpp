@@ -82,6 +82,8 @@ QStringList Failed(const TToolResult& r)
     QStringList failed;
     for (const QString& line : r.OutLines()) {
         EXPECT_TRUE(line.startsWith(u"OK "_s) || line.startsWith(u"FEL "_s)) << line.toStdString();
+        // A finding quoted inside a line keeps its sentence whole: no ".." where two sentences meet.
+        EXPECT_FALSE(line.contains(u".."_s)) << line.toStdString();
         if (line.startsWith(u"FEL "_s))
             failed << line;
     }
@@ -147,6 +149,18 @@ TEST(DravikToolDoctor, EachFaultIsOneFailedLineSayingWhatToDo)
          },
          {u"FEL Datatjänsten svarar inte: Ingen förbindelse med server '127.0.0.1'"_s,
           u"FEL Datorns klocka kunde inte jämföras med serverns"_s}},
+        {"https service down",
+         good,
+         [](TFarm& t) {
+             QTcpServer closed;
+             ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+             const quint16 port = closed.serverPort();
+             closed.close();
+             t.Settings().WriteString(u"WebService"_s, u"URL"_s, u"https://127.0.0.1:%1/dorvoservice.asmx"_s.arg(port));
+         },
+         {u"FEL Datatjänsten svarar inte: "_s,
+          u"FEL Certifikatet för '127.0.0.1' kunde inte kontrolleras: anslutningen nekades. Kontrollera adressen"_s,
+          u"FEL Datorns klocka kunde inte jämföras med serverns"_s}},
         {"link program missing",
          good,
          [](TFarm& t) { ASSERT_TRUE(QFile::remove(t.env.ProgramFiles() + u"/DelPro Link SE/DelProLink.exe"_s)); },
@@ -163,6 +177,14 @@ TEST(DravikToolDoctor, EachFaultIsOneFailedLineSayingWhatToDo)
          good,
          [](TFarm& t) { t.env.WriteFile(t.AnswerFile(), "<html>no answer</html>\r\n"); },
          {u"FEL Senaste svaret från managementsystemet "_s}},
+        {"unknown macro in the link program's path",
+         good,
+         [](TFarm& t) {
+             t.Settings().WriteString(u"Managementsystem1"_s, u"Path"_s,
+                                      u"%PROGRAMFILES_X%\\DelPro Link SE\\DelProLink.exe"_s);
+         },
+         {u"FEL Sökvägarna för managementsystemet DelPro Link SE går inte att tolka: Path: okänt makro "
+          u"%PROGRAMFILES_X%. Rätta dem i \"Kommunikation\"."_s}},
         {"path macro's registry key missing",
          good,
          [](TFarm& t) { t.env.WriteRegistry(QString()); },
@@ -195,6 +217,24 @@ TEST(DravikToolDoctor, ADamagedSettingsFileIsFoundAndLeftWhereItIs)
         << failed[0].toStdString();
     EXPECT_EQ(TTestEnvironment::ReadFile(file), damaged); // the start, not the check, sets it aside
     EXPECT_EQ(QDir(farm.env.DataFolder()).entryList({u"Dravik.ini*"_s}), QStringList{u"Dravik.ini"_s});
+}
+
+// Settings an earlier version left: the program converts them when it starts; the check reads
+// them as they are and leaves the file byte for byte.
+TEST(DravikToolDoctor, SettingsOfAnEarlierVersionAreLeftAsTheyAre)
+{
+    TFarm farm;
+    TSimulator sim({u"--user"_s, u"anna:ratt-losen"_s});
+    farm.UseSimulator(sim);
+    farm.Settings().WriteString(u"Settings"_s, u"KommProg"_s, u"old.exe"_s);
+    farm.Settings().WriteInteger(u"ImportIso"_s, u"DaysBack"_s, 60);
+    farm.Settings().WriteInteger(u"Export"_s, u"Metod"_s, 2);
+    farm.Settings().DeleteKey(u"Export"_s, u"MetodConverted"_s);
+    const QString file = farm.env.DataFolder() + u"/Dravik.ini"_s;
+    const QByteArray before = TTestEnvironment::ReadFile(file);
+    const TToolResult r = RunTool({u"doctor"_s});
+    EXPECT_TRUE(Failed(r).isEmpty()) << r.out.toStdString();
+    EXPECT_EQ(TTestEnvironment::ReadFile(file), before);
 }
 
 TEST(DravikToolDoctor, AReadOnlyDataFolderIsFound)
@@ -272,5 +312,8 @@ TEST(DravikToolDoctor, AnUntrustedCertificateIsFound)
     EXPECT_TRUE(failed[0].startsWith(u"FEL Datatjänsten svarar inte: "_s)) << failed[0].toStdString();
     EXPECT_TRUE(failed[1].startsWith(u"FEL Certifikatet för '127.0.0.1' godtas inte: "_s)) << failed[1].toStdString();
     EXPECT_TRUE(failed[1].contains(u"Kontrollera datorns datum och tid"_s));
+    // The toolkit's English reason is said in Swedish.
+    EXPECT_TRUE(failed[1].contains(u"självsignerat"_s)) << failed[1].toStdString();
+    EXPECT_FALSE(failed[1].contains(u"certificate"_s, Qt::CaseInsensitive)) << failed[1].toStdString();
     EXPECT_TRUE(failed[2].startsWith(u"FEL Datorns klocka kunde inte jämföras"_s)) << failed[2].toStdString();
 }

@@ -21,7 +21,7 @@ int Doctor(const TToolContext& ctx)
     // check writes nothing.
     TGlobals globals;
     if (QFileInfo(globals.SettingsFileName()).isFile() && !SettingsFileDamaged(globals.SettingsFileName())) {
-        globals.Load();
+        globals.Load(/*convert=*/false);
         globals.LoadCredentials();
     } else { // missing or damaged: the addresses a start with fresh settings would write
         globals.URL = TGlobals::DefaultServiceUrl();
