@@ -93,13 +93,26 @@ THttpAnswer Run(QNetworkRequest request, const QByteArray& verb, const QByteArra
         answer.body += reply->readAll();
     };
     QObject::connect(&phase, &QTimer::timeout, &loop, [&stop] { stop(THttpFailure::TimedOut); });
-    QObject::connect(reply, &QNetworkReply::uploadProgress, &loop, [&](qint64 sent, qint64) {
-        if (state == Connecting && sent > 0) {
+    const auto sending = [&] {
+        if (state == Connecting) {
             state = Sending;
             startPhase(sendMs);
         }
+    };
+    // The request is out whole when its last byte of body is; Qt tells requestSent once the head is
+    // out, while the body may still wait for a peer that does not read it.
+    QObject::connect(reply, &QNetworkReply::uploadProgress, &loop, [&](qint64 sent, qint64) {
+        if (sent > 0)
+            sending();
+        if (sent > 0 && sent >= body.size())
+            receiving();
     });
-    QObject::connect(reply, &QNetworkReply::requestSent, &loop, receiving);
+    QObject::connect(reply, &QNetworkReply::requestSent, &loop, [&] {
+        if (body.isEmpty())
+            receiving();
+        else
+            sending();
+    });
     QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
         receiving();
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
