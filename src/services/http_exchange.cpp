@@ -52,6 +52,9 @@ THttpAnswer Run(QNetworkRequest request, const QByteArray& verb, const QByteArra
 {
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(0); // the phases below are the limits
+    // The answer as it stands: Qt unpacks a compressed one without noticing that it was cut off,
+    // and without its length, which the check for a cut-off answer below needs.
+    request.setRawHeader("Accept-Encoding", "identity");
     const int connectMs = limits.connection > 0 ? limits.connection : TSoapTimeouts::kStackConnection;
     const int sendMs = limits.send > 0 ? limits.send : TSoapTimeouts::kStackSend;
     const int receiveMs = limits.receive > 0 ? limits.receive : TSoapTimeouts::kStackReceive;
@@ -145,7 +148,7 @@ THttpAnswer Run(QNetworkRequest request, const QByteArray& verb, const QByteArra
     }
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
     if (answer.failure == THttpFailure::None && length.isValid() && answer.body.size() < length.toLongLong()
-        && answer.status != 204 && answer.status != 304 && reply->rawHeader("Content-Encoding").isEmpty())
+        && answer.status != 204 && answer.status != 304)
         answer.failure = THttpFailure::CutOff;
     if (answer.failure == THttpFailure::TooLarge)
         detail = QString::number(limits.answerLimit / (1024 * 1024));

@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QNetworkRequest>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -72,6 +73,17 @@ void Drip(QTcpSocket* socket, int stepMs)
     timer->start(stepMs);
 }
 
+// A gzip member of the data (as a server sends with "Content-Encoding: gzip").
+QByteArray Gzip(const QByteArray& data)
+{
+    QProcess gzip;
+    gzip.start(u"gzip"_s, {u"-c"_s});
+    gzip.write(data);
+    gzip.closeWriteChannel();
+    gzip.waitForFinished(10000);
+    return gzip.readAllStandardOutput();
+}
+
 struct TCase
 {
     const char* name;
@@ -117,6 +129,14 @@ TEST(HttpExchange, APeerAtItsWorstIsAFailureWithinTheLimits)
         {"one byte over the limit",
          [](QTcpSocket* s) { s->write("HTTP/1.1 200 OK\r\nContent-Length: 11\r\n\r\n0123456789A"); },
          THttpFailure::TooLarge, 10},
+        {"compressed answer cut off", // though the request asks for none
+         [](QTcpSocket* s) {
+             const QByteArray gz = Gzip(QByteArray(100000, 'a'));
+             s->write("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " + QByteArray::number(gz.size())
+                      + "\r\n\r\n" + gz.left(gz.size() / 2));
+             s->disconnectFromHost();
+         },
+         THttpFailure::CutOff},
         {"over the limit without a length",
          [](QTcpSocket* s) {
              s->write("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n0123456789A");
