@@ -70,6 +70,9 @@ THttpAnswer Run(QNetworkRequest request, const QByteArray& verb, const QByteArra
 {
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(0); // the phases below are the limits
+    // The answer as it stands: Qt unpacks a compressed one without noticing that it was cut off,
+    // and without its length, which the check for a cut-off answer below needs.
+    request.setRawHeader("Accept-Encoding", "identity");
     const int connectMs = limits.connection > 0 ? limits.connection : TSoapTimeouts::kStackConnection;
     const int sendMs = limits.send > 0 ? limits.send : TSoapTimeouts::kStackSend;
     const int receiveMs = limits.receive > 0 ? limits.receive : TSoapTimeouts::kStackReceive;
@@ -111,13 +114,26 @@ THttpAnswer Run(QNetworkRequest request, const QByteArray& verb, const QByteArra
         answer.body += reply->readAll();
     };
     QObject::connect(&phase, &QTimer::timeout, &loop, [&stop] { stop(THttpFailure::TimedOut); });
-    QObject::connect(reply, &QNetworkReply::uploadProgress, &loop, [&](qint64 sent, qint64) {
-        if (state == Connecting && sent > 0) {
+    const auto sending = [&] {
+        if (state == Connecting) {
             state = Sending;
             startPhase(sendMs);
         }
+    };
+    // The request is out whole when its last byte of body is; Qt tells requestSent once the head is
+    // out, while the body may still wait for a peer that does not read it.
+    QObject::connect(reply, &QNetworkReply::uploadProgress, &loop, [&](qint64 sent, qint64) {
+        if (sent > 0)
+            sending();
+        if (sent > 0 && sent >= body.size())
+            receiving();
     });
-    QObject::connect(reply, &QNetworkReply::requestSent, &loop, receiving);
+    QObject::connect(reply, &QNetworkReply::requestSent, &loop, [&] {
+        if (body.isEmpty())
+            receiving();
+        else
+            sending();
+    });
     QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
         receiving();
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
@@ -150,7 +166,7 @@ THttpAnswer Run(QNetworkRequest request, const QByteArray& verb, const QByteArra
     }
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
     if (answer.failure == THttpFailure::None && length.isValid() && answer.body.size() < length.toLongLong()
-        && answer.status != 204 && answer.status != 304 && reply->rawHeader("Content-Encoding").isEmpty())
+        && answer.status != 204 && answer.status != 304)
         answer.failure = THttpFailure::CutOff;
     if (answer.failure == THttpFailure::TooLarge)
         detail = QString::number(limits.answerLimit / (1024 * 1024));

@@ -8,7 +8,8 @@
 // whole answer is in; the exchange as a whole is bounded by the sum of the three, however slowly an
 // answer trickles in. An answer larger than the size limit is refused as soon as it is announced or
 // read that far. A redirect is never followed (every request of this program carries credentials or
-// a session token) but reported. An answer that ends before its announced length is a failure.
+// a session token) but reported. The answer is asked for uncompressed, so that its announced length
+// holds; an answer that ends before it is a failure.
 // Every failure is one Swedish text (HttpFailureText) that tells the farmer what to do.
 
 #include "services/soap_client.h"

@@ -89,9 +89,13 @@ QString Redacted(const QString& text, const QString& secret)
         return text;
     QString escaped = secret;
     escaped.replace(u'&', u"&amp;"_s).replace(u'<', u"&lt;"_s).replace(u'>', u"&gt;"_s);
+    const QString percent = QString::fromLatin1(QUrl::toPercentEncoding(secret));
+    QString formEncoded = percent; // as an HTML form sends it, a space as "+"
+    formEncoded.replace(u"%20"_s, u"+"_s);
     QString result = text;
-    for (const QString& form : {secret, escaped, QString::fromLatin1(QUrl::toPercentEncoding(secret))})
-        result.replace(form, u"********"_s);
+    // A peer may change the letter case (of the text or of the percent-encoding's digits).
+    for (const QString& form : {secret, escaped, percent, formEncoded})
+        result.replace(form, u"********"_s, Qt::CaseInsensitive);
     return result;
 }
 

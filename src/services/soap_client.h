@@ -53,8 +53,8 @@ QString ReadResult(const QByteArray& body, const QString& serviceNamespace, cons
                    const QString& host);
 // The faultstring of a Fault body; false when the body is no SOAP fault.
 bool ReadFault(const QByteArray& body, QString* faultString);
-// The text with every occurrence of the secret (as it stands, XML-escaped or percent-encoded, as a
-// peer may echo it) replaced by asterisks; a blank secret changes nothing.
+// The text with every occurrence of the secret (as it stands, XML-escaped, percent- or form-encoded,
+// in any letter case, as a peer may echo it) replaced by asterisks; a blank secret changes nothing.
 QString Redacted(const QString& text, const QString& secret);
 // The time of an HTTP "Date" header (UTC); null when the text is not one.
 QDateTime HttpDate(const QByteArray& header);

@@ -198,3 +198,30 @@ TEST(SoapClient, ReadsResponsesWhateverPrefixTheyUse)
         }
     }
 }
+
+// A fault that echoes the password shows none of it, whatever form the peer gives it: as sent,
+// percent- or form-encoded with upper- or lower-case digits, or in other letter case.
+TEST(SoapClient, AFaultEchoingThePasswordInAnyFormShowsNoneOfIt)
+{
+    const QString password = u"Hemligt Lösen/1"_s;
+    const QString echoes[] = {
+        password,
+        QString::fromLatin1(QUrl::toPercentEncoding(password)),
+        QString::fromLatin1(QUrl::toPercentEncoding(password)).toLower(),
+        password.toUpper(),
+        QString::fromLatin1(QUrl::toPercentEncoding(password)).replace(u"%20"_s, u"+"_s),
+    };
+    for (const QString& echo : echoes) {
+        SCOPED_TRACE(echo.toStdString());
+        TFakeHttpServer server([&echo](const TFakeHttpServer::TRequest&) {
+            return TFakeHttpServer::TResponse{500, SoapFault(u"Ogiltig begäran: PWD=" + echo + u" UID=anna"_s)};
+        });
+        try {
+            TSoapClient(QUrl(server.Url()), kNs, {})
+                .Call(u"Validate"_s, {{u"UID"_s, u"anna"_s}, {u"PWD"_s, password, true}});
+            ADD_FAILURE() << "no error raised";
+        } catch (const ESoapError& e) {
+            EXPECT_EQ(e.Message(), u"Ogiltig begäran: PWD=******** UID=anna"_s);
+        }
+    }
+}

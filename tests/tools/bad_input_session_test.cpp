@@ -88,7 +88,7 @@ protected:
         m_env.WriteRegistry(S("[HKEY_LOCAL_MACHINE\\Software\\DeLaval\\DelPro Link SE]\nInstallDir=")
                             + m_env.ProgramFiles() + S("/DelPro Link SE\n")
                             + S("[HKEY_LOCAL_MACHINE\\Software\\Zun\\WebService]\nConnectionTimeout=1000\n"
-                                "SendTimeout=1000\nReceiveTimeout=500\n"));
+                                "SendTimeout=1000\nReceiveTimeout=500\nMaxAnswerMB=8\n"));
         m_sim = std::make_unique<TSimulator>(QStringList{S("--user"), S("demo:Demo-730"), S("--misbehave"), Mode()});
         ASSERT_FALSE(m_sim->Url().isEmpty());
         Settings().WriteString(S("WebService"), S("URL"), m_sim->Url());
@@ -115,6 +115,10 @@ TEST_P(BadServiceSession, DirectFetchFailsBackToTheHeader)
         {S("cut"),
          S("Svaret från webb-service '%1' bröts av innan det var komplett och har inte använts. %2")
              .arg(address, kRetry)},
+        {S("drip"), S("Ingen förbindelse med webb-service '%1': tidsgränsen överskreds. %2").arg(address, kRetry)},
+        {S("huge"),
+         S("Svaret från webb-service '%1' är större än 8 MB och har inte tagits emot. Kontakta kundsupport.")
+             .arg(address)},
     };
     const TToolResult r = Session(
         {S("header herd=5-123456 kind=without-analysis date=2024-03-15 hf1=02:150"), S("next"), S("close")});
@@ -137,6 +141,9 @@ TEST_P(BadServiceSession, FailedCheckAndSendKeepWhatWasEntered)
         {S("500"), S("Server '127.0.0.1' svarade med HTTP-status 500")},
         {S("slow"), S("Ingen förbindelse med server '127.0.0.1': tidsgränsen överskreds. ") + kRetry},
         {S("cut"), S("Svaret från server '127.0.0.1' bröts av innan det var komplett och har inte använts. ") + kRetry},
+        {S("drip"), S("Ingen förbindelse med server '127.0.0.1': tidsgränsen överskreds. ") + kRetry},
+        {S("huge"),
+         S("Svaret från server '127.0.0.1' är större än 8 MB och har inte tagits emot. Kontakta kundsupport.")},
     };
     const QString error = S("message error: ") + errors.value(Mode());
     Settings().WriteBool(S("Misc"), S("UseFake"), true);
@@ -200,6 +207,9 @@ TEST_P(BadServiceSession, DotNetMethodFailsWithinTheTimeOuts)
         {S("500"), S("Server '127.0.0.1' svarade med HTTP-status 500")},
         {S("slow"), S("Ingen förbindelse med server '127.0.0.1': tidsgränsen överskreds. ") + kRetry},
         {S("cut"), S("Svaret från server '127.0.0.1' bröts av innan det var komplett och har inte använts. ") + kRetry},
+        {S("drip"), S("Ingen förbindelse med server '127.0.0.1': tidsgränsen överskreds. ") + kRetry},
+        {S("huge"),
+         S("Svaret från server '127.0.0.1' är större än 8 MB och har inte tagits emot. Kontakta kundsupport.")},
     };
     const QString error = S("message error: ") + errors.value(Mode());
     Settings().WriteInteger(S("WebService"), S("SendMethod"), 1);
@@ -228,6 +238,7 @@ TEST_P(BadServiceSession, DotNetMethodFailsWithinTheTimeOuts)
     EXPECT_DOUBLE_EQ(saved.cdsData.Value(S("AverageYield")).AsFloat(), 18.5);
 }
 
-INSTANTIATE_TEST_SUITE_P(Misbehaving, BadServiceSession, ::testing::Values("html", "500", "slow", "cut"));
+INSTANTIATE_TEST_SUITE_P(Misbehaving, BadServiceSession,
+                         ::testing::Values("html", "500", "slow", "cut", "drip", "huge"));
 
 } // namespace
