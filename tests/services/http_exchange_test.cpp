@@ -2,6 +2,7 @@
 // (cut off, never ending, redirecting, exactly at the size limit, dripping, never reading).
 
 #include "services/http_exchange.h"
+#include "services/soap_client.h"
 
 #include <QElapsedTimer>
 #include <QNetworkRequest>
@@ -103,12 +104,6 @@ TEST(HttpExchange, APeerAtItsWorstIsAFailureWithinTheLimits)
              s->disconnectFromHost();
          },
          THttpFailure::CutOff},
-        {"chunked cut mid-chunk",
-         [](QTcpSocket* s) {
-             s->write("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\nabc");
-             s->disconnectFromHost();
-         },
-         THttpFailure::CutOff},
         {"chunked that never ends",
          [](QTcpSocket* s) {
              s->write("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
@@ -177,4 +172,23 @@ TEST(HttpExchange, APeerThatNeverReadsTheRequestBodyEndsAtTheSendLimit)
                                                  u"server 'x'"_s);
     EXPECT_LT(clock.elapsed(), 5000);
     EXPECT_EQ(answer.failure, THttpFailure::TimedOut);
+}
+
+// An answer without a length (chunks) cut off in its middle: the network stack does not always
+// tell it from a whole answer (it may take the closed connection for the end of the chunks), so the
+// reader of the answer is the last guard. A SOAP call never takes such an answer for a result.
+TEST(HttpExchange, AChunkedAnswerCutOffIsNeverAResult)
+{
+    TScriptedPeer peer([](QTcpSocket* s) {
+        const QByteArray part = "<?xml version=\"1.0\"?><soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/"
+                                "envelope/\"><soap:Body><GetBawebRetResponse xmlns=\"urn:x\"><GetBawebRetResult>KVITTO";
+        s->write("HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nTransfer-Encoding: chunked\r\n\r\n"
+                 + QByteArray::number(part.size() + 100, 16) + "\r\n" + part);
+        s->disconnectFromHost();
+    });
+    for (int round = 0; round < 20; ++round) { // the stack's two ways of seeing the close alike
+        SCOPED_TRACE(round);
+        TSoapClient client(peer.Request().url(), u"urn:x"_s, Limits(2000));
+        EXPECT_THROW(client.Call(u"GetBawebRet"_s, {}), ESoapError);
+    }
 }
