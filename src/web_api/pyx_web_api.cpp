@@ -42,6 +42,7 @@ void TWebApiAnswer::Clear()
     m_records.clear();
     m_text.clear();
     m_status = 0;
+    m_bodyIsList = false;
 }
 
 void TWebApiAnswer::Read(const QString& text)
@@ -70,9 +71,10 @@ void TWebApiAnswer::ReadPairs()
             RaiseAnswerParseError(item);
         const bool isBody = !haveBody && name.compare(u"Body"_s, Qt::CaseInsensitive) == 0;
         TJsonValue value;
-        if (isBody && TJsonBase::IsJsonArray(valueText))
+        if (isBody && TJsonBase::IsJsonArray(valueText)) {
             m_records = TJsonBase::SplitItems(valueText); // each record is parsed by its reader
-        else
+            m_bodyIsList = true;
+        } else
             value.ParseText(valueText);
         haveBody = haveBody || isBody;
         if (!haveStatus && name.compare(u"httpStatus"_s, Qt::CaseInsensitive) == 0) {
@@ -228,6 +230,14 @@ int TPyxWebApiTestMilking::Query(TPyxWebApiEvent& event, TWebApiAnswer& answer, 
 
     answer.Read(ToAnsi(LastResponse));
     const int status = answer.Status();
+    if (status == 200 && !answer.BodyIsList()) {
+        // A list query's records come as a list: anything else (an answer cut off where the
+        // network could not tell, an error page, nothing at all) is never read as no records.
+        answer.Clear();
+        throw EDravikError(u"Svaret från webb-service '%1' är ingen lista av poster och har inte använts. "
+                           "Försök igen senare; kvarstår felet, kontakta kundsupport."_s.arg(
+                               CoApiProxyService::JoinAddress(BaseURI, Path)));
+    }
     if (status != 200)
         answer.Clear();
     return status;

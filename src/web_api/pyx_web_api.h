@@ -74,6 +74,8 @@ public:
     int Status() const { return m_status; }
     // The record texts of an array "Body"; empty for any other body.
     const QList<QStringView>& Records() const { return m_records; }
+    // Whether "Body" was a list (of records, or empty "[]").
+    bool BodyIsList() const { return m_bodyIsList; }
     // The whole answer parsed as a document (none when the answer is empty); raises EJsonError.
     void ToDocument(TJson& document) const;
 
@@ -83,6 +85,7 @@ private:
     QString m_text;
     int m_status = 0;
     QList<QStringView> m_records;
+    bool m_bodyIsList = false;
 };
 
 class TPyxWebApiBase

@@ -294,6 +294,30 @@ TEST_F(PyxWebApi, QueryKeepsTheAnswerOnlyOn200)
     }
 }
 
+// A query answered 200 carries its records as a list: a body that is none (cut off where the
+// network stack could not tell, an error page, an object, nothing) is refused, never read as no
+// records.
+TEST_F(PyxWebApi, QueryRefusesA200WhoseBodyIsNoList)
+{
+    api.Token = u"t-1"_s;
+    const QDate day(2024, 1, 31);
+    for (const char* body : {R"([{"animalId":"SE-1","serialNumberInHerd":1},{"animalId":"SE)", "<html>OK</html>",
+                             R"({"animalId":"SE-1"})", ""}) {
+        SCOPED_TRACE(body);
+        answers = {{200, body}};
+        try {
+            api.GetDryOffs(1, day, day);
+            ADD_FAILURE() << "no error";
+        } catch (const EDravikError& e) {
+            EXPECT_TRUE(e.Message().startsWith(u"Svaret från webb-service '"_s)) << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains(u"/v1/DryOff/1"_s)) << e.Message().toStdString();
+        }
+        EXPECT_TRUE(api.DryOffs().WriteText().isEmpty());
+    }
+    answers = {{200, "[]"}};
+    EXPECT_EQ(api.GetDryOffs(1, day, day), 200); // an empty list is an answer
+}
+
 TEST_F(PyxWebApi, QueryRaisesOnATransportFailure)
 {
     api.BaseURI = u"http://127.0.0.1:1"_s; // a port nobody listens on
